@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing the installer needs, from Debian's packages.
+# Usage: scripts/deps.sh [run|test]   (run: enough to build and start; test: everything)
+set -euo pipefail
+what=${1:-test}
+run_pkgs=(cmake g++ pkg-config git libsdl2-dev libcairo2-dev libfreetype-dev libharfbuzz-dev
+  libcurl4-openssl-dev ca-certificates libzip-dev libre2-dev nlohmann-json3-dev libutf8proc-dev
+  fonts-noto-core fonts-noto-mono)
+test_pkgs=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev libssl-dev libbenchmark-dev
+  xvfb xdotool x11-utils xauth zip unzip openssl curl python3 procps g++-mingw-w64-x86-64-posix wine wine64)
+pkgs=("${run_pkgs[@]}")
+[ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,2 @@
+#include "alert.h"
+void alert(const std::string&) {}

@@ -1,0 +1,3 @@
+#include "folders.h"
+std::string configDir() { return {}; }
+std::string tempDir() { return "/tmp"; }

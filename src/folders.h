@@ -1,0 +1,8 @@
+// folders.h: the user's folders the installer keeps its files in.
+#pragma once
+#include <string>
+
+// %AppData% on Windows, $XDG_CONFIG_HOME or ~/.config elsewhere; empty when the system knows none.
+std::string configDir();
+// The system's folder for temporary files.
+std::string tempDir();

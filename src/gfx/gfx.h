@@ -1,0 +1,84 @@
+// gfx.h: the game-loop and 2D layer the installer draws through (SDL2 window, cairo images).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "error.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace gfx {
+
+struct Color {
+  std::uint8_t r, g, b, a;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+// A picture in device pixels that cairo draws into; either owned or borrowed from the window.
+class Image {
+ public:
+  Image(int width, int height);
+  explicit Image(cairo_surface_t* borrowed);
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image();
+
+  cairo_t* cr() const { return cr_; }
+  cairo_surface_t* surface() const { return surface_; }
+  int width() const;
+  int height() const;
+  // One pixel read back as 8-bit RGBA (the surface is flushed first).
+  Color at(int x, int y) const;
+  Failure savePNG(const std::string& path) const;
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// The value by which Update ends the loop regularly.
+struct Termination {};
+
+class Game {
+ public:
+  virtual ~Game() = default;
+  // The window's outside size in, the drawing surface's size in device pixels out.
+  virtual std::pair<int, int> Layout(int ow, int oh) = 0;
+  virtual std::optional<Termination> Update() = 0;
+  virtual void Draw(Image& dst) = 0;
+};
+
+struct Window {
+  std::string title;
+  int width = 0, height = 0;  // logical pixels; multiplied by the scale factor where it applies
+  bool closeHandled = true;   // a close request only sets IsWindowBeingClosed
+  int updatesPerSecond = 30;
+};
+
+// Runs the loop until Update returns Termination; an error when the window cannot be made.
+// Presents at most one frame per update.
+Failure RunGame(Game& game, const Window& window);
+
+enum class Cursor { arrow, hand };
+
+// What the queries below report, as the loop last polled it. Tests may set it directly.
+struct Input {
+  double scale = 1;
+  bool closing = false;
+  int leftHeld = 0;  // updates the left button has been held; 1 on the update it went down
+  double x = 0, y = 0;  // cursor, device pixels
+  Cursor cursor = Cursor::arrow;
+};
+Input& input();
+
+// The monitor's scale factor: on X11 Xft.dpi / 96, then GDK_SCALE, then 1.
+double DeviceScaleFactor();
+bool IsWindowBeingClosed();
+int MouseButtonPressDuration();
+std::pair<double, double> CursorPosition();
+void SetCursorShape(Cursor c);
+
+}  // namespace gfx

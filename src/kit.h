@@ -1,0 +1,35 @@
+// kit.h: the drawing kit's palette, colours and font sources; its drawing operations are
+// methods of App (app.h).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "error.h"
+#include "gfx/gfx.h"
+
+constexpr gfx::Color rgb(std::uint32_t v) {
+  return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v), 255};
+}
+gfx::Color lighten(gfx::Color c, int d);
+
+inline constexpr gfx::Color bg = rgb(0x0a0d1a);
+inline constexpr gfx::Color panel = rgb(0x1a1f2b);
+inline constexpr gfx::Color edge = rgb(0x2a3142);
+inline constexpr gfx::Color ink = rgb(0xe8eaf0);
+inline constexpr gfx::Color dim = rgb(0x9aa3b5);
+inline constexpr gfx::Color good = rgb(0x4cc38a);
+inline constexpr gfx::Color warn = rgb(0xe5b450);
+inline constexpr gfx::Color bad = rgb(0xff6b6b);
+inline constexpr gfx::Color white = rgb(0xffffff);
+inline constexpr gfx::Color outputBox = rgb(0x0a0c11);
+
+// Text kinds.
+inline constexpr int regular = 0, bold = 1, mono = 2;
+
+// The bytes of one font, ready to make faces of any size from.
+struct FontSource;
+// A face of one source at one device size, as the face cache holds it.
+struct Face;
+
+Result<std::shared_ptr<FontSource>> loadFontSource(std::string_view bytes);

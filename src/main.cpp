@@ -1,0 +1,2 @@
+#include "app.h"
+int main() { return 0; }

@@ -1,0 +1,6 @@
+// registry.h: string values of the Windows registry ("HKLM\Key\Path\Value").
+#pragma once
+#include <string>
+
+// The string stored at `p`, as stored (not expanded); empty when there is nothing to read.
+std::string regValue(const std::string& p);

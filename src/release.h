@@ -1,0 +1,13 @@
+// release.h: whether the code host lists an installer release other than this one.
+#pragma once
+#include <string>
+#include <string_view>
+
+struct offer {
+  std::string tag, url;  // both empty: nothing to offer
+};
+
+// Asks the release list of `repo`; every failure gives the empty offer. At most 5 seconds.
+offer latest(const std::string& repo, std::string_view version);
+// The first published release of the list `list` (JSON bytes), unless it is `version`.
+offer newer(std::string_view list, std::string_view version);

@@ -1,0 +1,3 @@
+#include "state.h"
+std::string encodeState(const state&) { return {}; }
+void decodeState(std::string_view, state&) {}
