@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "error.h"
+#include "folders.h"
 #include "gfx/gfx.h"
 #include "kit.h"
 #include "manifest.h"
@@ -63,6 +64,7 @@ struct App : gfx::Game {
   std::vector<std::string> launchers;
   std::string shots;
   int shotN = 0;
+  std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
 
   // The frame loop.
@@ -119,8 +121,8 @@ struct App : gfx::Game {
   void saveShot(const gfx::Image& img);
 };
 
+// The manifest's accent text as a colour; the default red when it does not read as hexadecimal.
+gfx::Color accentOf(std::string_view s);
+
 // Builds the App from the compiled-in manifest and the saved state.
 Result<std::unique_ptr<App>> newApp();
-
-// The user's home folder, or "." when the system does not know it.
-std::string home();

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+// The user's home folder, or "." when the system does not know it.
+std::string home();
 // %AppData% on Windows, $XDG_CONFIG_HOME or ~/.config elsewhere; empty when the system knows none.
 std::string configDir();
 // The system's folder for temporary files.

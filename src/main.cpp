@@ -1,2 +1,47 @@
+// main.cpp: the entry point: flags, guard, start line, the App, the optional build, the release
+// check, the window and the frame loop.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "app.h"
-int main() { return 0; }
+#include "build_info.h"
+#include "fatal.h"
+#include "flags.h"
+#include "gfx/gfx.h"
+#include "release.h"
+
+int main(int argc, char** argv) {
+  std::string program = argc > 0 ? argv[0] : "recomp-installer";
+  ParsedFlags parsed = parseFlags(program, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (parsed.exitStatus >= 0) {
+    std::fputs(parsed.output.c_str(), stderr);
+    return parsed.exitStatus;
+  }
+  guard();
+  note("start " + program + " " + std::string(version) + " (" + std::string(commit) + ")");
+
+  auto made = newApp();
+  if (!made) fatal(made.error());
+  App& app = **made;
+  app.shots = parsed.flags.shots;
+  if (parsed.flags.build) app.build();
+
+  if (version.starts_with("v") && app.shots.empty()) {
+    std::thread([&app] {
+      offer o = latest(app.m.Repo, version);
+      std::scoped_lock lock(app.mu);
+      app.newTag = o.tag;
+      app.newURL = o.url;
+    }).detach();
+  }
+
+  gfx::Window window{app.m.Title + " \u2014 recomp installer " + std::string(version), 900, 580, true, 30};
+  if (auto err = gfx::RunGame(app, window)) fatal(*err);
+  // Tasks still running (a release check, a build that was just stopped) are abandoned; the App
+  // they hold stays alive until the process is gone.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
