@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "cancel.h"
 #include "error.h"
 #include "folders.h"
 #include "gfx/gfx.h"
@@ -52,7 +55,7 @@ struct App : gfx::Game {
   std::vector<hit> nextHits;
   bool hover = false;
   std::mutex mu;
-  std::vector<std::string> lines{""};  // mu
+  std::deque<std::string> lines{""};   // mu; a deque, since the oldest lines go first
   std::int64_t step = 0, steps = 0;     // mu
   std::string stepText;                 // mu
   std::chrono::steady_clock::time_point start;  // mu
@@ -66,6 +69,18 @@ struct App : gfx::Game {
   int shotN = 0;
   std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
+
+  // The build task.
+  struct buildTask {
+    std::thread thread;
+    std::shared_ptr<CancelFlag> cancel;  // raised by cancel, and when the task is waited for
+    buildTask() = default;
+    buildTask(buildTask&&) = default;
+    buildTask& operator=(buildTask&&) = default;
+    ~buildTask();  // raises cancel and waits for the thread
+  };
+  std::uint64_t gen = 0;  // mu: the current build's number; tasks of older builds are stale
+  buildTask task;         // the newest build's task; frame loop
 
   // The frame loop.
   std::pair<int, int> Layout(int ow, int oh) override;
