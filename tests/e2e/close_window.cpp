@@ -1,0 +1,27 @@
+// close_window: asks an X11 window to close, as a window manager's close button does
+// (a WM_DELETE_WINDOW client message). Usage: close_window WINDOW_ID
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "close_window: no display\n");
+    return 1;
+  }
+  Window w = std::strtoul(argv[1], nullptr, 0);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return 0;
+}

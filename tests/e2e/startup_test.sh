@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Start-up paths that end before the window: the usage, and the fatal stop of a broken manifest.
+# Usage: startup_test.sh INSTALLER BROKEN_INSTALLER
+set -u
+installer=$1 broken=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+export HOME=$home XDG_CONFIG_HOME=$home/.config
+unset DISPLAY WAYLAND_DISPLAY
+
+"$installer" -help 2>"$home/err"; s=$?
+[ $s -eq 0 ] || fail "-help exit status $s"
+grep -q "render each screen into this folder as a PNG, then quit" "$home/err" || fail "usage: $(cat "$home/err")"
+
+"$installer" -bogus 2>"$home/err"; s=$?
+[ $s -eq 2 ] || fail "-bogus exit status $s"
+grep -q "start building at once" "$home/err" || fail "usage after a bad flag: $(cat "$home/err")"
+[ -e "$home/.config/quorvane/launcher.log" ] && fail "a bad flag wrote a start line"
+
+SDL_VIDEODRIVER=dummy timeout 20 "$broken" 2>"$home/err"; s=$?
+[ $s -eq 1 ] || fail "broken manifest exit status $s"
+grep -q "^launcher.json: " "$home/err" || fail "stderr: $(cat "$home/err")"
+log=$home/.config/quorvane/launcher.log
+grep -q " start $broken " "$log" || fail "no start line: $(cat "$log")"
+grep -q " stopped: launcher.json: " "$log" || fail "no stop line: $(cat "$log")"
+echo "startup test passed"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The real installer in a real X server: its start line, its window's title and size, and a close
+# request that ends it with status 0. Run under xvfb-run (see tests/CMakeLists.txt).
+# Usage: window_test.sh INSTALLER CLOSE_WINDOW VERSION COMMIT
+set -u
+installer=$1 close_window=$2 version=$3 commit=$4
+home=$(mktemp -d)
+trap 'kill $pid 2>/dev/null; rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 "$installer" &
+pid=$!
+title="Cobalt Verge — recomp installer $version"
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --name "^Cobalt Verge" 2>/dev/null | head -n1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window appeared"
+[ "$(xdotool getwindowname "$win")" = "$title" ] || fail "window title is '$(xdotool getwindowname "$win")'"
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "900x580" ] || fail "window size is $geometry"
+
+log=$home/.config/quorvane/launcher.log
+grep -Eq "^[0-9-]{10}T[0-9:]{8}(Z|[+-][0-9]{2}:[0-9]{2}) start $installer $version \($commit\)$" "$log" \
+  || fail "start line: $(cat "$log")"
+
+"$close_window" "$win" || fail "close request not sent"
+for _ in $(seq 100); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 $pid 2>/dev/null && fail "still running after the close request"
+wait $pid
+status=$?
+[ $status -eq 0 ] || fail "exit status $status"
+echo "window test passed"
