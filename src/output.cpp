@@ -1,7 +1,234 @@
-// output.cpp: the build's output lines, progress and outcome.
-#include "app.h"
+// output.cpp: the build's output lines, progress and outcome, and the Cancel action.
+#include <re2/re2.h>
+#include <utf8proc.h>
 
-void App::out(std::string_view, std::FILE*) {}
-void App::setReason(std::string) {}
-void App::finish(std::int64_t, std::FILE*) {}
-void App::cancel() {}
+#include <cstdint>
+#include <limits>
+
+#include "app.h"
+#include "build_info.h"
+#include "build_run.h"
+#include "fatal.h"
+#include "output.h"
+#include "term/term.h"
+
+namespace {
+
+constexpr std::size_t maxLines = 5000;
+// A setup that prints megabytes without a line end must not grow one screen line without bound;
+// the build log still gets every byte.
+constexpr std::size_t lineCap = 16 * 1024;
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+const RE2 stepRe(R"(^\[(\d+)/(\d+)\]\s*(.+)$)");
+
+// Length of the valid UTF-8 character at the start of `s`, 0 when its bytes do not form one.
+std::size_t charLen(std::string_view s) {
+  auto at = [&](std::size_t i, unsigned lo, unsigned hi) {
+    return i < s.size() && (unsigned char)s[i] >= lo && (unsigned char)s[i] <= hi;
+  };
+  unsigned char c = s[0];
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return at(1, 0x80, 0xBF) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return at(1, lo, hi) && at(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return at(1, lo, hi) && at(2, 0x80, 0xBF) && at(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The code point of a valid character of `len` bytes.
+char32_t decode(std::string_view s, std::size_t len) {
+  static constexpr unsigned char leadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = (unsigned char)s[0] & leadMask[len];
+  for (std::size_t i = 1; i < len; ++i) cp = cp << 6 | ((unsigned char)s[i] & 0x3F);
+  return cp;
+}
+
+bool isSpace(char32_t c) {
+  switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// `s` without white space (Unicode's) at either end.
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t len = charLen(s);
+    if (!len || !isSpace(decode(s, len))) break;
+    s.remove_prefix(len);
+  }
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && ((unsigned char)s[start] & 0xC0) == 0x80) --start;
+    std::string_view last = s.substr(start);
+    std::size_t len = charLen(last);
+    if (len != last.size() || !isSpace(decode(last, len))) break;
+    s.remove_suffix(len);
+  }
+  return s;
+}
+
+// A run of decimal digits as a number, the largest one when it does not fit.
+std::int64_t saturated(re2::StringPiece digits) {
+  constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+  std::int64_t v = 0;
+  for (char c : digits) {
+    int d = c - '0';
+    if (v > (top - d) / 10) return top;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+void upperFirst(std::string& s) {
+  if (s.empty()) return;
+  std::size_t len = charLen(s);
+  if (!len) return;
+  utf8proc_int32_t up = utf8proc_toupper(utf8proc_int32_t(decode(s, len)));
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t n = utf8proc_encode_char(up, buf);
+  s.replace(0, len, reinterpret_cast<const char*>(buf), std::size_t(n));
+}
+
+void append(std::string& line, std::string_view piece) {
+  if (line.size() + piece.size() <= lineCap) line += piece;
+}
+
+bool stale(const App& a) { return thisRun && thisRun->gen != a.gen; }
+
+}  // namespace
+
+std::string elapsedText(std::chrono::seconds d) {
+  long long t = d.count(), h = t / 3600, m = t % 3600 / 60, s = t % 60;
+  std::string r;
+  if (h) r += std::to_string(h) + "h";
+  if (h || m) r += std::to_string(m) + "m";
+  return r + std::to_string(s) + "s";
+}
+
+void App::out(std::string_view s, std::FILE* log) {
+  if (log) {
+    std::string text(s);
+    for (char& c : text)
+      if (c == '\r') c = '\n';
+    std::fwrite(text.data(), 1, text.size(), log);
+  }
+
+  std::scoped_lock lock(mu);
+  if (stale(*this)) return;
+  std::string* cur = &lines.back();
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    if (c == '\n') {
+      std::string_view t = trimSpace(*cur);
+      // Most lines cannot be progress lines; the cheap test spares them the full match.
+      if (t.size() > 1 && t[0] == '[' && t[1] >= '0' && t[1] <= '9') {
+        re2::StringPiece a, b;
+        std::string text;
+        if (RE2::FullMatch(re2::StringPiece(t.data(), t.size()), stepRe, &a, &b, &text)) {
+          step = saturated(a);
+          steps = saturated(b);
+          stepText = std::move(text);
+        }
+      }
+      cur = &lines.emplace_back();
+      ++i;
+    } else if (c == '\r') {
+      cur->clear();
+      ++i;
+    } else if (c == '\t') {
+      append(*cur, "    ");
+      ++i;
+    } else if (c < 0x80) {
+      std::size_t j = i + 1;
+      while (j < s.size() && (unsigned char)s[j] < 0x80 && s[j] != '\n' && s[j] != '\r' && s[j] != '\t') ++j;
+      std::string_view run = s.substr(i, j - i);
+      append(*cur, run.substr(0, std::min(run.size(), lineCap - std::min(lineCap, cur->size()))));
+      i = j;
+    } else if (std::size_t len = charLen(s.substr(i))) {
+      append(*cur, s.substr(i, len));
+      i += len;
+    } else {
+      append(*cur, replacement);
+      ++i;
+    }
+  }
+  if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+}
+
+void App::setReason(std::string s) {
+  if (thisRun) thisRun->reason = s;
+  std::scoped_lock lock(mu);
+  if (!stale(*this)) reason = std::move(s);
+}
+
+void App::finish(std::int64_t code, std::FILE* log) {
+  std::scoped_lock lock(mu);
+  // A task that a newer build replaced touches nothing of that build: only its own log.
+  bool old = stale(*this);
+  if (!old) pid = 0;
+  if (old || scr != workScreen || (thisRun && *thisRun->cancel)) code = -2;
+  if (!old) {
+    later.push_back([this, code, build = gen] {
+      if (build != gen) return;
+      findLaunchers();
+      if (code == 0 && !launchers.empty()) {
+        st.Built = std::string(commit);
+        save();
+        std::scoped_lock held(mu);
+        scr = doneScreen;
+      } else if (code != -2) {
+        std::scoped_lock held(mu);
+        scr = failScreen;
+      }
+    });
+  }
+
+  std::string why = old ? thisRun->reason : reason;
+  if (why.empty() && !old) {
+    constexpr std::string_view mark = "Setup stopped:";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      if (auto at = it->find(mark); at != std::string::npos) {
+        why = trimSpace(std::string_view(*it).substr(at + mark.size()));
+        break;
+      }
+    }
+  }
+  if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
+  upperFirst(why);
+  if (!old) reason = why;
+
+  std::string head = "setup exit " + std::to_string(code) + ": " + why;
+  if (log) {
+    auto began = thisRun ? thisRun->start : start;
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
+    std::fwrite(last.data(), 1, last.size(), log);
+    note(head + " (its output: " + (thisRun ? thisRun->logPath : logPath) + ")");
+    std::fclose(log);
+  } else {
+    note(head);
+  }
+}
+
+void App::cancel() {
+  int running;
+  {
+    std::scoped_lock lock(mu);
+    running = pid;
+    scr = startScreen;
+    msg = "Stopped. Build again to carry on: finished steps are kept.";
+    // A download in flight stops, and a setup that starts after this is stopped by its task.
+    if (task.cancel) *task.cancel = true;
+  }
+  if (running != 0) term::Kill(running);
+}
