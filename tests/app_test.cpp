@@ -53,7 +53,7 @@ TEST(NewApp, DefaultsWithNothingSaved) {
   EXPECT_EQ(a->st.Game, "");
   EXPECT_EQ(a->found, "");
   EXPECT_EQ(a->scr, startScreen);
-  EXPECT_EQ(a->lines, std::vector<std::string>{""});
+  EXPECT_EQ(a->lines, std::deque<std::string>{""});
   EXPECT_EQ(a->accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
   EXPECT_STREQ(std::getenv("QUORVANE"), "1");
   for (const auto& s : a->srcs) EXPECT_TRUE(s);
