@@ -1,5 +1,6 @@
 // fetch.h: source archives from the code host.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -13,3 +14,12 @@ Failure fetch(const std::string& repo, const std::string& ref, const std::filesy
 
 // Unpacks the ZIP file at `zipPath` into `dest`, refusing entries that would land outside it.
 Failure unzip(const std::filesystem::path& zipPath, const std::filesystem::path& dest);
+
+// What a transfer may be told beyond what `fetch` uses: how long without any data counts as a
+// stall, and a certificate to trust instead of the system's roots (a test's own server).
+struct Transfer {
+  std::chrono::seconds stall{120};
+  std::filesystem::path trust;
+};
+Failure fetch(const std::string& repo, const std::string& ref, const std::filesystem::path& dest,
+              const CancelFlag& cancel, const Transfer& t);

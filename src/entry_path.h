@@ -1,0 +1,19 @@
+// entry_path.h: where an archive entry lands under the folder being filled, by the path rules of
+// Windows or of other systems (a parameter, so that both can be checked anywhere).
+#pragma once
+#include <string>
+#include <string_view>
+
+// Cleans `p` lexically: repeated separators collapse, "." elements go, ".." removes the element
+// before it, a trailing separator goes. On Windows "\" and "/" both separate, the result uses
+// "\", and a drive ("C:") or share ("\\host\share") at the start is kept.
+std::string cleanPath(std::string_view p, bool windowsRules);
+
+struct Landing {
+  enum Kind { skipped, outside, inside } kind;
+  std::string path;  // inside: the cleaned path the entry is written to
+};
+
+// The entry `name` without its top folder, joined to `dest` (cleaned) and cleaned. Skipped when
+// nothing follows the first "/"; outside unless the result begins with `dest` and a separator.
+Landing landing(std::string_view dest, std::string_view name, bool windowsRules);
