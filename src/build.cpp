@@ -100,20 +100,20 @@ void App::build() {
   fs::create_directories(logs, ec);
   logPath = run->logPath =
       (logs / (m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log")).string();
-  std::FILE* log = std::fopen(logPath.c_str(), "w+");
-  if (log) {
-    std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
-                       std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
-                       "\nbuilding in: " + run->repoDir + "\n";
-    std::fwrite(head.data(), 1, head.size(), log);
-  }
+  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
+                     "\nbuilding in: " + run->repoDir + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
+  // Only then is the log made: a build started in the same second has the same log name, and
+  // the old task's last lines must not land in the middle of the new log.
   buildTask before = std::move(task);
   task.cancel = run->cancel;
-  task.thread = std::thread([this, run, log, before = std::move(before)]() mutable {
+  task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
     thisRun = run.get();
+    std::FILE* log = std::fopen(run->logPath.c_str(), "w+");
+    if (log) std::fwrite(head.data(), 1, head.size(), log);
     std::int64_t code = runBuild(log);
     finish(code, log);
     thisRun = nullptr;
