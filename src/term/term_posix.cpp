@@ -1,22 +1,296 @@
 // term_posix.cpp: programs on a pseudo terminal of their own.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "term/posix.h"
 #include "term/term.h"
 
+extern char** environ;
+
 namespace term {
-Result<std::unique_ptr<Proc>> Start(const std::filesystem::path&, const std::string& name,
-                                    const std::vector<std::string>&) {
-  return std::unexpected(Error{"exec: \"" + name + "\": not built yet"});
+namespace {
+
+constexpr unsigned short columns = 250;
+constexpr unsigned short rows = 50;
+
+// Once the program has ended, what it wrote is still queued in the terminal: at most the line
+// discipline's 4 KiB and the pty's 64 KiB of buffers. Draining stops well past that, so that a
+// process it left behind cannot hold the stream open by writing on and on.
+constexpr std::size_t drainLimit = 1 << 20;
+
+class PtyReader final : public ReadStream {
+ public:
+  PtyReader(FileDesc master, FileDesc exited) : fd_(std::move(master)), exited_(std::move(exited)) {}
+
+  Result<std::size_t> Read(char* buf, std::size_t n) override {
+    if (eof_ || n == 0) return 0;
+    if (!fd_) return std::unexpected(Error{"read conout: file already closed"});
+    while (true) {
+      const ssize_t r = ::read(fd_.get(), buf, n);
+      if (r > 0) {
+        if (ended_ && (drained_ += static_cast<std::size_t>(r)) > drainLimit) eof_ = true;
+        return static_cast<std::size_t>(r);
+      }
+      // EIO: every slave end is closed and everything written has been read.
+      if (r == 0 || errno == EIO) return end();
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) return std::unexpected(sysError("read conout"));
+      // Nothing queued. The kernel pushes pending terminal output before it says so, so once
+      // the program has ended this is all of it, whoever still holds the terminal.
+      if (ended_) return end();
+      pollfd p[2] = {{fd_.get(), POLLIN, 0}, {exited_.get(), POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0 && errno != EINTR) return std::unexpected(sysError("poll conout"));
+      if (p[1].revents != 0) ended_ = true;
+    }
+  }
+
+  void close() override {
+    fd_.reset();
+    exited_.reset();
+  }
+
+ private:
+  std::size_t end() {
+    eof_ = true;
+    return 0;
+  }
+
+  FileDesc fd_;      // the pty's master side, non-blocking
+  FileDesc exited_;  // a pidfd of the program: readable once it has ended
+  bool ended_ = false;
+  bool eof_ = false;
+  std::size_t drained_ = 0;
+};
+
+class PtyWriter final : public WriteStream {
+ public:
+  explicit PtyWriter(FileDesc fd) : fd_(std::move(fd)) {}
+
+  Result<std::size_t> Write(const char* buf, std::size_t n) override {
+    if (!fd_) return std::unexpected(Error{"write conin: file already closed"});
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::write(fd_.get(), buf + done, n - done);
+      if (r >= 0) {
+        done += static_cast<std::size_t>(r);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) return std::unexpected(sysError("write conin"));
+      // The master is non-blocking for the reader's sake; wait for room instead.
+      pollfd p{fd_.get(), POLLOUT, 0};
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return std::unexpected(sysError("poll conin"));
+    }
+    return done;
+  }
+
+  void close() override { fd_.reset(); }
+
+ private:
+  FileDesc fd_;
+};
+
+// The exit code, handed from the waiter to Wait.
+struct Ending {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<std::int64_t> code;
+};
+
+class PtyProc final : public Proc {
+ public:
+  PtyProc(FileDesc master, FileDesc input, FileDesc exited, int pid, std::shared_ptr<Ending> ending)
+      : reader_(std::move(master), std::move(exited)), writer_(std::move(input)), pid_(pid),
+        ending_(std::move(ending)) {}
+
+  ReadStream& Reader() override { return reader_; }
+  WriteStream& Writer() override { return writer_; }
+  int Pid() const override { return pid_; }
+
+  std::int64_t Wait() override {
+    std::int64_t code;
+    {
+      std::unique_lock lock(ending_->mu);
+      ending_->cv.wait(lock, [&] { return ending_->code.has_value(); });
+      code = *ending_->code;
+    }
+    writer_.close();
+    reader_.close();
+    return code;
+  }
+
+ private:
+  PtyReader reader_;
+  PtyWriter writer_;
+  int pid_;
+  std::shared_ptr<Ending> ending_;
+};
+
+// What failed in the child before the program ran, sent back over a close-on-exec pipe.
+enum class Step : int { session, terminal, folder, exec };
+struct ChildError {
+  Step step;
+  int err;
+};
+
+// Keeps `fd` clear of the standard streams, which the child overwrites.
+Result<FileDesc> aboveStdio(FileDesc fd) {
+  if (fd.get() > STDERR_FILENO) return fd;
+  FileDesc moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!moved) return std::unexpected(sysError("fcntl"));
+  return moved;
 }
-void Kill(int) {}
-Command::Command(std::string name, std::vector<std::string> args)
-    : name_(std::move(name)), args_(std::move(args)) {}
-Command& Command::dir(std::filesystem::path d) { dir_ = std::move(d); return *this; }
-Command& Command::env(std::string key, std::string value) {
-  env_.emplace_back(std::move(key), std::move(value));
-  return *this;
+
+[[noreturn]] void childFailed(int report, Step step) {
+  const ChildError e{step, errno};
+  [[maybe_unused]] ssize_t n = ::write(report, &e, sizeof e);
+  ::_exit(127);
 }
-Result<std::int64_t> Command::run() { return std::unexpected(Error{"not built yet"}); }
-Result<std::pair<std::string, std::int64_t>> Command::output() {
-  return std::unexpected(Error{"not built yet"});
+
+// Between fork and exec: only async-signal-safe calls.
+[[noreturn]] void child(int slave, int report, const char* path, char* const* argv, const char* dir) {
+  // The program starts with default signal actions and nothing blocked, whatever the installer
+  // ignores or blocks (SIGPIPE, say).
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (::setsid() < 0) childFailed(report, Step::session);
+  if (::ioctl(slave, TIOCSCTTY, 0) < 0) childFailed(report, Step::terminal);
+  // Orphans of the program's own children are handed to it rather than to init, so that they
+  // stay in its tree and Kill can reach them however they detached.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (::dup2(slave, fd) < 0) childFailed(report, Step::terminal);
+  if (dir != nullptr && ::chdir(dir) < 0) childFailed(report, Step::folder);
+  ::execve(path, argv, environ);
+  childFailed(report, Step::exec);
 }
-Failure Command::start() { return Error{"not built yet"}; }
+
+// Blocks every signal on this thread until it goes out of scope, so that the child cannot take
+// a signal with the installer's handlers before it has reset them.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old_);
+  }
+  ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std::string& name,
+                                    const std::vector<std::string>& args) {
+  auto path = lookPath(name);
+  if (!path) return std::unexpected(path.error());
+
+  FileDesc master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master) return std::unexpected(sysError("open pty"));
+  if (::unlockpt(master.get()) != 0) return std::unexpected(sysError("unlock pty"));
+  FileDesc peer(::ioctl(master.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!peer) return std::unexpected(sysError("open pty peer"));
+  auto slave = aboveStdio(std::move(peer));
+  if (!slave) return std::unexpected(slave.error());
+
+  // Line ends pass as the program writes them: with ONLCR a program's own "\r\n" would arrive as
+  // "\r\r\n", and the translation halves the throughput.
+  termios tio{};
+  if (::tcgetattr(slave->get(), &tio) != 0) return std::unexpected(sysError("tcgetattr"));
+  tio.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  if (::tcsetattr(slave->get(), TCSANOW, &tio) != 0) return std::unexpected(sysError("tcsetattr"));
+  const winsize size{rows, columns, 0, 0};
+  if (::ioctl(slave->get(), TIOCSWINSZ, &size) != 0) return std::unexpected(sysError("set pty size"));
+
+  const int flags = ::fcntl(master.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) < 0)
+    return std::unexpected(sysError("fcntl"));
+  FileDesc input(::fcntl(master.get(), F_DUPFD_CLOEXEC, 0));
+  if (!input) return std::unexpected(sysError("fcntl"));
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::unexpected(sysError("pipe"));
+  FileDesc reportRead(pipeFds[0]);
+  auto reportWrite = aboveStdio(FileDesc(pipeFds[1]));
+  if (!reportWrite) return std::unexpected(reportWrite.error());
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(name.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const char* folder = dir.empty() ? nullptr : dir.c_str();
+
+  pid_t pid;
+  {
+    SignalsBlocked blocked;
+    pid = ::fork();
+    if (pid == 0) child(slave->get(), reportWrite->get(), path->c_str(), argv.data(), folder);
+  }
+  if (pid < 0) return std::unexpected(sysError("fork"));
+  reportWrite->reset();
+  slave->reset();
+
+  ChildError failed{};
+  ssize_t got;
+  while ((got = ::read(reportRead.get(), &failed, sizeof failed)) < 0 && errno == EINTR) {}
+  if (got > 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    switch (failed.step) {
+      case Step::session: return std::unexpected(sysError("setsid", failed.err));
+      case Step::terminal: return std::unexpected(sysError("attach pty", failed.err));
+      case Step::folder: return std::unexpected(sysError("chdir " + dir.string(), failed.err));
+      case Step::exec: break;
+    }
+    return std::unexpected(sysError("fork/exec " + path->string(), failed.err));
+  }
+
+  // Not yet reaped, so the pid is still this program's.
+  FileDesc exited(pidOpen(pid));
+  auto ending = std::make_shared<Ending>();
+  Error problem{};
+  if (!exited) problem = sysError("pidfd_open");
+  else {
+    try {
+      std::thread([pid, ending] {
+        int status = 0;
+        pid_t r;
+        while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        std::scoped_lock lock(ending->mu);
+        // 255 when the end could not be read: never a success.
+        ending->code = r == pid ? exitCode(status) : 255;
+        ending->cv.notify_all();
+      }).detach();
+    } catch (const std::system_error& e) {
+      problem = Error{std::string("starting the waiter: ") + e.what()};
+    }
+  }
+  if (!problem.text.empty()) {
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    return std::unexpected(problem);
+  }
+  return std::make_unique<PtyProc>(std::move(master), std::move(input), std::move(exited), pid,
+                                   std::move(ending));
+}
+
 }  // namespace term

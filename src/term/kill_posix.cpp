@@ -1,0 +1,173 @@
+// kill_posix.cpp: stopping a program together with every process it started.
+//
+// The tree is what /proc shows at the time: the program, its session and process group (it leads
+// both, see Start), and everything below any of them by parent links. Start makes the program a
+// child subreaper, so a process that left the session and whose parent has ended still hangs
+// below the program while the program lives. The tree is stopped first (SIGSTOP, again until no
+// newcomer shows), so that nothing in it forks unseen; then SIGTERM, and after a short grace
+// SIGKILL for what is left. Processes are held by pidfd, so a pid used again meanwhile is never
+// signalled.
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "term/posix.h"
+#include "term/term.h"
+
+namespace term {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the tree has to end by itself after SIGTERM, and how long SIGKILL may take.
+constexpr auto grace = 1s;
+constexpr auto killLimit = 5s;
+
+struct Entry {
+  int pid = 0;
+  int ppid = 0;
+  int group = 0;
+  int session = 0;
+  char state = 0;
+  unsigned long long start = 0;  // in clock ticks since boot: tells a reused pid apart
+};
+
+std::optional<Entry> readStat(int pid) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/proc/%d/stat", pid);
+  std::FILE* f = std::fopen(name, "re");
+  if (f == nullptr) return std::nullopt;
+  char buf[1024];
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // The command name in parentheses may hold anything, ")" included: read after the last one.
+  const char* close = nullptr;
+  for (const char* p = buf; *p != '\0'; ++p)
+    if (*p == ')') close = p;
+  if (close == nullptr) return std::nullopt;
+  Entry e;
+  e.pid = pid;
+  if (std::sscanf(close + 1,
+                  " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                  &e.state, &e.ppid, &e.group, &e.session, &e.start) != 5)
+    return std::nullopt;
+  return e;
+}
+
+// The live processes of the tree of `pid`, without the installer.
+std::vector<Entry> tree(int pid) {
+  std::vector<Entry> all;
+  if (DIR* d = ::opendir("/proc")) {
+    while (const dirent* de = ::readdir(d)) {
+      char* end;
+      const long n = std::strtol(de->d_name, &end, 10);
+      if (*end != '\0' || n <= 0) continue;
+      if (auto e = readStat(static_cast<int>(n))) all.push_back(*e);
+    }
+    ::closedir(d);
+  }
+  std::multimap<int, std::size_t> children;
+  for (std::size_t i = 0; i < all.size(); ++i) children.emplace(all[i].ppid, i);
+  std::vector<bool> in(all.size());
+  std::vector<std::size_t> todo;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].pid == pid || all[i].session == pid || all[i].group == pid) {
+      in[i] = true;
+      todo.push_back(i);
+    }
+  while (!todo.empty()) {
+    const std::size_t i = todo.back();
+    todo.pop_back();
+    auto [b, e] = children.equal_range(all[i].pid);
+    for (auto it = b; it != e; ++it)
+      if (!in[it->second]) {
+        in[it->second] = true;
+        todo.push_back(it->second);
+      }
+  }
+  std::vector<Entry> found;
+  const int self = ::getpid();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (in[i] && all[i].pid != self && all[i].state != 'Z' && all[i].state != 'X')
+      found.push_back(all[i]);
+  return found;
+}
+
+struct Held {
+  FileDesc fd;
+  unsigned long long start;
+};
+using HeldSet = std::map<int, Held>;
+
+// Takes in the processes of the tree not yet held and sends them `sig`; true when there were any.
+bool grow(HeldSet& held, int pid, int sig) {
+  bool grew = false;
+  for (const Entry& e : tree(pid)) {
+    auto it = held.find(e.pid);
+    if (it != held.end() && it->second.start == e.start) continue;
+    FileDesc fd(pidOpen(e.pid));
+    if (!fd) continue;
+    // The pidfd names whatever has the pid now: make sure that is still the process seen.
+    auto now = readStat(e.pid);
+    if (!now || now->start != e.start) continue;
+    pidSignal(fd.get(), sig);
+    held.insert_or_assign(e.pid, Held{std::move(fd), e.start});
+    grew = true;
+  }
+  return grew;
+}
+
+void signalAll(const HeldSet& held, int sig) {
+  for (const auto& [pid, h] : held) pidSignal(h.fd.get(), sig);
+}
+
+// Waits until every held process has ended or `limit` has passed; drops the ended ones. True
+// when none is left.
+bool waitGone(HeldSet& held, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!held.empty()) {
+    std::vector<pollfd> p;
+    for (const auto& [pid, h] : held) p.push_back({h.fd.get(), POLLIN, 0});
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    if (::poll(p.data(), p.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
+      return false;
+    std::size_t i = 0;
+    for (auto it = held.begin(); it != held.end(); ++i)
+      it = p[i].revents != 0 ? held.erase(it) : std::next(it);
+  }
+  return true;
+}
+
+// Stops the tree until a round finds no newcomer; a forking loop cannot outrun it for long.
+void freeze(HeldSet& held, int pid) {
+  for (int round = 0; round < 100 && grow(held, pid, SIGSTOP); ++round) {}
+}
+
+}  // namespace
+
+void Kill(int pid) {
+  if (pid <= 1 || pid == ::getpid()) return;
+  HeldSet held;
+  freeze(held, pid);
+  signalAll(held, SIGTERM);
+  signalAll(held, SIGCONT);
+  waitGone(held, grace);
+  // What is left, and what the tree started while it handled SIGTERM.
+  freeze(held, pid);
+  signalAll(held, SIGKILL);
+  waitGone(held, killLimit);
+}
+
+}  // namespace term

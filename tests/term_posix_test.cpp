@@ -1,0 +1,367 @@
+// Programs on a real pseudo terminal, the whole tree stopped, and plain commands.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "term/term.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A fresh folder whose name has spaces, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "term test XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Ran {
+  std::string out;
+  std::int64_t code;
+};
+
+// Reads the way the build does: 4096 bytes at a time until the end, then Wait.
+std::string drain(term::Proc& p) {
+  std::string out;
+  char buf[4096];
+  while (true) {
+    auto n = p.Read(buf, sizeof buf);
+    EXPECT_TRUE(n.has_value()) << n.error().text;
+    if (!n || *n == 0) return out;
+    out.append(buf, *n);
+  }
+}
+
+Ran sh(const std::string& script, const fs::path& dir = {}) {
+  auto p = term::Start(dir, "sh", {"-c", script});
+  EXPECT_TRUE(p.has_value()) << p.error().text;
+  if (!p) return {"", -1};
+  std::string out = drain(**p);
+  return {out, (*p)->Wait()};
+}
+
+// The process's state letter from /proc, or 0 when it is gone.
+char state(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  return line[line.rfind(')') + 2];
+}
+
+// One field of /proc/<pid>/stat after the command name (1 = state, 2 = ppid, 4 = session).
+int statField(int pid, int n) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string f;
+  for (int i = 0; i < n; ++i) rest >> f;
+  return std::atoi(f.c_str());
+}
+
+bool alive(int pid) {
+  const char s = state(pid);
+  return s != 0 && s != 'Z' && s != 'X';
+}
+
+std::size_t openFds() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
+                                                fs::directory_iterator()));
+}
+
+std::vector<int> readPids(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<int> pids;
+  for (int pid; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Sets an environment variable for one test.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Start, ExitCodes) {
+  const struct {
+    const char* script;
+    std::int64_t code;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"kill -KILL $$", 128 + SIGKILL},
+      {"kill -TERM $$", 128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    auto p = term::Start({}, "sh", {"-c", c.script});
+    ASSERT_TRUE(p.has_value()) << p.error().text;
+    drain(**p);
+    EXPECT_EQ((*p)->Wait(), c.code) << c.script;
+    EXPECT_EQ((*p)->Wait(), c.code) << "a second Wait: " << c.script;
+  }
+}
+
+TEST(Start, OutputArrivesAsWritten) {
+  // Line ends untranslated: a program's own CR LF stays one, and LF gets no CR.
+  EXPECT_EQ(sh("printf 'one\\r\\ntwo\\n10%%\\r50%%\\r100%%\\n'").out, "one\r\ntwo\n10%\r50%\r100%\n");
+
+  // More than the terminal buffers, so the reader must keep up with a writer that blocks.
+  const Ran big = sh("i=0; while [ $i -lt 20000 ]; do echo \"line $i of output\"; i=$((i+1)); done");
+  EXPECT_EQ(big.code, 0);
+  EXPECT_EQ(std::count(big.out.begin(), big.out.end(), '\n'), 20000);
+  EXPECT_EQ(big.out.substr(big.out.rfind("line ")), "line 19999 of output\n");
+}
+
+TEST(Start, ProgramThatPrintsNothing) {
+  auto p = term::Start({}, "true", {});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  char buf[64];
+  auto n = (*p)->Read(buf, sizeof buf);
+  ASSERT_TRUE(n.has_value()) << n.error().text;
+  EXPECT_EQ(*n, 0u);
+  EXPECT_EQ((*p)->Read(buf, sizeof buf).value_or(1), 0u) << "end of stream stays";
+  EXPECT_EQ((*p)->Wait(), 0);
+}
+
+TEST(Start, OwnTerminalAndSession) {
+  const Ran r = sh(
+      "stty size; test -t 0 && test -t 1 && test -t 2 && echo terminal;"
+      "awk '{ print ($6 == $1 && $5 == $1 && $8 == $1) ? \"leader\" : \"not leader\" }' /proc/$$/stat");
+  EXPECT_EQ(r.out, "50 250\nterminal\nleader\n");
+  EXPECT_EQ(r.code, 0);
+}
+
+TEST(Start, FolderArgumentsAndEnvironment) {
+  TempDir dir;
+  EnvVar var("TERM_TEST_VAR", "inherited value");
+  const std::vector<std::string> args = {"a b", "", "q\"uote", "back\\slash", "$HOME", "*", "tab\there"};
+  std::vector<std::string> argv = {"-c", "pwd; printf '[%s]\\n' \"$@\"; echo \"$TERM_TEST_VAR\"", "sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto p = term::Start(dir.path(), "sh", argv);
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  std::string want = dir.path().string() + "\n";
+  for (const auto& a : args) want += "[" + a + "]\n";
+  want += "inherited value\n";
+  EXPECT_EQ(drain(**p), want);
+  EXPECT_EQ((*p)->Wait(), 0);
+}
+
+TEST(Start, InputReachesTheProgram) {
+  auto p = term::Start({}, "sh", {"-c", "read x; echo \"got $x\""});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  auto n = (*p)->Write("hi\n", 3);
+  ASSERT_TRUE(n.has_value()) << n.error().text;
+  EXPECT_EQ(*n, 3u);
+  EXPECT_NE(drain(**p).find("got hi"), std::string::npos);
+  EXPECT_EQ((*p)->Wait(), 0);
+}
+
+TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
+  TempDir dir;
+  const fs::path local = dir.path() / "only-here";
+  std::ofstream(local) << "#!/bin/sh\necho ran\n";
+  fs::permissions(local, fs::perms::owner_all);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path());
+  // Relative PATH entries name the current folder, where nothing may be found.
+  EnvVar path("PATH", std::string(".::/usr/bin:/bin"));
+
+  const std::size_t fds = openFds();
+  const struct {
+    fs::path dir;
+    const char* name;
+    std::string error;
+  } cases[] = {
+      {{}, "no-such-program-here", "exec: \"no-such-program-here\": executable file not found in $PATH"},
+      {{}, "only-here", "exec: \"only-here\": executable file not found in $PATH"},
+      {{}, "./missing", "exec: \"./missing\": No such file or directory"},
+      {{}, "/etc", "exec: \"/etc\": Is a directory"},
+      {"/no/such/folder", "true", "chdir /no/such/folder: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    auto p = term::Start(c.dir, c.name, {});
+    ASSERT_FALSE(p.has_value()) << c.name;
+    EXPECT_EQ(p.error().text, c.error);
+    auto r = term::Command(c.name, {}).dir(c.dir).run();
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(r.error().text, c.error);
+  }
+  EXPECT_EQ(openFds(), fds) << "a failed start leaves no descriptor behind";
+
+  // A path to it works, and a finished run leaves nothing open either.
+  EXPECT_EQ(sh("./only-here").out, "ran\n");
+  EXPECT_EQ(openFds(), fds);
+  fs::current_path(old);
+}
+
+TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {
+  TempDir dir;
+  const fs::path pidFile = dir.path() / "daemon";
+  auto p = term::Start(dir.path(), "sh", {"-c",
+      "setsid sh -c 'echo $$ > daemon.tmp; mv daemon.tmp daemon; echo daemon up; exec sleep 300' &"
+      "while [ ! -e daemon ]; do sleep 0.01; done; echo setup done"});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  const std::string out = drain(**p);
+  EXPECT_NE(out.find("setup done\n"), std::string::npos);
+  EXPECT_EQ((*p)->Wait(), 0);
+
+  const std::vector<int> daemon = readPids(pidFile);
+  ASSERT_EQ(daemon.size(), 1u);
+  EXPECT_TRUE(alive(daemon[0])) << "the stream ended while the daemon still ran";
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(daemon[0]) + "/fd/1").string().rfind("/dev/pts/", 0), 0u);
+  ::kill(daemon[0], SIGKILL);
+}
+
+TEST(Kill, StopsTheWholeTree) {
+  TempDir dir;
+  // Each kind of descendant writes its pid: a background child, an orphan (double fork), a child
+  // in a session of its own, an orphan in a session of its own, and one that ignores SIGTERM and
+  // the hangup at the program's end and keeps forking, so that only SIGKILL ends it.
+  auto p = term::Start(dir.path(), "sh", {"-c",
+      "sleep 300 & echo $! >> bg;"
+      "(sleep 300 & echo $! >> orphan);"
+      "setsid sh -c 'echo $$ >> session; exec sleep 300' &"
+      "(setsid sh -c 'echo $$ >> lone; exec sleep 300' &);"
+      "sh -c 'trap \"\" TERM HUP; echo $$ >> stubborn; while :; do sleep 0.05; done' &"
+      "while [ ! -s session ] || [ ! -s lone ] || [ ! -s stubborn ]; do sleep 0.01; done;"
+      "echo ready; wait"});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  const int pid = (*p)->Pid();
+
+  // The reader blocks on its own task while Kill runs on another, as a cancelled build does.
+  std::string out;
+  std::atomic<bool> ready = false;
+  std::thread reader([&] {
+    char buf[4096];
+    while (true) {
+      auto n = (*p)->Read(buf, sizeof buf);
+      if (!n || *n == 0) break;
+      out.append(buf, *n);
+      if (out.find("ready") != std::string::npos) ready = true;
+    }
+  });
+  for (int i = 0; i < 1000 && !ready; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(ready) << "the tree did not start";
+
+  std::vector<int> tree = {pid};
+  for (const char* f : {"bg", "orphan", "session", "lone", "stubborn"}) {
+    const auto pids = readPids(dir.path() / f);
+    ASSERT_EQ(pids.size(), 1u) << f;
+    ASSERT_TRUE(alive(pids[0])) << f;
+    tree.push_back(pids[0]);
+  }
+  // The orphans were handed to the program rather than to init, so they stay in its tree.
+  EXPECT_EQ(statField(tree[2], 2), pid) << "the orphan's parent";
+  EXPECT_EQ(statField(tree[4], 2), pid) << "the lone orphan's parent";
+  EXPECT_NE(statField(tree[4], 4), pid) << "the lone orphan's session";
+
+  term::Kill(pid);
+  for (int member : tree) EXPECT_FALSE(alive(member)) << member << " outlived Kill";
+  // Nothing at all is left in the program's session.
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const int other = std::atoi(e.path().filename().c_str());
+    if (other > 0 && alive(other) && statField(other, 4) == pid)
+      ADD_FAILURE() << other << " is left in the session";
+  }
+  reader.join();
+  EXPECT_EQ((*p)->Wait(), 128 + SIGTERM);
+}
+
+TEST(Kill, ProcessesThatAreGoneOrNotOurs) {
+  auto p = term::Start({}, "true", {});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  drain(**p);
+  (*p)->Wait();
+  term::Kill((*p)->Pid());  // ended and collected
+  term::Kill(0);
+  term::Kill(-1);
+  term::Kill(::getpid());
+  SUCCEED() << "the test process is still here";
+}
+
+TEST(Command, OutputFolderAndEnvironment) {
+  TempDir dir;
+  EnvVar inherited("TERM_TEST_KEPT", "kept");
+  EnvVar replaced("TERM_TEST_OLD", "old");
+  auto r = term::Command("sh", {"-c",
+                                "echo \"$A|$B|$TERM_TEST_OLD|$TERM_TEST_KEPT\"; pwd; echo \"$1\";"
+                                "echo to stderr >&2; cat; test -t 0 || echo no terminal",
+                                "sh", "one argument"})
+               .dir(dir.path())
+               .env("A", "1")
+               .env("B", "2")
+               .env("A", "3")
+               .env("TERM_TEST_OLD", "new")
+               .output();
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->first, "3|2|new|kept\n" + dir.path().string() + "\none argument\nno terminal\n");
+  EXPECT_EQ(r->second, 0);
+}
+
+TEST(Command, RunExitCodes) {
+  const struct {
+    const char* script;
+    std::int64_t code;
+  } cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -KILL $$", 128 + SIGKILL}};
+  for (const auto& c : cases) {
+    auto r = term::Command("sh", {"-c", c.script}).run();
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    EXPECT_EQ(*r, c.code) << c.script;
+  }
+  auto out = term::Command("sh", {"-c", "echo partial; exit 4"}).output();
+  ASSERT_TRUE(out.has_value()) << out.error().text;
+  EXPECT_EQ(out->first, "partial\n");
+  EXPECT_EQ(out->second, 4);
+}
+
+TEST(Command, StartIsCollectedByItsWaiter) {
+  TempDir dir;
+  ASSERT_FALSE(term::Command("sh", {"-c", "echo $$ > started.tmp; mv started.tmp started"})
+                   .dir(dir.path())
+                   .start());
+  std::vector<int> pid;
+  for (int i = 0; i < 1000 && pid.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    if (fs::exists(dir.path() / "started")) pid = readPids(dir.path() / "started");
+  }
+  ASSERT_EQ(pid.size(), 1u);
+  // Reaped, not left a zombie.
+  for (int i = 0; i < 1000 && state(pid[0]) != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(state(pid[0]), 0) << "still in /proc as " << state(pid[0]);
+}
+
+}  // namespace
