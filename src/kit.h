@@ -13,7 +13,7 @@ constexpr gfx::Color rgb(std::uint32_t v) {
 }
 gfx::Color lighten(gfx::Color c, int d);
 
-inline constexpr gfx::Color bg = rgb(0x0a0d1a);
+inline constexpr gfx::Color bg = rgb(0x10131a);
 inline constexpr gfx::Color panel = rgb(0x1a1f2b);
 inline constexpr gfx::Color edge = rgb(0x2a3142);
 inline constexpr gfx::Color ink = rgb(0xe8eaf0);

@@ -74,8 +74,11 @@ struct Input {
 };
 Input& input();
 
-// The monitor's scale factor: on X11 Xft.dpi / 96, then GDK_SCALE, then 1.
+// The monitor's scale factor as the loop last read it (input().scale).
 double DeviceScaleFactor();
+// The desktop's scale setting: on X11 Xft.dpi / 96 from the resource database, then GDK_SCALE,
+// then 1. RunGame reads it once into input().scale.
+double DesktopScale();
 bool IsWindowBeingClosed();
 int MouseButtonPressDuration();
 std::pair<double, double> CursorPosition();

@@ -1,0 +1,13 @@
+// desktop.h: what the loop asks of the desktop beyond what SDL offers.
+#pragma once
+#include <string>
+
+struct SDL_Window;
+
+namespace gfx {
+
+// Names the window in UTF-8. SDL converts the title through the C library's locale, which
+// stays "C" in this program, so any non-ASCII title would reach the desktop garbled.
+void nameWindow(SDL_Window* w, const std::string& title);
+
+}  // namespace gfx

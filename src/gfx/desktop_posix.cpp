@@ -1,0 +1,61 @@
+// desktop_posix.cpp: the desktop's scale setting and the window's name on X11.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "gfx/desktop.h"
+#include "gfx/gfx.h"
+
+namespace gfx {
+namespace {
+
+std::optional<double> positive(const char* s) {
+  if (!s) return {};
+  char* end;
+  double v = std::strtod(s, &end);
+  if (end == s || !(v > 0)) return {};
+  return v;
+}
+
+// Xft.dpi as desktops set it in the RESOURCE_MANAGER property of the root window.
+std::optional<double> xftDpi() {
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> dpy(XOpenDisplay(nullptr), &XCloseDisplay);
+  if (!dpy) return {};
+  const char* rm = XResourceManagerString(dpy.get());
+  if (!rm) return {};
+  XrmInitialize();
+  std::unique_ptr<std::remove_pointer_t<XrmDatabase>, decltype(&XrmDestroyDatabase)> db(XrmGetStringDatabase(rm),
+                                                                                        &XrmDestroyDatabase);
+  if (!db) return {};
+  char* type = nullptr;
+  XrmValue value{};
+  if (!XrmGetResource(db.get(), "Xft.dpi", "Xft.Dpi", &type, &value) || !value.addr) return {};
+  return positive(value.addr);
+}
+
+}  // namespace
+
+double DesktopScale() {
+  if (auto dpi = xftDpi()) return *dpi / 96;
+  if (auto s = positive(std::getenv("GDK_SCALE"))) return *s;
+  return 1;
+}
+
+void nameWindow(SDL_Window* w, const std::string& title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* d = info.info.x11.display;
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+    XChangeProperty(d, info.info.x11.window, XInternAtom(d, name, False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+  XFlush(d);
+}
+
+}  // namespace gfx

@@ -1,0 +1,438 @@
+// The platform layer: frame images, the desktop scale, and the loop, both without a display and
+// as a real window under Xvfb driven by xdotool.
+#include <gtest/gtest.h>
+// Xlib's macros come after the test framework, which uses some of their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "gfx/gfx.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void setEnv(const char* name, const char* value) {
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+// A private X server on a free display, gone with the object.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    if (posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (pid_ && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+using DisplayPtr = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+DisplayPtr openDisplay(const std::string& name) { return {XOpenDisplay(name.c_str()), &XCloseDisplay}; }
+
+// What desktops write with xrdb: the resource database on the root window.
+void setResources(Display* d, const char* text) {
+  Atom rm = XInternAtom(d, "RESOURCE_MANAGER", False);
+  if (text)
+    XChangeProperty(d, DefaultRootWindow(d), rm, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text), int(std::strlen(text)));
+  else
+    XDeleteProperty(d, DefaultRootWindow(d), rm);
+  XSync(d, False);
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// A game whose steps a test scripts; it stops by itself after `limit` updates.
+struct Scripted : gfx::Game {
+  std::string calls;  // L, U and D for Layout, Update and Draw
+  std::pair<int, int> size{-1, -1};
+  std::pair<int, int> drawn;
+  std::function<bool(int)> onUpdate = [](int) { return false; };
+  std::function<void(gfx::Image&)> onDraw = [](gfx::Image&) {};
+  std::atomic<int> updates = 0;
+  int limit = 300;
+
+  std::pair<int, int> Layout(int ow, int oh) override {
+    calls += 'L';
+    return size.first < 0 ? std::pair{int(ow * gfx::DeviceScaleFactor()), int(oh * gfx::DeviceScaleFactor())} : size;
+  }
+  std::optional<gfx::Termination> Update() override {
+    calls += 'U';
+    int n = ++updates;
+    if (onUpdate(n) || n >= limit) return gfx::Termination{};
+    return {};
+  }
+  void Draw(gfx::Image& dst) override {
+    calls += 'D';
+    drawn = {dst.width(), dst.height()};
+    onDraw(dst);
+  }
+};
+
+void push(Uint32 type, Uint8 button = SDL_BUTTON_LEFT, int x = 0, int y = 0) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
+class Headless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setEnv("SDL_VIDEODRIVER", "dummy");
+    setEnv("DISPLAY", nullptr);
+    setEnv("GDK_SCALE", nullptr);
+  }
+};
+
+}  // namespace
+
+TEST(Image, PixelsBackAndPNG) {
+  gfx::Image img(40, 30);
+  EXPECT_EQ(img.width(), 40);
+  EXPECT_EQ(img.height(), 30);
+  cairo_set_source_rgb(img.cr(), 0x30 / 255.0, 0x80 / 255.0, 1);
+  cairo_rectangle(img.cr(), 10, 5, 20, 10);
+  cairo_fill(img.cr());
+  EXPECT_EQ(img.at(10, 5), (gfx::Color{0x30, 0x80, 0xff, 255}));
+  EXPECT_EQ(img.at(9, 5), (gfx::Color{0, 0, 0, 255}));
+
+  auto dir = std::filesystem::temp_directory_path() / ("gfx_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto path = (dir / "frame.png").string();
+  ASSERT_FALSE(img.savePNG(path));
+  cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+  gfx::Image read(back);
+  cairo_surface_destroy(back);
+  EXPECT_EQ(read.width(), 40);
+  EXPECT_EQ(read.at(29, 14), (gfx::Color{0x30, 0x80, 0xff, 255}));
+  EXPECT_TRUE(img.savePNG((dir / "missing" / "frame.png").string()));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DesktopScale, XftDpiThenGdkScaleThenOne) {
+  Xvfb x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  auto d = openDisplay(x.name());
+  ASSERT_TRUE(d);
+  const struct {
+    const char* resources;
+    const char* gdkScale;
+    bool display;
+    double scale;
+  } cases[] = {
+      {"Xft.dpi:\t144\n", nullptr, true, 1.5},
+      {"Xft.antialias:\t1\nXft.dpi:\t192\n", "3", true, 2},
+      {"Xcursor.size:\t24\n", "2", true, 2},
+      {nullptr, nullptr, true, 1},
+      {"Xft.dpi:\tlarge\n", "2", true, 2},
+      {"Xft.dpi:\t0\n", nullptr, true, 1},
+      {"Xft.dpi:\t120\n", "1.5", false, 1.5},
+      {nullptr, "wide", true, 1},
+  };
+  for (const auto& c : cases) {
+    setResources(d.get(), c.resources);
+    setEnv("DISPLAY", c.display ? x.name().c_str() : nullptr);
+    setEnv("GDK_SCALE", c.gdkScale);
+    EXPECT_DOUBLE_EQ(gfx::DesktopScale(), c.scale) << (c.resources ? c.resources : "no resources") << " GDK_SCALE "
+                                                    << (c.gdkScale ? c.gdkScale : "unset");
+  }
+  setEnv("GDK_SCALE", nullptr);
+}
+
+TEST_F(Headless, LayoutFirstThenUpdateAndAtMostOneFramePerUpdate) {
+  setEnv("GDK_SCALE", "2");
+  Scripted g;
+  g.limit = 5;
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 300, 200}));
+  EXPECT_EQ(g.calls, "LUDLUDLUDLUDLU");
+  EXPECT_EQ(gfx::DeviceScaleFactor(), 2);
+  EXPECT_EQ(g.drawn, (std::pair{600, 400}));
+}
+
+TEST_F(Headless, DrawsOnTheSmallerOfLayoutAndWindow) {
+  for (auto size : {std::pair{100, 50}, std::pair{2000, 100}}) {
+    Scripted g;
+    g.limit = 2;
+    g.size = size;
+    ASSERT_FALSE(gfx::RunGame(g, {"headless", 300, 200}));
+    EXPECT_EQ(g.drawn, (std::pair{std::min(size.first, 300), std::min(size.second, 200)}));
+  }
+}
+
+TEST_F(Headless, PressesCountedInUpdates) {
+  // Events pushed during update n are polled before update n + 1.
+  const struct {
+    std::vector<Uint32> events;
+    int heldNext;
+  } steps[] = {
+      {{}, 0},
+      {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}, 1},  // press and release between two updates
+      {{}, 0},
+      {{SDL_MOUSEBUTTONDOWN}, 1},
+      {{}, 2},
+      {{}, 3},
+      {{SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONDOWN}, 1},  // let go and pressed again: a fresh press
+      {{SDL_MOUSEBUTTONUP}, 0},
+      {{}, 0},
+  };
+  const int n = int(std::size(steps));
+  std::vector<int> seen;
+  Scripted g;
+  g.onUpdate = [&](int u) {
+    seen.push_back(gfx::MouseButtonPressDuration());
+    if (u <= n)
+      for (Uint32 t : steps[u - 1].events) push(t);
+    // The right button is no press at all.
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    return u > n;
+  };
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 100, 100}));
+  ASSERT_EQ(seen.size(), std::size_t(n + 1));
+  EXPECT_EQ(seen[0], 0);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(seen[i + 1], steps[i].heldNext) << "after step " << i;
+}
+
+TEST_F(Headless, CursorFollowsTheMouseEvents) {
+  std::vector<std::pair<double, double>> seen;
+  Scripted g;
+  g.onUpdate = [&](int u) {
+    seen.push_back(gfx::CursorPosition());
+    if (u == 1) push(SDL_MOUSEMOTION, 0, 123, 45);
+    if (u == 2) push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 7, 8);
+    gfx::SetCursorShape(u % 2 ? gfx::Cursor::hand : gfx::Cursor::arrow);  // no cursors here: no harm
+    return u == 3;
+  };
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 200, 100}));
+  EXPECT_EQ(seen, (std::vector<std::pair<double, double>>{{0, 0}, {123, 45}, {7, 8}}));
+}
+
+TEST_F(Headless, CloseRequestIsTheGamesToHandle) {
+  Scripted g;
+  bool sawClose = false;
+  g.onUpdate = [&](int u) {
+    if (u == 2) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    }
+    sawClose = gfx::IsWindowBeingClosed();
+    return sawClose;
+  };
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 100, 100}));
+  EXPECT_TRUE(sawClose);
+  EXPECT_EQ(g.updates, 3);
+
+  // Unhandled, the close ends the loop before another update.
+  Scripted h;
+  h.onUpdate = [&](int u) {
+    if (u == 2) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    }
+    return false;
+  };
+  gfx::Window w{"headless", 100, 100};
+  w.closeHandled = false;
+  ASSERT_FALSE(gfx::RunGame(h, w));
+  EXPECT_EQ(h.updates, 2);
+}
+
+TEST_F(Headless, NoVideoIsAnError) {
+  setEnv("SDL_VIDEODRIVER", "no-such-driver");
+  Scripted g;
+  auto err = gfx::RunGame(g, {"headless", 100, 100});
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->text.find("starting the video"), std::string::npos) << err->text;
+  EXPECT_EQ(g.updates, 0);
+}
+
+TEST(Window, RealWindowUnderXvfb) {
+  Xvfb x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  auto d = openDisplay(x.name());
+  ASSERT_TRUE(d);
+  setResources(d.get(), "Xft.dpi:\t144\n");
+  setEnv("DISPLAY", x.name().c_str());
+  setEnv("SDL_VIDEODRIVER", "x11");
+  setEnv("GDK_SCALE", nullptr);
+  const std::string title = "Cobalt Verge — récomp ✓";
+
+  struct Seen {
+    std::atomic<int> press{0}, heldMost{0}, released{0};
+    std::atomic<int> pressX{-1}, pressY{-1};
+    std::atomic<bool> closing{false};
+  } seen;
+  Scripted g;
+  g.limit = 30 * 30;
+  g.onUpdate = [&](int) {
+    int held = gfx::MouseButtonPressDuration();
+    auto [cx, cy] = gfx::CursorPosition();
+    if (held == 1 && !seen.press) {
+      seen.pressX = int(cx);
+      seen.pressY = int(cy);
+    }
+    if (held == 1) ++seen.press;
+    if (held > seen.heldMost) seen.heldMost = held;
+    if (held == 0 && seen.heldMost > 1) seen.released = 1;
+    seen.closing = gfx::IsWindowBeingClosed();
+    gfx::SetCursorShape(held ? gfx::Cursor::hand : gfx::Cursor::arrow);
+    return bool(seen.closing);
+  };
+  g.onDraw = [](gfx::Image& dst) {
+    cairo_set_source_rgb(dst.cr(), 0x30 / 255.0, 0x80 / 255.0, 1);
+    cairo_paint(dst.cr());
+    cairo_set_source_rgb(dst.cr(), 1, 1, 1);
+    cairo_rectangle(dst.cr(), 0, 0, 10, 10);
+    cairo_fill(dst.cr());
+  };
+
+  std::string failure;
+  std::thread driver([&] {
+    auto fail = [&](std::string why) {
+      failure = std::move(why);
+      // Ask the loop to end so that the test does not hang.
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    };
+    auto dd = openDisplay(x.name());
+    std::string id = run("DISPLAY=" + x.name() + " timeout 10 xdotool search --sync --name 'Cobalt Verge'");
+    if (id.empty() || id.find('\n') != std::string::npos) return fail("window not found: " + id);
+    Window win = std::stoul(id);
+
+    XWindowAttributes attrs{};
+    XGetWindowAttributes(dd.get(), win, &attrs);
+    if (attrs.width != 1350 || attrs.height != 870)
+      return fail("window is " + std::to_string(attrs.width) + "x" + std::to_string(attrs.height));
+    // The title as desktops show it: UTF-8 in _NET_WM_NAME.
+    Atom utf8 = XInternAtom(dd.get(), "UTF8_STRING", False), netName = XInternAtom(dd.get(), "_NET_WM_NAME", False);
+    auto shownTitle = [&] {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* name = nullptr;
+      XGetWindowProperty(dd.get(), win, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &name);
+      std::string text = name ? std::string(reinterpret_cast<char*>(name), count) : "";
+      if (name) XFree(name);
+      return text;
+    };
+    if (!waitFor([&] { return shownTitle() == title; }))
+      return fail("title is " + shownTitle() + "; " + run("DISPLAY=" + x.name() + " xprop -id " + id));
+
+    // What Draw painted reaches the window.
+    auto pixel = [&](int px, int py) {
+      XImage* im = XGetImage(dd.get(), win, px, py, 1, 1, AllPlanes, ZPixmap);
+      if (!im) return 0ul;
+      unsigned long v = XGetPixel(im, 0, 0) & 0xffffff;
+      XDestroyImage(im);
+      return v;
+    };
+    if (!waitFor([&] { return pixel(500, 400) == 0x3080ff && pixel(5, 5) == 0xffffff; }))
+      return fail("frame not shown");
+
+    run("DISPLAY=" + x.name() + " xdotool mousemove --window " + id + " 150 75 click 1");
+    if (!waitFor([&] { return seen.press > 0; })) return fail("click not seen");
+    run("DISPLAY=" + x.name() + " xdotool mousedown 1");
+    if (!waitFor([&] { return seen.heldMost >= 3; })) return fail("holding not seen");
+    run("DISPLAY=" + x.name() + " xdotool mouseup 1");
+    if (!waitFor([&] { return bool(seen.released); })) return fail("release not seen");
+
+    // A window manager's close request.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = win;
+    e.xclient.message_type = XInternAtom(dd.get(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(dd.get(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dd.get(), win, False, NoEventMask, &e);
+    XFlush(dd.get());
+  });
+  auto err = gfx::RunGame(g, {title, 900, 580});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(seen.closing);
+  EXPECT_EQ(seen.press, 2);  // the click, then the long press
+  EXPECT_EQ(seen.pressX, 150);
+  EXPECT_EQ(seen.pressY, 75);
+  EXPECT_GE(seen.heldMost, 3);
+  EXPECT_DOUBLE_EQ(gfx::DeviceScaleFactor(), 1.5);
+}
