@@ -155,6 +155,10 @@ struct Host::Impl {
         return;
       }
     }
+    if (size == 0) {
+      res.set_content("", r->type);
+      return;
+    }
     res.set_content_provider(size, r->type, [this, f, body, in, size](size_t offset, size_t, httplib::DataSink& sink) {
       if (offset >= f.cutAt) return false;
       if (offset >= f.stallAt) {
