@@ -119,15 +119,17 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
   auto tooWide = [&](std::int64_t units) { return double(units) * u / k > w; };
 
   // Widths grow as text is added, so a prefix wider than w shows that s is too wide as well.
-  const double guess = 3 * w * k / f.px;
+  // Text averages about half an em a code point: start with a prefix that likely overflows.
+  const double guess = 2 * w * k / f.px;
   std::size_t p = count;
-  if (guess < double(count)) p = std::min(count, std::max<std::size_t>(16, guess > 0 ? std::size_t(guess) + 1 : 0));
+  if (guess < double(count)) p = std::max<std::size_t>(16, guess > 0 ? std::size_t(guess) + 1 : 0);
   std::vector<std::int64_t> head;  // head[i]: the advance of the first i code points
   for (;;) {
+    p = std::min(p, count);
     head = runningTotals(codePointAdvances(f, s.substr(0, cps[p])));
     if (tooWide(head[p])) break;
     if (p == count) return std::string(s);
-    p = std::min(count, p * 4);
+    p *= 2;
   }
 
   const std::size_t most = count / 2 / 2;  // the longest form keeps a quarter at each end

@@ -128,6 +128,10 @@ std::vector<std::size_t> codePoints(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     offs.push_back(i);
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     utf8proc_int32_t cp;
     auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
                               utf8proc_ssize_t(s.size() - i), &cp);
