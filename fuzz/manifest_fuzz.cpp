@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "glob.h"
 #include "manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -10,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The first line is a pattern, the rest a name.
   size_t nl = in.find('\n');
-  if (nl != std::string_view::npos) globMatch(in.substr(0, nl), in.substr(nl + 1));
+  if (nl != std::string_view::npos) {
+    globMatch(in.substr(0, nl), in.substr(nl + 1));
+    glob(in.substr(0, nl), true).match(in.substr(nl + 1));
+  }
 
   auto m = loadManifest(in);
   if (!m) return 0;

@@ -8,7 +8,7 @@
 
 #include <re2/re2.h>
 
-#include "lower.h"
+#include "glob.h"
 #include "manifest.h"
 #include "registry.h"
 
@@ -95,10 +95,10 @@ bool hasFile(const std::string& dir, const std::string& f) {
   }
   if (f.find_first_of("*?[") == std::string::npos) return fileExists(join(dir, f));
 
-  std::string pattern = lower(f);
+  glob pattern(f, true);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!globMatch(pattern, lower(it->path().filename().string()))) continue;
+    if (!pattern.match(it->path().filename().native())) continue;
     std::error_code sec;
     auto s = it->status(sec);
     if (std::filesystem::exists(s) && !std::filesystem::is_directory(s)) return true;

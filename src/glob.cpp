@@ -1,8 +1,5 @@
 // glob.cpp: the file-name matcher, one set of rules on every system.
-#include <optional>
-#include <string_view>
-#include <utility>
-#include <vector>
+#include "glob.h"
 
 #include <utf8proc.h>
 
@@ -10,111 +7,101 @@
 
 namespace {
 
-// A character of a name or pattern: its code point, or a value past Unicode for a byte that is
-// not UTF-8, so that such bytes still compare as themselves.
-std::vector<char32_t> chars(std::string_view s) {
-  std::vector<char32_t> out;
-  auto p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t c;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
-    if (n <= 0) {
-      out.push_back(0x110000 + *p);
-      n = 1;
-    } else {
-      out.push_back(static_cast<char32_t>(c));
-    }
-    p += n, left -= n;
+// The character at byte `i`, which moves past it: its code point, or a value past Unicode for a
+// byte that is not UTF-8, so that such bytes still compare as themselves.
+char32_t next(std::string_view s, size_t& i, bool fold) {
+  if (auto b = static_cast<unsigned char>(s[i]); b < 0x80) {  // most names, without a table
+    ++i;
+    return fold && b >= 'A' && b <= 'Z' ? b + 32 : b;
   }
-  return out;
+  utf8proc_int32_t c;
+  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                        static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  if (n <= 0) return 0x110000 + static_cast<unsigned char>(s[i++]);
+  i += static_cast<size_t>(n);
+  return static_cast<char32_t>(fold ? utf8proc_tolower(c) : c);
 }
 
-struct part {
-  enum kind { literal, one, run, set } k;
-  char32_t c = 0;
-  bool negated = false;
-  std::vector<std::pair<char32_t, char32_t>> ranges;
-
-  bool takes(char32_t x) const {
-    if (k == literal) return x == c;
-    if (k == one) return true;
-    bool in = false;
-    for (auto [lo, hi] : ranges) in = in || (lo <= x && x <= hi);
-    return in != negated;
-  }
-};
-
-// The pattern's parts, or nothing when it is malformed: a class left open, empty, or with a
-// bound that is missing, "-" or "]".
-std::optional<std::vector<part>> compile(const std::vector<char32_t>& p) {
-  std::vector<part> out;
-  for (size_t i = 0; i < p.size();) {
-    char32_t c = p[i++];
-    if (c == '*') {
-      if (out.empty() || out.back().k != part::run) out.push_back({part::run});
-    } else if (c == '?') {
-      out.push_back({part::one});
-    } else if (c != '[') {
-      out.push_back({part::literal, c});
-    } else {
-      part s{part::set};
-      if (i < p.size() && p[i] == '^') s.negated = true, ++i;
-      auto bound = [&]() -> std::optional<char32_t> {
-        if (i >= p.size() || p[i] == '-' || p[i] == ']') return std::nullopt;
-        return p[i++];
-      };
-      for (;;) {
-        if (i < p.size() && p[i] == ']' && !s.ranges.empty()) {
-          ++i;
-          break;
-        }
-        auto lo = bound();
-        if (!lo || i >= p.size()) return std::nullopt;
-        char32_t hi = *lo;
-        if (p[i] == '-') {
-          ++i;
-          auto h = bound();
-          if (!h || i >= p.size()) return std::nullopt;
-          hi = *h;
-        }
-        s.ranges.emplace_back(*lo, hi);
-      }
-      out.push_back(std::move(s));
-    }
-  }
-  return out;
-}
-
-bool separator(char32_t c) { return c == '/' || c == '\\'; }
+// UTF-8 never holds these bytes inside another character, so a byte search finds them.
+bool hasSeparator(std::string_view s) { return s.find_first_of("/\\") != std::string_view::npos; }
 
 }  // namespace
 
-bool globMatch(std::string_view pattern, std::string_view name) {
-  std::vector<char32_t> p = chars(pattern), n = chars(name);
-  auto parts = compile(p);
-  if (!parts) return false;
-  // Both are one element of a path, on every system: a separator in either matches nothing.
-  for (char32_t c : p)
-    if (separator(c)) return false;
-  for (char32_t c : n)
-    if (separator(c)) return false;
+glob::glob(std::string_view p, bool foldCase) : fold_(foldCase) {
+  if (hasSeparator(p)) return;
+  parts_.reserve(p.size());
+  size_t i = 0;
+  // A class bound: missing, "-" or "]" make the pattern malformed, as does a class left open.
+  auto bound = [&](char32_t& out) {
+    if (i >= p.size() || p[i] == '-' || p[i] == ']') return false;
+    out = next(p, i, fold_);
+    return i < p.size();
+  };
+  while (i < p.size()) {
+    char32_t c = next(p, i, fold_);
+    if (c == '*') {
+      if (parts_.empty() || parts_.back().k != part::run) parts_.push_back({part::run, 0, false, 0, 0});
+    } else if (c == '?') {
+      parts_.push_back({part::one, 0, false, 0, 0});
+    } else if (c != '[') {
+      parts_.push_back({part::literal, c, false, 0, 0});
+    } else {
+      part s{part::set, 0, false, ranges_.size(), ranges_.size()};
+      if (i < p.size() && p[i] == '^') s.negated = true, ++i;
+      for (;;) {
+        if (i < p.size() && p[i] == ']' && s.to > s.from) {
+          ++i;
+          break;
+        }
+        char32_t lo, hi;
+        if (!bound(lo)) return;
+        hi = lo;
+        if (p[i] == '-') {
+          ++i;
+          if (!bound(hi)) return;
+        }
+        ranges_.emplace_back(lo, hi);
+        s.to = ranges_.size();
+      }
+      parts_.push_back(s);
+    }
+  }
+  ok_ = true;
+}
 
-  // Greedy matching; on a mismatch the last "*" takes one character more.
-  size_t i = 0, j = 0, star = parts->size(), from = 0;
+bool glob::takes(const part& p, char32_t c) const {
+  if (p.k == part::literal) return c == p.c;
+  if (p.k == part::one) return true;
+  bool in = false;
+  for (size_t r = p.from; r < p.to && !in; ++r) in = ranges_[r].first <= c && c <= ranges_[r].second;
+  return in != p.negated;
+}
+
+bool glob::match(std::string_view n) const {
+  if (!ok_ || hasSeparator(n)) return false;
+  // Greedy; on a mismatch the last "*" takes one character more and the rest is tried again.
+  size_t i = 0, j = 0, star = parts_.size(), from = 0;
   while (j < n.size()) {
-    if (i < parts->size() && (*parts)[i].k == part::run) {
+    if (i < parts_.size() && parts_[i].k == part::run) {
       star = i++;
       from = j;
-    } else if (i < parts->size() && (*parts)[i].takes(n[j])) {
-      ++i, ++j;
-    } else if (star < parts->size()) {
+      continue;
+    }
+    size_t after = j;
+    char32_t c = next(n, after, fold_);
+    if (i < parts_.size() && takes(parts_[i], c)) {
+      ++i;
+      j = after;
+    } else if (star < parts_.size()) {
       i = star + 1;
-      j = ++from;
+      next(n, from, fold_);
+      j = from;
     } else {
       return false;
     }
   }
-  while (i < parts->size() && (*parts)[i].k == part::run) ++i;
-  return i == parts->size();
+  while (i < parts_.size() && parts_[i].k == part::run) ++i;
+  return i == parts_.size();
 }
+
+bool globMatch(std::string_view pattern, std::string_view name) { return glob(pattern).match(name); }

@@ -1,6 +1,7 @@
 // The file-name matcher: wildcards, classes, malformed patterns and separators.
 #include <gtest/gtest.h>
 
+#include "glob.h"
 #include "manifest.h"
 
 TEST(GlobMatch, Table) {
@@ -78,4 +79,32 @@ TEST(GlobMatch, SeparatorsNeverMatch) {
       {"a\\b", "a\\b"}, {"*", "a\\b"}, {"a?b", "a\\b"}, {"data/*.bin", "data/x.bin"},
   };
   for (const auto& c : cases) EXPECT_FALSE(globMatch(c.pattern, c.name)) << c.pattern << " / " << c.name;
+}
+
+// Folding compares both sides in lower case, classes included; bytes that are not UTF-8 stay.
+TEST(Glob, FoldsCase) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.ISO", "disc1.iso", true},
+      {"*.iso", "DISC1.ISO", true},
+      {"DISC[0-9].Iso", "disc7.iSO", true},
+      {"[A-C]x", "bX", true},
+      {"[a-c]x", "BX", true},
+      {"[^A-C]x", "bx", false},
+      {"\xc3\x89*", "\xc3\xa9t\xc3\xa9", true},  // É and é
+      {"\xc3\xa9", "\xc3\x89", true},
+      {"\xff", "\xff", true},
+      {"[.iso", "[.iso", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(glob(c.pattern, true).match(c.name), c.match) << c.pattern << " / " << c.name;
+  }
+  // One compiled pattern answers for many names.
+  glob iso("*.iso", true);
+  EXPECT_TRUE(iso.match("a.ISO"));
+  EXPECT_FALSE(iso.match("a.bin"));
+  EXPECT_TRUE(iso.match("B.iso"));
 }
