@@ -29,6 +29,13 @@
 
 extern char** environ;
 
+// Leaks inside the system libraries under SDL, not ours: its D-Bus connection, and the title
+// property it converts through Xlib. Naming the latter takes full stacks through libX11.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:_Xutf8TextListToTextProperty\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 using namespace std::chrono_literals;
