@@ -3,11 +3,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "manifest.h"
+#include "registry.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
+
+// Registry values as a test sets them. Defined here, this regValue is linked in place of the
+// system's reader, which reads nothing on this system.
+std::map<std::string, std::string> registry;
+std::string regValue(const std::string& p) {
+  auto it = registry.find(p);
+  return it == registry.end() ? "" : it->second;
+}
 
 namespace {
 
@@ -246,10 +256,25 @@ TEST_F(SteamHome, FindGame) {
   EXPECT_EQ(game({"*.iso"}, "Cobalt Verge").findGame(), (found{own, "Found in your Steam library"}));
 }
 
-// There is no registry here: its values read as empty, and an empty folder is never the game.
-TEST_F(SteamHome, RegistryEntriesFindNothing) {
-  EXPECT_EQ(game({}, "", {"HKCU\\Software\\Game\\Path", "HKLM\\SOFTWARE\\Game\\InstallDir"}).findGame(), found{});
+// Registry values come first, tried in order, with trailing backslashes removed.
+TEST_F(SteamHome, RegistryValues) {
+  std::string a = at("a"), b = at("b");
+  fs::create_directories(a);
+  t.write("b/disc1.iso");
   install(steam, "Game");
-  EXPECT_EQ(game({}, "Game", {"HKCU\\Software\\Game\\Path"}).findGame(),
+  registry = {{"HKCU\\Software\\Game\\Path", a},
+              {"HKLM\\SOFTWARE\\Game\\InstallDir", b + "\\\\"},
+              {"HKLM\\SOFTWARE\\Other\\Dir", at("nowhere")}};
+  const strings keys{"HKLM\\SOFTWARE\\Other\\Dir", "HKCU\\Software\\Game\\Path",
+                     "HKLM\\SOFTWARE\\Game\\InstallDir"};
+
+  EXPECT_EQ(game({"*.iso"}, "Game", keys).findGame(), (found{b, "Found on this computer"}));
+  // A folder that passes stops the search, even before a better one.
+  EXPECT_EQ(game({}, "Game", keys).findGame(), (found{at("nowhere"), "Found on this computer"}));
+  // None passes: on to Steam.
+  EXPECT_EQ(game({"*.iso"}, "Game", {"HKCU\\Software\\Game\\Path", "HKCU\\Missing\\V"}).findGame(),
             (found{link + "/steamapps/common/Game", "Found in your Steam library"}));
+  // A value that is absent is the empty folder, which is never the game.
+  EXPECT_EQ(game({}, "", {"HKCU\\Missing\\V"}).findGame(), found{});
+  registry.clear();
 }
