@@ -63,4 +63,6 @@ add_dependencies(term_windows_test term_child)
 windows_test(registry_windows_test SOURCES tests/registry_windows_test.cpp)
 windows_test(alert_windows_test SOURCES tests/alert_windows_test.cpp)
 # The executable's resource: built into a test program that reads it back.
+set_source_files_properties(src/installer.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/installer.exe.manifest)
 windows_test(resource_windows_test SOURCES tests/resource_windows_test.cpp src/installer.rc)

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -23,14 +23,23 @@ TEST(Resource, ManifestAsksForNoElevationAndPerMonitorDpi) {
   EXPECT_NE(m.find(">true/pm<"), std::string::npos);
 }
 
-TEST(Resource, SystemAppliesTheDpiAwareness) {
-  using Get = DPI_AWARENESS_CONTEXT(WINAPI*)();
-  using Awareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
-  HMODULE user = GetModuleHandleW(L"user32.dll");
-  auto get = std::bit_cast<Get>(GetProcAddress(user, "GetThreadDpiAwarenessContext"));
-  auto awareness = std::bit_cast<Awareness>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext"));
-  if (!get || !awareness) GTEST_SKIP() << "this system has no per-monitor DPI functions";
-  EXPECT_EQ(awareness(get()), DPI_AWARENESS_PER_MONITOR_AWARE);
+// The system's own manifest reader finds the settings: a wrong namespace or a broken document
+// would leave them unread.
+TEST(Resource, SystemReadsTheSettings) {
+  const struct {
+    const wchar_t *ns, *name, *want;
+  } cases[] = {
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+       L"PerMonitorV2, PerMonitor"},
+      {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+  };
+  for (const auto& c : cases) {
+    wchar_t value[256] = {};
+    SIZE_T size = 0;
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, c.ns, c.name, value, 256, &size))
+        << "no " << std::wstring_view(c.name).size() << "-letter setting, error " << GetLastError();
+    EXPECT_EQ(std::wstring(value), c.want);
+  }
 }
 
 }  // namespace

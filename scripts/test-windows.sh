@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Windows units and their tests with MinGW-w64 and runs them under Wine, in a Wine
+# prefix of their own that is removed afterwards.
+# Usage: scripts/test-windows.sh [ctest arguments...]   (build folder: $WINDOWS_BUILD or build-windows)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${WINDOWS_BUILD:-$root/build-windows}
+jobs=$(nproc)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/recomp-wine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# A message box under a display would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DWINE_PREFIX="$WINEPREFIX" >/dev/null
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
