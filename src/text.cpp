@@ -103,7 +103,7 @@ std::shared_ptr<Face> makeFace(std::shared_ptr<FontSource> src, double px) {
   cairo_matrix_t size, ctm;
   cairo_matrix_init_scale(&size, px, px);
   cairo_matrix_init_identity(&ctm);
-  std::unique_ptr<cairo_font_options_t, Deleter<&cairo_font_options_destroy>> opts(cairo_font_options_create());
+  std::unique_ptr<cairo_font_options_t, FreeWith<&cairo_font_options_destroy>> opts(cairo_font_options_create());
   // Unhinted metrics keep cairo's glyph advances equal to HarfBuzz's.
   cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(opts.get(), CAIRO_HINT_STYLE_SLIGHT);

@@ -12,7 +12,7 @@
 #include "kit.h"
 
 template <auto F>
-struct Deleter {
+struct FreeWith {
   template <class T>
   void operator()(T* p) const { F(p); }
 };
@@ -21,8 +21,8 @@ struct Deleter {
 // of the same bytes: cairo resizes the FT_Face it draws with, so the two never share one.
 struct FontSource {
   std::shared_ptr<const std::string> bytes;
-  std::unique_ptr<hb_face_t, Deleter<&hb_face_destroy>> hb;
-  std::unique_ptr<cairo_font_face_t, Deleter<&cairo_font_face_destroy>> cairo;
+  std::unique_ptr<hb_face_t, FreeWith<&hb_face_destroy>> hb;
+  std::unique_ptr<cairo_font_face_t, FreeWith<&cairo_font_face_destroy>> cairo;
   unsigned upem = 0;
 };
 
@@ -30,9 +30,9 @@ struct Face {
   std::shared_ptr<FontSource> src;
   double px = 0;      // device pixels per em
   double ascent = 0;  // device pixels from the top of the line box to the baseline
-  std::unique_ptr<hb_font_t, Deleter<&hb_font_destroy>> hb;  // scale = units per em
-  std::unique_ptr<cairo_scaled_font_t, Deleter<&cairo_scaled_font_destroy>> cairo;
-  std::unique_ptr<hb_buffer_t, Deleter<&hb_buffer_destroy>> buf;  // reused by every shaping
+  std::unique_ptr<hb_font_t, FreeWith<&hb_font_destroy>> hb;  // scale = units per em
+  std::unique_ptr<cairo_scaled_font_t, FreeWith<&cairo_scaled_font_destroy>> cairo;
+  std::unique_ptr<hb_buffer_t, FreeWith<&hb_buffer_destroy>> buf;  // reused by every shaping
   std::vector<cairo_glyph_t> glyphs;                                 // reused by every drawing
 
   // Device pixels per font unit.
