@@ -1,26 +1,10 @@
 // glob.cpp: the file-name matcher, one set of rules on every system.
 #include "glob.h"
 
-#include <utf8proc.h>
-
+#include "lower.h"
 #include "manifest.h"
 
 namespace {
-
-// The character at byte `i`, which moves past it: its code point, or a value past Unicode for a
-// byte that is not UTF-8, so that such bytes still compare as themselves.
-char32_t next(std::string_view s, size_t& i, bool fold) {
-  if (auto b = static_cast<unsigned char>(s[i]); b < 0x80) {  // most names, without a table
-    ++i;
-    return fold && b >= 'A' && b <= 'Z' ? b + 32 : b;
-  }
-  utf8proc_int32_t c;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                        static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-  if (n <= 0) return 0x110000 + static_cast<unsigned char>(s[i++]);
-  i += static_cast<size_t>(n);
-  return static_cast<char32_t>(fold ? utf8proc_tolower(c) : c);
-}
 
 // UTF-8 never holds these bytes inside another character, so a byte search finds them.
 bool hasSeparator(std::string_view s) { return s.find_first_of("/\\") != std::string_view::npos; }
@@ -34,11 +18,11 @@ glob::glob(std::string_view p, bool foldCase) : fold_(foldCase) {
   // A class bound: missing, "-" or "]" make the pattern malformed, as does a class left open.
   auto bound = [&](char32_t& out) {
     if (i >= p.size() || p[i] == '-' || p[i] == ']') return false;
-    out = next(p, i, fold_);
+    out = nextChar(p, i, fold_);
     return i < p.size();
   };
   while (i < p.size()) {
-    char32_t c = next(p, i, fold_);
+    char32_t c = nextChar(p, i, fold_);
     if (c == '*') {
       if (parts_.empty() || parts_.back().k != part::run) parts_.push_back({part::run, 0, false, 0, 0});
     } else if (c == '?') {
@@ -88,13 +72,13 @@ bool glob::match(std::string_view n) const {
       continue;
     }
     size_t after = j;
-    char32_t c = next(n, after, fold_);
+    char32_t c = nextChar(n, after, fold_);
     if (i < parts_.size() && takes(parts_[i], c)) {
       ++i;
       j = after;
     } else if (star < parts_.size()) {
       i = star + 1;
-      next(n, from, fold_);
+      nextChar(n, from, fold_);
       j = from;
     } else {
       return false;

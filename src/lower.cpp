@@ -1,30 +1,33 @@
-// lower.cpp: Unicode lower-casing through utf8proc, one character at a time.
+// lower.cpp: Unicode characters and their lower case through utf8proc.
 #include "lower.h"
 
 #include <utf8proc.h>
 
+char32_t nextChar(std::string_view s, size_t& i, bool fold) {
+  if (auto b = static_cast<unsigned char>(s[i]); b < 0x80) {  // most names, without a table
+    ++i;
+    return fold && b >= 'A' && b <= 'Z' ? b + 32 : b;
+  }
+  utf8proc_int32_t c;
+  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                        static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  if (n <= 0) return strayByte + static_cast<unsigned char>(s[i++]);
+  i += static_cast<size_t>(n);
+  return static_cast<char32_t>(fold ? utf8proc_tolower(c) : c);
+}
+
 std::string lower(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  auto p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    if (*p < 0x80) {  // the common case, without a table look-up
-      out += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
-      ++p, --left;
-      continue;
-    }
-    utf8proc_int32_t c;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
-    if (n <= 0) {
-      out += static_cast<char>(*p);
-      ++p, --left;
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = nextChar(s, i, true);
+    if (c >= strayByte) {
+      out += static_cast<char>(c - strayByte);
       continue;
     }
     utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
-    p += n, left -= n;
+    utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
   }
   return out;
 }
