@@ -307,6 +307,20 @@ TEST(Kill, EndsTheWholeTree) {
   EXPECT_EQ((*proc)->Wait(), 1);
 }
 
+// Only Kill ends a tree: what a setup leaves running when it ends by itself lives on.
+TEST(Kill, LeftoversOfAFinishedSetupLiveOn) {
+  Ran ran = inConsole({}, {"middle"});
+  EXPECT_EQ(ran.code, 0);
+  std::string text = plain(ran.out);
+  auto at = text.find("grandchild ");
+  ASSERT_NE(at, std::string::npos) << text;
+  Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                                std::stoul(text.substr(at + 11))));
+  ASSERT_TRUE(grandchild) << "the grandchild ended with its parent";
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 300), static_cast<DWORD>(WAIT_TIMEOUT));
+  TerminateProcess(grandchild.get(), 0);
+}
+
 TEST(Command, ArgumentsRoundTrip) {
   for (const auto& args : hardArgs) {
     std::vector<std::string> words = narrowAll(args);

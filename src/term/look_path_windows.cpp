@@ -2,6 +2,7 @@
 // current folder is never searched: a file planted in whatever folder the installer was started
 // from must not run in place of the real program.
 #include <algorithm>
+#include <cwctype>
 #include <optional>
 
 #include "term/launch_windows.h"

@@ -119,8 +119,11 @@ std::map<int, std::shared_ptr<Handle>> jobs;
 std::shared_ptr<Handle> treeJob(HANDLE process) {
   auto job = std::make_shared<Handle>(CreateJobObjectW(nullptr, nullptr));
   if (!*job) return nullptr;
+  // A program that asks to leave the job may, as it could without one; refusing would make its
+  // CreateProcess fail.
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
   if (!SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits,
                                sizeof limits) ||
       !AssignProcessToJobObject(job->get(), process))
@@ -161,8 +164,9 @@ void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
   // What a finished setup leaves running (a compiler server) lives on, as it would without the
   // job; only Kill ends a tree.
   if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION none{};
-    SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &none, sizeof none);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
   job.reset();
   process.reset();
