@@ -12,7 +12,10 @@
 
 namespace fs = std::filesystem;
 
-thread_local buildRun* thisRun = nullptr;
+buildRun*& thisRun() {
+  thread_local buildRun* run = nullptr;
+  return run;
+}
 
 namespace {
 
@@ -111,17 +114,22 @@ void App::build() {
   task.cancel = run->cancel;
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
-    thisRun = run.get();
+    thisRun() = run.get();
     std::FILE* log = std::fopen(run->logPath.c_str(), "w+");
-    if (log) std::fwrite(head.data(), 1, head.size(), log);
+    if (log) {
+      // Unbuffered: each piece of output is one write, and the log is whole up to the last one
+      // if the installer is stopped.
+      std::setvbuf(log, nullptr, _IONBF, 0);
+      std::fwrite(head.data(), 1, head.size(), log);
+    }
     std::int64_t code = runBuild(log);
     finish(code, log);
-    thisRun = nullptr;
+    thisRun() = nullptr;
   });
 }
 
 std::int64_t App::runBuild(std::FILE* log) {
-  buildRun& run = *thisRun;
+  buildRun& run = *thisRun();
   const state& s = run.st;
   CancelFlag& cancelled = *run.cancel;
 

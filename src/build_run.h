@@ -21,7 +21,7 @@ struct buildRun {
 };
 
 // The build the calling thread runs; null on other threads, whose calls act on the current build.
-extern thread_local buildRun* thisRun;
+buildRun*& thisRun();
 
 // How many bytes at the end of `s` may be the start of something the next read completes: a
 // UTF-8 character, an escape sequence, or a carriage return that a line end may follow.

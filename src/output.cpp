@@ -103,7 +103,10 @@ void append(std::string& line, std::string_view piece) {
   if (line.size() + piece.size() <= lineCap) line += piece;
 }
 
-bool stale(const App& a) { return thisRun && thisRun->gen != a.gen; }
+bool stale(const App& a) {
+  const buildRun* run = thisRun();
+  return run && run->gen != a.gen;
+}
 
 }  // namespace
 
@@ -166,17 +169,18 @@ void App::out(std::string_view s, std::FILE* log) {
 }
 
 void App::setReason(std::string s) {
-  if (thisRun) thisRun->reason = s;
+  if (buildRun* run = thisRun()) run->reason = s;
   std::scoped_lock lock(mu);
   if (!stale(*this)) reason = std::move(s);
 }
 
 void App::finish(std::int64_t code, std::FILE* log) {
   std::scoped_lock lock(mu);
+  buildRun* run = thisRun();
   // A task that a newer build replaced touches nothing of that build: only its own log.
   bool old = stale(*this);
   if (!old) pid = 0;
-  if (old || scr != workScreen || (thisRun && *thisRun->cancel)) code = -2;
+  if (old || scr != workScreen || (run && *run->cancel)) code = -2;
   if (!old) {
     later.push_back([this, code, build = gen] {
       if (build != gen) return;
@@ -193,7 +197,7 @@ void App::finish(std::int64_t code, std::FILE* log) {
     });
   }
 
-  std::string why = old ? thisRun->reason : reason;
+  std::string why = old ? run->reason : reason;
   if (why.empty() && !old) {
     constexpr std::string_view mark = "Setup stopped:";
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -209,11 +213,11 @@ void App::finish(std::int64_t code, std::FILE* log) {
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
   if (log) {
-    auto began = thisRun ? thisRun->start : start;
+    auto began = run ? run->start : start;
     auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
     std::fwrite(last.data(), 1, last.size(), log);
-    note(head + " (its output: " + (thisRun ? thisRun->logPath : logPath) + ")");
+    note(head + " (its output: " + (run ? run->logPath : logPath) + ")");
     std::fclose(log);
   } else {
     note(head);

@@ -16,6 +16,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "fake_host.h"
+#include "term/term.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,40 +27,11 @@ const std::string recomp = "quorvane/test-verge-recomp";
 const std::string tools = "quorvane/test-tools";
 const std::string toolsRef = "0123456789abcdef0123456789abcdef01234567";
 
-// The recomp's setup: progress lines, its two arguments, launchers; TEST_SETUP picks a misdeed.
-const char* setupScript = R"SH(game=$1
-choices=$2
-echo "game=$game"
-echo "choices=$choices"
-echo "quorvane=$QUORVANE"
-printf '\033[32m[1/3] Checking the game\033[0m\r\n'
-case "$TEST_SETUP" in
-  fail)
-    echo "[2/3] Building"
-    echo "ERROR: Setup stopped: the game files are damaged"
-    exit 3 ;;
-  hang)
-    # Children and a grandchild that left the process group, all of them waiting.
-    sleep 300 &
-    echo "child $!"
-    sh -c 'sleep 300 & echo "grandchild $!"; wait' &
-    setsid sleep 300 &
-    echo "detached $!"
-    echo "[2/3] Waiting"
-    echo "setup $$"
-    echo ready
-    wait
-    exit 0 ;;
-  split)
-    printf 'caf\303'; sleep 0.3; printf '\251 \033[3'; sleep 0.3; printf '1mred\033[0m\n'
-    ;;
-esac
-printf '[2/3] Building\n'
-printf '[3/3] Done\n'
-printf '#!/bin/sh\n' > "Test Verge (recomp).sh"
-printf '#!/bin/sh\n' > "Extra (recomp).sh"
-exit 0
-)SH";
+// The recomp's setup (its first lines say what it does).
+std::string setupScript() {
+  std::ifstream in(std::string(TEST_SOURCE_DIR) + "/fixtures/test-verge-setup.sh", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -87,7 +59,7 @@ class Build : public ::testing::Test {
     unsetenv("TEST_SETUP");
     host.point();
     host.archive(recomp, std::string(commit),
-                 fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript}}));
+                 fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
     host.archive(tools, toolsRef,
                  fake::archiveOf("test-tools-" + toolsRef, {{"bin/tool.sh", "echo tool\n", 0755}}));
 
@@ -103,6 +75,15 @@ class Build : public ::testing::Test {
     app->st.Game = game.string();
   }
   void TearDown() override {
+    if (app) {
+      // A test that failed half-way must not leave its setup waiting for the end of the task.
+      int running;
+      {
+        std::scoped_lock lock(app->mu);
+        running = app->pid;
+      }
+      if (running) term::Kill(running);
+    }
     app.reset();
     fs::remove_all(dir);
   }
@@ -290,7 +271,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   app->cancel();
   // The archive is whole again; the new build must wait for the old task, then succeed alone.
   host.archive(recomp, std::string(commit),
-               fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript}}));
+               fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
   app->build();
   {
     std::scoped_lock lock(app->mu);

@@ -309,11 +309,11 @@ TEST_F(Output, StaleTaskTouchesNothingOfTheNewBuild) {
   ASSERT_NE(log, nullptr);
   std::size_t before = appLog().size();
 
-  thisRun = &old;
+  thisRun() = &old;
   app->out("[1/2] old output\nSetup stopped: old\n", log);
   app->setReason("old reason");
   app->finish(1, log);
-  thisRun = nullptr;
+  thisRun() = nullptr;
 
   EXPECT_EQ(lines(), (std::vector<std::string>{"new build", ""}));
   EXPECT_EQ(app->stepText, "new");

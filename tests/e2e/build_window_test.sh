@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The real installer started with -build in a real X server, against the fake code host: a
+# build that succeeds, and a window closed in the middle of a setup, whose whole tree must go.
+# Run under xvfb-run (see tests/CMakeLists.txt).
+# Usage: build_window_test.sh INSTALLER SERVE_GAME CLOSE_WINDOW COMMIT SETUP_SH
+set -u
+[ -n "${E2E_DEBUG:-}" ] && set -x
+installer=$1 serve=$2 close_window=$3 commit=$4 setup=$5
+home=$(mktemp -d)
+pid= server=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
+
+mkfifo "$home/hold"
+"$serve" "$setup" < "$home/hold" > "$home/web" &
+server=$!
+exec 3> "$home/hold"
+for _ in $(seq 100); do [ -s "$home/web" ] && break; sleep 0.1; done
+web=$(cat "$home/web")
+[ -n "$web" ] || fail "no fake host"
+
+export HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
+mkdir -p "$home/game" "$home/.config/quorvane"
+touch "$home/game/disc.iso" "$home/game/patch.exe"
+state=$home/.config/quorvane/test-verge-recomp.json
+printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$state"
+
+# Waits until the installer's window is there; prints its id.
+window() {
+  for _ in $(seq 100); do
+    w=$(xdotool search --name "^Test Verge" 2>/dev/null | head -n1)
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.1
+  done
+}
+# Closes the window and waits for the installer to end with status 0.
+close() {
+  "$close_window" "$1" || fail "close request not sent"
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && fail "still running after the close request"
+  wait $pid; s=$?; pid=
+  [ $s -eq 0 ] || fail "exit status $s"
+}
+
+# A build that succeeds.
+"$installer" -build &
+pid=$!
+win=$(window)
+[ -n "$win" ] || fail "no window appeared"
+for _ in $(seq 200); do
+  log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
+  [ -n "$log" ] && tail -n1 "$log" | grep -q '^== exit code' && break
+  sleep 0.1
+done
+tail -n1 "$log" | grep -Eq '^== exit code 0 after [0-9]+s$' || fail "the build did not succeed"
+for _ in $(seq 50); do grep -q "\"built\": \"$commit\"" "$state" && break; sleep 0.1; done
+grep -q "\"built\": \"$commit\"" "$state" || fail "state: $(cat "$state")"
+[ -f "$home/root/test-verge-recomp/Test Verge (recomp).sh" ] || fail "no launcher"
+grep -q " setup exit 0:  (its output: $log)$" "$home/.config/quorvane/launcher.log" || fail "no outcome line"
+close "$win"
+
+# A window closed while the setup and its children wait.
+rm -f "$home"/root/logs/*.log
+TEST_SETUP=hang "$installer" -build &
+pid=$!
+win=$(window)
+[ -n "$win" ] || fail "no window appeared"
+for _ in $(seq 200); do
+  log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
+  [ -n "$log" ] && grep -q '^ready$' "$log" && break
+  sleep 0.1
+done
+grep -q '^ready$' "$log" || fail "the setup did not start"
+pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
+[ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
+close "$win"
+for p in $pids; do
+  if [ -e /proc/$p ] && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$p/stat; then fail "process $p is still there"; fi
+done
+echo "build window test passed"
