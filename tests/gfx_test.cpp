@@ -50,11 +50,12 @@ void setEnv(const char* name, const char* value) {
 // A private X server on a free display, gone with the object.
 class Xvfb {
  public:
-  Xvfb() {
+  explicit Xvfb(int depth = 24) {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr};
+    std::string screen = "1600x1000x" + std::to_string(depth);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
@@ -442,4 +443,38 @@ TEST(Window, RealWindowUnderXvfb) {
   EXPECT_EQ(seen.pressY, 75);
   EXPECT_GE(seen.heldMost, 3);
   EXPECT_DOUBLE_EQ(gfx::DeviceScaleFactor(), 1.5);
+}
+
+TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
+  Xvfb x(16);
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  setEnv("DISPLAY", x.name().c_str());
+  setEnv("SDL_VIDEODRIVER", "x11");
+  setEnv("GDK_SCALE", nullptr);
+  Scripted g;
+  std::atomic<bool> done = false;
+  g.onUpdate = [&](int) { return bool(done); };
+  g.onDraw = [](gfx::Image& dst) {
+    cairo_set_source_rgb(dst.cr(), 0x30 / 255.0, 0x80 / 255.0, 1);
+    cairo_paint(dst.cr());
+  };
+  unsigned long seenPixel = 0;
+  std::thread driver([&] {
+    auto dd = openDisplay(x.name());
+    std::string id = run("DISPLAY=" + x.name() + " timeout 10 xdotool search --sync --name 'sixteen'");
+    if (!id.empty() && id.find('\n') == std::string::npos) {
+      waitFor([&] {
+        XImage* im = XGetImage(dd.get(), std::stoul(id), 20, 20, 1, 1, AllPlanes, ZPixmap);
+        if (!im) return false;
+        seenPixel = XGetPixel(im, 0, 0);
+        XDestroyImage(im);
+        return seenPixel == 0x341f;  // 0x3080ff in five, six and five bits
+      });
+    }
+    done = true;
+  });
+  auto err = gfx::RunGame(g, {"sixteen bits", 200, 100});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(seenPixel, 0x341fu);
 }
