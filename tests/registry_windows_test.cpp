@@ -24,7 +24,9 @@ DWORD reg(const std::wstring& args) {
   return code;
 }
 
-const std::wstring key = L"Software\\Quorvane Recomp Test";
+// Each test runs in a process of its own, side by side with the others: a key for each.
+const std::wstring key =
+    L"Software\\Quorvane Recomp Test " + std::to_wstring(GetCurrentProcessId());
 const std::string longValue(700, 'x');
 
 class RegValue : public ::testing::Test {
@@ -79,10 +81,11 @@ TEST_F(RegValue, ReadsStringValuesAsStored) {
 
 // A value on the root key itself: the key path between root and value name is empty.
 TEST_F(RegValue, ValueOnTheRootKey) {
-  ASSERT_EQ(reg(L"add HKCU /v QuorvaneRecompTestRoot /t REG_SZ /d rooted /f"), 0u);
-  EXPECT_EQ(regValue("HKCU\\QuorvaneRecompTestRoot"), "rooted");
-  reg(L"delete HKCU /v QuorvaneRecompTestRoot /f");
-  EXPECT_EQ(regValue("HKCU\\QuorvaneRecompTestRoot"), "");
+  const std::wstring name = L"QuorvaneRecompTest" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_EQ(reg(L"add HKCU /v " + name + L" /t REG_SZ /d rooted /f"), 0u);
+  EXPECT_EQ(regValue("HKCU\\" + narrow(name)), "rooted");
+  reg(L"delete HKCU /v " + name + L" /f");
+  EXPECT_EQ(regValue("HKCU\\" + narrow(name)), "");
 }
 
 }  // namespace
