@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app.h"
+#include "search.h"
 #include "text.h"
 
 namespace {
@@ -150,37 +151,7 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
       if (!tooWide(head[n] + ellipsis + tail[reach] - tail[reach - n])) g = n;
   }
 
-  // lo fits (or is 2) and hi does not (or is past the longest form); gallop away from the
-  // estimate until that holds, then halve the gap.
-  std::size_t lo, hi;
-  if (g >= 3 && !fits(g)) {
-    hi = g;
-    for (std::size_t d = 1;; d *= 2) {
-      if (g < 3 + d) {
-        lo = 2;
-        break;
-      }
-      lo = g - d;
-      if (fits(lo)) break;
-      hi = lo;
-    }
-  } else {
-    lo = g;
-    for (std::size_t d = 1;; d *= 2) {
-      if (g + d > most) {
-        hi = most + 1;
-        break;
-      }
-      hi = g + d;
-      if (!fits(hi)) break;
-      lo = hi;
-    }
-  }
-  while (hi - lo > 1) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    (fits(mid) ? lo : hi) = mid;
-  }
-  return form(lo);
+  return form(largestFitting(g, 2, most, fits));
 }
 
 void App::rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 
 #include "app.h"
 #include "embedded.h"
+#include "search.h"
 #include "text.h"
 
 namespace {
@@ -266,6 +268,24 @@ TEST(Wrap, EveryLineIsFullAndFits) {
       }
     }
   }
+}
+
+TEST(LargestFitting, FindsTheBoundFromAnyGuessWithFewQuestions) {
+  const std::size_t least = 2;
+  for (std::size_t most = least; most <= 70; ++most)
+    for (std::size_t bound = least; bound <= most; ++bound)
+      for (std::size_t guess = 0; guess <= most + 3; ++guess) {
+        int asked = 0;
+        auto fits = [&](std::size_t n) {
+          ++asked;
+          EXPECT_GT(n, least);
+          EXPECT_LE(n, most);
+          return n <= bound;
+        };
+        EXPECT_EQ(largestFitting(guess, least, most, fits), bound) << most << " " << bound << " " << guess;
+        const std::size_t off = guess > bound ? guess - bound : bound - guess;
+        EXPECT_LE(asked, off == 0 ? 2 : 2 * int(std::bit_width(off)) + 2) << most << " " << bound << " " << guess;
+      }
 }
 
 TEST(Fit, RulesOfShorteningInTheMiddle) {
