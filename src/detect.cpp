@@ -11,6 +11,7 @@
 #include "glob.h"
 #include "manifest.h"
 #include "registry.h"
+#include "split.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ std::string join(const std::string& dir, std::string_view rel) {
   if (!out.empty() && !isSeparator(out.back())) out += windows ? '\\' : '/';
   out += rel;
   return out;
-}
-
-std::vector<std::string> split(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  for (size_t from = 0;;) {
-    size_t to = s.find(sep, from);
-    out.emplace_back(s.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
-    if (to == std::string_view::npos) return out;
-    from = to + 1;
-  }
 }
 
 // The folders that may hold Steam itself, in the order they are tried.
@@ -89,8 +80,8 @@ bool fileExists(const std::string& p) {
 
 bool hasFile(const std::string& dir, const std::string& f) {
   if (f.find('|') != std::string::npos) {
-    for (const std::string& alt : split(f, '|'))
-      if (hasFile(dir, alt)) return true;
+    for (std::string_view alt : split(f, '|'))
+      if (hasFile(dir, std::string(alt))) return true;
     return false;
   }
   if (f.find_first_of("*?[") == std::string::npos) return fileExists(join(dir, f));

@@ -8,6 +8,7 @@
 
 #include "json_keys.h"
 #include "lower.h"
+#include "split.h"
 
 namespace {
 
@@ -112,16 +113,6 @@ Failure decode(const json& v, const std::string& at, manifest& out) {
         .field("play", out.Play)
         .field("choices", out.Choices);
   });
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (size_t from = 0;;) {
-    size_t to = s.find(sep, from);
-    out.push_back(s.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
-    if (to == std::string_view::npos) return out;
-    from = to + 1;
-  }
 }
 
 }  // namespace
