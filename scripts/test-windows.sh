@@ -14,6 +14,9 @@ unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
+  # Later runs of ctest by hand go back to the build folder's own prefix.
+  [ -f "$build/CMakeCache.txt" ] && cmake -S "$root" -B "$build" -UWINE_PREFIX >/dev/null 2>&1
+  true
 }
 trap cleanup EXIT
 

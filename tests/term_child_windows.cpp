@@ -8,6 +8,7 @@
 //   startup      writes how it was asked to show its window
 //   tree         starts "middle", waits for it, writes "ready" and sleeps
 //   middle       starts "sleep", writes "grandchild PID" and ends at once
+//   leave        the same, with "sleep" away from the console, as a server or a window would be
 //   sleep        sleeps for a minute
 //   touch FILE   creates FILE
 #include <windows.h>
@@ -54,15 +55,15 @@ std::string hex(const std::string& s) {
   return h;
 }
 
-// Starts this program again with `word`, on the same console.
-PROCESS_INFORMATION again(const wchar_t* word) {
+// Starts this program again with `word`, on the same console unless `flags` say otherwise.
+PROCESS_INFORMATION again(const wchar_t* word, DWORD flags = 0) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"\"" + std::wstring(self) + L"\" " + word;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
                       &pi))
     ExitProcess(90);
   CloseHandle(pi.hThread);
@@ -100,8 +101,8 @@ int main() {
     put("ready\n");
     Sleep(60000);
   }
-  if (mode == L"middle") {
-    PROCESS_INFORMATION grandchild = again(L"sleep");
+  if (mode == L"middle" || mode == L"leave") {
+    PROCESS_INFORMATION grandchild = again(L"sleep", mode == L"leave" ? DETACHED_PROCESS : 0);
     put("grandchild " + std::to_string(grandchild.dwProcessId) + "\n");
   }
   if (mode == L"sleep") Sleep(60000);

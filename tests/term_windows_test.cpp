@@ -307,9 +307,10 @@ TEST(Kill, EndsTheWholeTree) {
   EXPECT_EQ((*proc)->Wait(), 1);
 }
 
-// Only Kill ends a tree: what a setup leaves running when it ends by itself lives on.
+// Only Kill ends a tree: what a setup leaves running away from its console (a compiler server)
+// when it ends by itself lives on.
 TEST(Kill, LeftoversOfAFinishedSetupLiveOn) {
-  Ran ran = inConsole({}, {"middle"});
+  Ran ran = inConsole({}, {"leave"});
   EXPECT_EQ(ran.code, 0);
   std::string text = plain(ran.out);
   auto at = text.find("grandchild ");
