@@ -113,8 +113,16 @@ class PipeWriter final : public WriteStream {
 
 // Every started setup sits in a job that ends with its last handle, so that Kill reaches
 // processes whose parent has already ended and an installer that dies takes the tree with it.
-std::mutex jobsMu;
-std::map<int, std::shared_ptr<Handle>> jobs;
+struct Jobs {
+  std::mutex mu;
+  std::map<int, std::shared_ptr<Handle>> byPid;
+};
+
+// Never destroyed: a waiter may still be ending while the program exits.
+Jobs& jobs() {
+  static Jobs* j = new Jobs;
+  return *j;
+}
 
 std::shared_ptr<Handle> treeJob(HANDLE process) {
   auto job = std::make_shared<Handle>(CreateJobObjectW(nullptr, nullptr));
@@ -155,10 +163,11 @@ void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
   exit->code = code;
   std::shared_ptr<Handle> job;
   {
-    std::scoped_lock lock(jobsMu);
-    if (auto it = jobs.find(pid); it != jobs.end()) {
+    Jobs& all = jobs();
+    std::scoped_lock lock(all.mu);
+    if (auto it = all.byPid.find(pid); it != all.byPid.end()) {
       job = std::move(it->second);
-      jobs.erase(it);
+      all.byPid.erase(it);
     }
   }
   // What a finished setup leaves running (a compiler server) lives on, as it would without the
@@ -283,8 +292,9 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
   }
   thread.reset();
   if (job) {
-    std::scoped_lock lock(jobsMu);
-    jobs[pid] = std::move(job);
+    Jobs& all = jobs();
+    std::scoped_lock lock(all.mu);
+    all.byPid[pid] = std::move(job);
   }
 
   auto exit = std::make_shared<Exit>();
@@ -298,8 +308,9 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
 void Kill(int pid) {
   std::shared_ptr<Handle> job;
   {
-    std::scoped_lock lock(jobsMu);
-    if (auto it = jobs.find(pid); it != jobs.end()) job = it->second;
+    Jobs& all = jobs();
+    std::scoped_lock lock(all.mu);
+    if (auto it = all.byPid.find(pid); it != all.byPid.end()) job = it->second;
   }
   if (job) {
     TerminateJobObject(job->get(), 1);
