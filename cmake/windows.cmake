@@ -34,8 +34,9 @@ set(_wine_env_mod "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
 # otherwise every test pays for starting it.
 # The server and the services wineboot starts outlive this step: they must not hold its output
 # open, or ctest waits for them.
-add_test(NAME wine_start COMMAND sh -c
-  "mkdir -p \"$WINEPREFIX\" && (wineserver -p || true) </dev/null >/dev/null 2>&1 && wine wineboot -i </dev/null >/dev/null 2>&1")
+add_test(NAME wine_start COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && \
+  (wineserver -p || true) </dev/null >/dev/null 2>&1 && \
+  wine wineboot -i </dev/null >/dev/null 2>&1")
 add_test(NAME wine_stop COMMAND sh -c "wineserver -k || true")
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${_wine_env}")
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_wine_env}")

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows units and their tests with MinGW-w64 and runs them under Wine, in a Wine
 # prefix of their own that is removed afterwards.
-# Usage: scripts/test-windows.sh [ctest arguments...]   (build folder: $WINDOWS_BUILD or build-windows)
+# Usage: scripts/test-windows.sh [ctest arguments...]
+# The build folder is $WINDOWS_BUILD, by default build/windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${WINDOWS_BUILD:-$root/build-windows}
+build=${WINDOWS_BUILD:-$root/build/windows}
 jobs=$(nproc)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/recomp-wine.XXXXXX")

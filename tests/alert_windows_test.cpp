@@ -4,6 +4,7 @@
 #include "alert.h"
 
 TEST(Alert, ReturnsWhenNoBoxCanBeShown) {
-  alert("The installer stopped: launcher.json: bad\n\nDetails: C:\\Users\\x\\launcher.log \xc3\xbc");
+  alert("The installer stopped: launcher.json: bad\n\nDetails: C:\\Users\\x\\launcher.log "
+        "\xc3\xbc");
   SUCCEED();
 }

@@ -1,4 +1,5 @@
-// term_child_windows.cpp: the program that the runner's tests start; the first word says what to do.
+// term_child_windows.cpp: the program that the runner's tests start; the first word says what
+// to do.
 //   exit N       ends with exit code N (decimal or 0x...)
 //   print TEXT   writes TEXT and a line end
 //   silent       prints nothing
@@ -76,7 +77,8 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring mode = argc > 1 ? argv[1] : L"";
-  if (mode == L"exit" && argc > 2) ExitProcess(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0)));
+  if (mode == L"exit" && argc > 2)
+    ExitProcess(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0)));
   if (mode == L"print" && argc > 2) put(utf8(argv[2]) + "\n");
   if (mode == L"args") {
     for (int i = 0; i < argc; ++i) put("arg:" + hex(utf8(argv[i])) + "\n");

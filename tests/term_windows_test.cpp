@@ -85,7 +85,8 @@ std::string plain(std::string_view raw) {
 
 std::string unhex(std::string_view h) {
   std::string s;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) s += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    s += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
   return s;
 }
 
@@ -299,7 +300,8 @@ TEST(Kill, EndsTheWholeTree) {
   ASSERT_EQ(WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
   term::Kill((*proc)->Pid());
-  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0) << "the grandchild outlived Kill";
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0)
+      << "the grandchild outlived Kill";
   for (;;) {
     auto n = (*proc)->Read(buf, sizeof buf);
     if (!n || *n == 0) break;

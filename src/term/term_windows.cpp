@@ -215,7 +215,8 @@ class ConsoleProc final : public Proc {
 struct ListDeleter {
   void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const { DeleteProcThreadAttributeList(l); }
 };
-using AttributeList = std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
+using AttributeList =
+    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
 
 // An attribute list in `storage` with room for `count` attributes.
 Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count) {
@@ -250,8 +251,9 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
 
   const ConsoleApi& api = consoleApi();
   Console console;
-  HRESULT made = api.create ? api.create(consoleSize, inRead.get(), outWrite.get(), 0, console.out())
-                            : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  HRESULT made = api.create
+                     ? api.create(consoleSize, inRead.get(), outWrite.get(), 0, console.out())
+                     : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
   // The console holds its own duplicates of these two ends.
   inRead.reset();
   outWrite.reset();
