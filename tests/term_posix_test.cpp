@@ -246,6 +246,21 @@ TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {
   ::kill(daemon[0], SIGKILL);
 }
 
+TEST(Start, EndsThoughADaemonKeepsWriting) {
+  TempDir dir;
+  auto p = term::Start(dir.path(), "sh", {"-c",
+      "setsid sh -c 'echo $$ > daemon; while :; do echo spam spam spam spam; done' &"
+      "while [ ! -s daemon ]; do sleep 0.01; done; echo setup done"});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  const std::string out = drain(**p);
+  EXPECT_EQ((*p)->Wait(), 0);
+  const std::vector<int> daemon = readPids(dir.path() / "daemon");
+  ASSERT_EQ(daemon.size(), 1u);
+  EXPECT_TRUE(alive(daemon[0])) << "the stream ended while the daemon still wrote";
+  EXPECT_NE(out.find("setup done\n"), std::string::npos);
+  ::kill(daemon[0], SIGKILL);
+}
+
 TEST(Kill, StopsTheWholeTree) {
   TempDir dir;
   // Each kind of descendant writes its pid: a background child, an orphan (double fork), a child

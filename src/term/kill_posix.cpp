@@ -150,8 +150,10 @@ bool waitGone(HeldSet& held, std::chrono::milliseconds limit) {
   return true;
 }
 
-// Stops the tree until a round finds no newcomer; a forking loop cannot outrun it for long.
+// Stops the tree, the processes already held included, until a round finds no newcomer. A
+// process with a stop pending cannot fork, so a forking loop cannot outrun it for long.
 void freeze(HeldSet& held, int pid) {
+  signalAll(held, SIGSTOP);
   for (int round = 0; round < 100 && grow(held, pid, SIGSTOP); ++round) {}
 }
 

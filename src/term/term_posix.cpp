@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -31,9 +32,18 @@ constexpr unsigned short rows = 50;
 // process it left behind cannot hold the stream open by writing on and on.
 constexpr std::size_t drainLimit = 1 << 20;
 
+// The program's end, handed from its waiter to the reader and to Wait.
+struct Ending {
+  std::atomic<bool> ended = false;  // set once the program has ended: what it wrote is queued
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<std::int64_t> code;
+};
+
 class PtyReader final : public ReadStream {
  public:
-  PtyReader(FileDesc master, FileDesc exited) : fd_(std::move(master)), exited_(std::move(exited)) {}
+  PtyReader(FileDesc master, FileDesc exited, std::shared_ptr<const Ending> ending)
+      : fd_(std::move(master)), exited_(std::move(exited)), ending_(std::move(ending)) {}
 
   Result<std::size_t> Read(char* buf, std::size_t n) override {
     if (eof_ || n == 0) return 0;
@@ -41,6 +51,8 @@ class PtyReader final : public ReadStream {
     while (true) {
       const ssize_t r = ::read(fd_.get(), buf, n);
       if (r > 0) {
+        // Output that never pauses must not hide the end either.
+        ended_ = ended_ || ending_->ended.load(std::memory_order_relaxed);
         if (ended_ && (drained_ += static_cast<std::size_t>(r)) > drainLimit) eof_ = true;
         return static_cast<std::size_t>(r);
       }
@@ -70,6 +82,7 @@ class PtyReader final : public ReadStream {
 
   FileDesc fd_;      // the pty's master side, non-blocking
   FileDesc exited_;  // a pidfd of the program: readable once it has ended
+  std::shared_ptr<const Ending> ending_;
   bool ended_ = false;
   bool eof_ = false;
   std::size_t drained_ = 0;
@@ -103,17 +116,10 @@ class PtyWriter final : public WriteStream {
   FileDesc fd_;
 };
 
-// The exit code, handed from the waiter to Wait.
-struct Ending {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<std::int64_t> code;
-};
-
 class PtyProc final : public Proc {
  public:
   PtyProc(FileDesc master, FileDesc input, FileDesc exited, int pid, std::shared_ptr<Ending> ending)
-      : reader_(std::move(master), std::move(exited)), writer_(std::move(input)), pid_(pid),
+      : reader_(std::move(master), std::move(exited), ending), writer_(std::move(input)), pid_(pid),
         ending_(std::move(ending)) {}
 
   ReadStream& Reader() override { return reader_; }
@@ -275,6 +281,7 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
         int status = 0;
         pid_t r;
         while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        ending->ended = true;
         std::scoped_lock lock(ending->mu);
         // 255 when the end could not be read: never a success.
         ending->code = r == pid ? exitCode(status) : 255;
