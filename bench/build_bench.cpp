@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "ref");
   std::ofstream(dir / "ref" / "setup.sh") << setup;
 
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, theirs, waits;
   for (int i = 0; i < runs; ++i) {
     auto made = newApp();
     if (!made) {
@@ -77,6 +77,20 @@ int main(int argc, char** argv) {
     app->st.Game = (dir / "game").string();
     auto t0 = clock_type::now();
     app->build();
+    // Frames take mu while the build runs: how long they wait for it.
+    for (;;) {
+      {
+        std::scoped_lock lock(app->mu);
+        if (app->scr != workScreen) break;
+      }
+      auto w0 = clock_type::now();
+      {
+        std::scoped_lock lock(app->mu);
+        if (!app->later.empty()) break;
+      }
+      waits.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - w0).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     app->task.thread.join();
     ours.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
     {
@@ -94,5 +108,10 @@ int main(int argc, char** argv) {
   std::printf("%zu MB setup output, %d runs: installer median %.2f s (%.0f MB/s), script -q median %.2f s, "
               "ratio %.3f\n",
               mb, runs, a, double(mb) / a, b, a / b);
+  std::sort(waits.begin(), waits.end());
+  if (!waits.empty())
+    std::printf("a frame's wait for mu during the builds: median %.1f us, 99th percentile %.1f us, "
+                "longest %.1f us (%zu frames)\n",
+                waits[waits.size() / 2], waits[waits.size() * 99 / 100], waits.back(), waits.size());
   fs::remove_all(dir);
 }

@@ -102,20 +102,16 @@ void BM_PtyRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PtyRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-// A frame takes mu every 2 ms while out runs flat out on another thread: the typical, the 99th
-// percentile and the longest wait.
+// A frame takes mu every 2 ms while the build task's loop (Clean, then out) runs flat out on
+// another thread: the typical, the 99th percentile and the longest wait.
 void BM_FrameWaitForMu(benchmark::State& state) {
   auto app = makeApp();
   const std::string& s = sample();
-  std::vector<std::string> chunks;
-  for (std::size_t at = 0; at < s.size(); at += 4096) chunks.push_back(term::Clean(std::string_view(s).substr(at, 4096)));
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     while (!stop)
-      for (const auto& c : chunks) {
-        if (stop) break;
-        app->out(c, nullptr);
-      }
+      for (std::size_t at = 0; at < s.size() && !stop; at += 4096)
+        app->out(term::Clean(std::string_view(s).substr(at, 4096)), nullptr);
   });
   std::vector<double> waits;
   for (auto _ : state) {

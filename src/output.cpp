@@ -1,7 +1,7 @@
 // output.cpp: the build's output lines, progress and outcome, and the Cancel action.
-#include <re2/re2.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -19,8 +19,6 @@ constexpr std::size_t maxLines = 5000;
 // the build log still gets every byte.
 constexpr std::size_t lineCap = 16 * 1024;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-const RE2 stepRe(R"(^\[(\d+)/(\d+)\]\s*(.+)$)");
 
 // Length of the valid UTF-8 character at the start of `s`, 0 when its bytes do not form one.
 std::size_t charLen(std::string_view s) {
@@ -78,7 +76,7 @@ std::string_view trimSpace(std::string_view s) {
 }
 
 // A run of decimal digits as a number, the largest one when it does not fit.
-std::int64_t saturated(re2::StringPiece digits) {
+std::int64_t saturated(std::string_view digits) {
   constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
   std::int64_t v = 0;
   for (char c : digits) {
@@ -103,6 +101,28 @@ void append(std::string& line, std::string_view piece) {
   if (line.size() + piece.size() <= lineCap) line += piece;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::string_view& text) {
+  if (t.size() < 2 || t[0] != '[' || !isDigit(t[1])) return false;
+  std::size_t slash = 1;
+  while (slash < t.size() && isDigit(t[slash])) ++slash;
+  if (slash == t.size() || t[slash] != '/') return false;
+  std::size_t close = slash + 1;
+  while (close < t.size() && isDigit(t[close])) ++close;
+  if (close == slash + 1 || close == t.size() || t[close] != ']' || close + 1 == t.size()) return false;
+  std::size_t at = t.find_first_not_of("\t\n\f\r ", close + 1);
+  step = saturated(t.substr(1, slash - 1));
+  steps = saturated(t.substr(slash + 1, close - slash - 1));
+  // Only white space after the brackets: the pattern's last group takes the last character.
+  text = t.substr(at == std::string_view::npos ? t.size() - 1 : at);
+  return true;
+}
+
+namespace {
+
 bool stale(const App& a) {
   const buildRun* run = thisRun();
   return run && run->gen != a.gen;
@@ -120,10 +140,13 @@ std::string elapsedText(std::chrono::seconds d) {
 
 void App::out(std::string_view s, std::FILE* log) {
   if (log) {
-    std::string text(s);
-    for (char& c : text)
-      if (c == '\r') c = '\n';
-    std::fwrite(text.data(), 1, text.size(), log);
+    if (s.find('\r') == std::string_view::npos) {
+      std::fwrite(s.data(), 1, s.size(), log);
+    } else {
+      std::string text(s);
+      std::replace(text.begin(), text.end(), '\r', '\n');
+      std::fwrite(text.data(), 1, text.size(), log);
+    }
   }
 
   std::scoped_lock lock(mu);
@@ -133,17 +156,17 @@ void App::out(std::string_view s, std::FILE* log) {
     unsigned char c = s[i];
     if (c == '\n') {
       std::string_view t = trimSpace(*cur);
-      // Most lines cannot be progress lines; the cheap test spares them the full match.
-      if (t.size() > 1 && t[0] == '[' && t[1] >= '0' && t[1] <= '9') {
-        re2::StringPiece a, b;
-        std::string text;
-        if (RE2::FullMatch(re2::StringPiece(t.data(), t.size()), stepRe, &a, &b, &text)) {
-          step = saturated(a);
-          steps = saturated(b);
-          stepText = std::move(text);
-        }
+      std::string_view text;
+      if (stepLine(t, step, steps, text)) stepText = text;
+      if (lines.size() == maxLines) {
+        // The oldest line goes; its buffer serves the new one.
+        std::string reused = std::move(lines.front());
+        lines.pop_front();
+        reused.clear();
+        cur = &lines.emplace_back(std::move(reused));
+      } else {
+        cur = &lines.emplace_back();
       }
-      cur = &lines.emplace_back();
       ++i;
     } else if (c == '\r') {
       cur->clear();
@@ -151,18 +174,30 @@ void App::out(std::string_view s, std::FILE* log) {
     } else if (c == '\t') {
       append(*cur, "    ");
       ++i;
-    } else if (c < 0x80) {
-      std::size_t j = i + 1;
-      while (j < s.size() && (unsigned char)s[j] < 0x80 && s[j] != '\n' && s[j] != '\r' && s[j] != '\t') ++j;
-      std::string_view run = s.substr(i, j - i);
-      append(*cur, run.substr(0, std::min(run.size(), lineCap - std::min(lineCap, cur->size()))));
-      i = j;
-    } else if (std::size_t len = charLen(s.substr(i))) {
-      append(*cur, s.substr(i, len));
-      i += len;
     } else {
-      append(*cur, replacement);
-      ++i;
+      // A run of valid characters other than these three goes in at once.
+      std::size_t j = i;
+      while (j < s.size()) {
+        unsigned char d = s[j];
+        if (d >= 0x80) {
+          std::size_t len = charLen(s.substr(j));
+          if (!len) break;
+          j += len;
+        } else if (d == '\n' || d == '\r' || d == '\t') {
+          break;
+        } else {
+          ++j;
+        }
+      }
+      if (j == i) {
+        append(*cur, replacement);
+        ++i;
+        continue;
+      }
+      std::size_t room = lineCap - std::min(lineCap, cur->size()), take = std::min(room, j - i);
+      while (take < j - i && take > 0 && ((unsigned char)s[i + take] & 0xC0) == 0x80) --take;
+      cur->append(s.substr(i, take));
+      i = j;
     }
   }
   if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);

@@ -1,5 +1,6 @@
 // Output lines, progress, the outcome of a build and the held-back tail of a read.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 
 #include "app.h"
 #include "build_info.h"
@@ -150,6 +152,35 @@ TEST_F(Output, ScreenLineIsCappedWhileTheLogKeepsEverything) {
   EXPECT_EQ(app->lines[0].size(), 16u * 1024);
   EXPECT_EQ(app->lines[1], "[1/2] after");
   EXPECT_EQ(app->step, 1);
+}
+
+// The progress test gives what the pattern gives, over hand-picked and random trimmed lines.
+TEST(StepLine, AgreesWithThePattern) {
+  const RE2 stepRe(R"(^\[(\d+)/(\d+)\]\s*(.+)$)");
+  auto agree = [&](const std::string& t) {
+    std::string a, b, text;
+    bool want = RE2::FullMatch(t, stepRe, &a, &b, &text);
+    std::int64_t step = -1, steps = -1;
+    std::string_view got;
+    ASSERT_EQ(stepLine(t, step, steps, got), want) << testing::PrintToString(t);
+    if (!want) return;
+    EXPECT_EQ(step, std::stoll(a)) << t;
+    EXPECT_EQ(steps, std::stoll(b)) << t;
+    EXPECT_EQ(got, text) << t;
+  };
+  for (std::string t : {"[1/2] a", "[1/2]a", "[1/2]", "[1/2] \t\f x y", "[/2] a", "[1/] a", "[1/2 a",
+                        "[12/345]\u00e9t\u00e9", "[1/2]\v", "[1/2] ]", "[1/2][3/4] b", "[0/0] \x01",
+                        "[1/2/3] a", "[1a/2] b", "1/2] a", "[", "[1", "[1/2]\u00a0x", ""})
+    agree(t);
+  std::mt19937 rng(7);
+  const std::string alphabet[] = {"[", "]", "/", "0", "7", "9", " ", "\t", "\f", "\r", "a", "\u00e9", "\v"};
+  for (int n = 0; n < 20000; ++n) {
+    std::string t = rng() % 2 ? "[" : "";
+    for (int k = rng() % 9; k > 0; --k) t += alphabet[rng() % std::size(alphabet)];
+    // Lines are matched trimmed of ASCII white space at both ends.
+    while (!t.empty() && std::string_view(" \t\f\r\v").find(t.back()) != std::string_view::npos) t.pop_back();
+    agree(t);
+  }
 }
 
 TEST(Elapsed, Text) {
