@@ -222,10 +222,19 @@ TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
   }
   EXPECT_EQ(openFds(), fds) << "a failed start leaves no descriptor behind";
 
-  // A path to it works, and a finished run leaves nothing open either.
-  EXPECT_EQ(sh("./only-here").out, "ran\n");
-  EXPECT_EQ(openFds(), fds);
   fs::current_path(old);
+
+  // A relative path is taken from the folder the program runs in; a finished run leaves nothing
+  // open either.
+  auto p = term::Start(dir.path(), "./only-here", {});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  EXPECT_EQ(drain(**p), "ran\n");
+  EXPECT_EQ((*p)->Wait(), 0);
+  p->reset();
+  auto out = term::Command("./only-here", {}).dir(dir.path()).output();
+  ASSERT_TRUE(out.has_value()) << out.error().text;
+  EXPECT_EQ(out->first, "ran\n");
+  EXPECT_EQ(openFds(), fds);
 }
 
 TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {

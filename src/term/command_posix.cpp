@@ -68,7 +68,7 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 Result<pid_t> spawn(const std::string& name, const std::vector<std::string>& args,
                     const std::filesystem::path& dir,
                     const std::vector<std::pair<std::string, std::string>>& extra, int out = -1) {
-  auto path = lookPath(name);
+  auto path = lookPath(name, dir);
   if (!path) return std::unexpected(path.error());
 
   SpawnActions fa;

@@ -120,7 +120,8 @@ bool grow(HeldSet& held, int pid, int sig) {
     // The pidfd names whatever has the pid now: make sure that is still the process seen.
     auto now = readStat(e.pid);
     if (!now || now->start != e.start) continue;
-    pidSignal(fd.get(), sig);
+    // One that may not be signalled (another user's) cannot be waited for either.
+    if (pidSignal(fd.get(), sig) != 0) continue;
     held.insert_or_assign(e.pid, Held{std::move(fd), e.start});
     grew = true;
   }

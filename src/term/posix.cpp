@@ -36,11 +36,11 @@ int runnable(const std::filesystem::path& p) {
 
 }  // namespace
 
-Result<std::filesystem::path> lookPath(const std::string& name) {
+Result<std::filesystem::path> lookPath(const std::string& name, const std::filesystem::path& dir) {
   const std::string head = "exec: \"" + name + "\": ";
   if (name.find('/') != std::string::npos) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(name, ec);
+    std::filesystem::path p = std::filesystem::absolute(dir / name, ec);
     if (ec) return std::unexpected(Error{head + ec.message()});
     if (int err = runnable(p)) return std::unexpected(Error{head + std::strerror(err)});
     return p;

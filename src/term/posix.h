@@ -32,10 +32,11 @@ class FileDesc {
 Error sysError(const std::string& what);
 Error sysError(const std::string& what, int err);
 
-// The full path of the program `name`: a name with a "/" is taken as a path (made absolute
-// against the current folder); other names are looked up in the absolute folders of PATH. A
-// relative PATH entry would find programs in the current folder and is passed over.
-Result<std::filesystem::path> lookPath(const std::string& name);
+// The full path of the program `name` that is to run in `dir`: a name with a "/" is taken as a
+// path, a relative one from `dir` (the current folder when `dir` is empty); other names are
+// looked up in the absolute folders of PATH. A relative PATH entry would find programs in the
+// current folder and is passed over.
+Result<std::filesystem::path> lookPath(const std::string& name, const std::filesystem::path& dir);
 
 // A pidfd for `pid` (-1 and errno on failure), and a signal sent through one. The process it
 // names cannot be confused with a later one that gets the same pid.

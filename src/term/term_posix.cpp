@@ -208,7 +208,7 @@ class SignalsBlocked {
 
 Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std::string& name,
                                     const std::vector<std::string>& args) {
-  auto path = lookPath(name);
+  auto path = lookPath(name, dir);
   if (!path) return std::unexpected(path.error());
 
   FileDesc master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
