@@ -3,6 +3,7 @@
 //   exit N       ends with exit code N (decimal or 0x...)
 //   print TEXT   writes TEXT and a line end
 //   silent       prints nothing
+//   lines N      writes "line 1" to "line N", one a line, then "done"
 //   args         writes "arg:" and the hex of each parsed word (UTF-8), then "cwd:" and the hex
 //                of the working folder
 //   env NAME     writes the variable's value, or "<unset>"
@@ -80,6 +81,11 @@ int main() {
   if (mode == L"exit" && argc > 2)
     ExitProcess(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0)));
   if (mode == L"print" && argc > 2) put(utf8(argv[2]) + "\n");
+  if (mode == L"lines" && argc > 2) {
+    for (unsigned long i = 1, n = std::wcstoul(argv[2], nullptr, 10); i <= n; ++i)
+      put("line " + std::to_string(i) + "\n");
+    put("done\n");
+  }
   if (mode == L"args") {
     for (int i = 0; i < argc; ++i) put("arg:" + hex(utf8(argv[i])) + "\n");
     wchar_t cwd[MAX_PATH];

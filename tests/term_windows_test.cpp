@@ -250,6 +250,17 @@ TEST(Start, OutputReachesTheReader) {
   EXPECT_NE(plain(ran.out).find("hello-from-the-console"), std::string::npos) << ran.out;
 }
 
+// The console is closed only after the program has ended, and the stream ends only after what
+// it rendered last.
+TEST(Start, LastOutputArrivesBeforeTheEnd) {
+  Ran ran = inConsole({}, {"lines", "3000"});
+  EXPECT_EQ(ran.code, 0);
+  std::string text = plain(ran.out);
+  auto last = text.rfind("line 3000");
+  ASSERT_NE(last, std::string::npos) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+  EXPECT_NE(text.find("done", last), std::string::npos);
+}
+
 TEST(Start, ProgramThatPrintsNothingEndsTheStream) {
   Ran ran = inConsole({}, {"silent"});
   EXPECT_EQ(ran.code, 0);
