@@ -169,6 +169,8 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   // without it.
   std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
+  // A proxy's answer to CONNECT is no head of the server's.
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);

@@ -208,3 +208,76 @@ TEST(Unzip, FolderThatCannotBeMade) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text.find((s / "out/a").string() + ": "), 0u) << e->text;
 }
+
+namespace {
+
+// `n` small files ahead of the entries under test: enough of them and the files are written on
+// several threads.
+std::vector<Entry> filler(size_t n) {
+  std::vector<Entry> out;
+  for (size_t i = 0; i < n; ++i) out.push_back({"t/fill/" + std::to_string(i) + ".txt", std::to_string(i)});
+  return out;
+}
+
+}  // namespace
+
+TEST(Unzip, ArchiveOrderHoldsOnOneThreadOrSeveral) {
+  for (size_t fill : {size_t(0), size_t(300)}) {
+    SCOPED_TRACE(fill);
+    Scratch s;
+    std::filesystem::path dest = s / "out";
+    // The same name twice: the later entry wins.
+    std::vector<Entry> twice = filler(fill);
+    twice.push_back({"t/same.txt", "first"});
+    twice.push_back({"t/other.txt", "other"});
+    twice.push_back({"t/./same.txt", "second"});
+    auto zip = writeZip(s, twice);
+    ASSERT_FALSE(unzip(zip, dest));
+    EXPECT_EQ(readFile(dest / "same.txt"), "second");
+    if (fill) {
+      EXPECT_EQ(readFile(dest / "fill" / (std::to_string(fill - 1) + ".txt")), std::to_string(fill - 1));
+    }
+
+    // A file, then a folder of the same name: the file is written first, the folder then fails.
+    for (const char* folderEntry : {"t/x/", "t/x/inner.txt"}) {
+      std::filesystem::remove_all(dest);
+      std::vector<Entry> clash = filler(fill);
+      clash.push_back({"t/x", "a file"});
+      clash.push_back({folderEntry, "", std::string(folderEntry).ends_with("/") ? 040755u : 0100644u});
+      clash.push_back({"t/after.txt", "never"});
+      writeFile(zip, fake::zipOf(clash));
+      Failure e = unzip(zip, dest);
+      ASSERT_TRUE(e) << folderEntry;
+      EXPECT_EQ(e->text.find((dest / "x").string() + ": "), 0u) << e->text;
+      EXPECT_EQ(readFile(dest / "x"), "a file");
+      EXPECT_FALSE(std::filesystem::exists(dest / "after.txt"));
+    }
+
+    // Damaged data: the reader's error, and every entry before it unpacked.
+    const std::string content(100000, 'q');
+    std::vector<Entry> damaged = filler(fill);
+    damaged.push_back({"t/big.bin", content, 0100644, fake::unixMade, true});
+    std::string bytes = fake::zipOf(damaged);
+    bytes[bytes.find(content) + 10] = 'X';
+    std::filesystem::remove_all(dest);
+    writeFile(zip, bytes);
+    Failure e = unzip(zip, dest);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, "CRC error");
+    for (size_t i = 0; i < fill; ++i) ASSERT_TRUE(std::filesystem::exists(dest / "fill" / (std::to_string(i) + ".txt")));
+  }
+}
+
+TEST(Unzip, ManyFilesOnSeveralThreads) {
+  Scratch s;
+  std::vector<fake::File> files;
+  for (int i = 0; i < 5000; ++i)
+    files.push_back({"d" + std::to_string(i % 37) + "/f" + std::to_string(i), std::string(size_t(i % 300), char('a' + i % 26)),
+                     i % 3 ? 0644u : 0755u});
+  writeFile(s / "in.zip", fake::archiveOf("p-ref", files));
+  ASSERT_FALSE(unzip(s / "in.zip", s / "out"));
+  for (const fake::File& f : files) {
+    ASSERT_EQ(readFile(s / "out" / f.path), f.data) << f.path;
+    ASSERT_EQ(modeOf(s / "out" / f.path), f.mode) << f.path;
+  }
+}
