@@ -7,7 +7,7 @@
 namespace {
 
 struct Drawn : testing::Test {
-  TempHome h;
+  TempHome home;
   std::unique_ptr<App> a;
 
   void SetUp() override {
@@ -21,8 +21,8 @@ struct Drawn : testing::Test {
 
   std::unique_ptr<gfx::Image> draw(double scale) {
     gfx::input().scale = scale;
-    auto [w, h] = a->Layout(900, 580);
-    auto img = std::make_unique<gfx::Image>(w, h);
+    auto [width, height] = a->Layout(900, 580);
+    auto img = std::make_unique<gfx::Image>(width, height);
     a->Draw(*img);
     return img;
   }
