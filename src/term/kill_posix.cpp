@@ -132,23 +132,20 @@ void signalAll(const HeldSet& held, int sig) {
   for (const auto& [pid, h] : held) pidSignal(h.fd.get(), sig);
 }
 
-// Waits until every held process has ended or `limit` has passed; drops the ended ones. True
-// when none is left.
-bool waitGone(HeldSet& held, std::chrono::milliseconds limit) {
+// Waits until every held process has ended or `limit` has passed; drops the ended ones.
+void waitGone(HeldSet& held, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!held.empty()) {
     std::vector<pollfd> p;
     for (const auto& [pid, h] : held) p.push_back({h.fd.get(), POLLIN, 0});
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    if (left <= 0ms) return false;
-    if (::poll(p.data(), p.size(), static_cast<int>(left.count())) < 0 && errno != EINTR)
-      return false;
+    if (left <= 0ms) return;
+    if (::poll(p.data(), p.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) return;
     std::size_t i = 0;
     for (auto it = held.begin(); it != held.end(); ++i)
       it = p[i].revents != 0 ? held.erase(it) : std::next(it);
   }
-  return true;
 }
 
 // Stops the tree, the processes already held included, until a round finds no newcomer. A
