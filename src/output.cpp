@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "app.h"
 #include "build_info.h"
@@ -97,8 +98,53 @@ void upperFirst(std::string& s) {
   s.replace(0, len, reinterpret_cast<const char*>(buf), std::size_t(n));
 }
 
+// Adds `piece` to `line` as far as the cap leaves room, never splitting a character.
 void append(std::string& line, std::string_view piece) {
-  if (line.size() + piece.size() <= lineCap) line += piece;
+  std::size_t take = std::min(piece.size(), lineCap - std::min(lineCap, line.size()));
+  while (take < piece.size() && take > 0 && ((unsigned char)piece[take] & 0xC0) == 0x80) --take;
+  line.append(piece.substr(0, take));
+}
+
+// Adds `s` from `i` to `line` up to the next line end, where it leaves `i`, or to the end: a tab
+// as four spaces, a carriage return emptying the line (and setting `cleared`), a byte that is no
+// valid character as U+FFFD.
+void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared) {
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    if (c == '\n') return;
+    if (c == '\r') {
+      line.clear();
+      cleared = true;
+      ++i;
+      continue;
+    }
+    if (c == '\t') {
+      append(line, "    ");
+      ++i;
+      continue;
+    }
+    // A run of valid characters other than these three goes in at once.
+    std::size_t j = i;
+    while (j < s.size()) {
+      unsigned char d = s[j];
+      if (d >= 0x80) {
+        std::size_t len = charLen(s.substr(j));
+        if (!len) break;
+        j += len;
+      } else if (d == '\n' || d == '\r' || d == '\t') {
+        break;
+      } else {
+        ++j;
+      }
+    }
+    if (j == i) {
+      append(line, replacement);
+      ++i;
+    } else {
+      append(line, s.substr(i, j - i));
+      i = j;
+    }
+  }
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -122,6 +168,21 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 }
 
 namespace {
+
+// The last progress line among some completed lines.
+struct progress {
+  bool seen = false;
+  std::int64_t step = 0, steps = 0;
+  std::string text;
+};
+
+void test(const std::string& line, progress& p) {
+  std::string_view text;
+  if (stepLine(trimSpace(line), p.step, p.steps, text)) {
+    p.seen = true;
+    p.text = text;
+  }
+}
 
 bool stale(const App& a) {
   const buildRun* run = thisRun();
@@ -149,58 +210,49 @@ void App::out(std::string_view s, std::FILE* log) {
     }
   }
 
-  std::scoped_lock lock(mu);
-  if (stale(*this)) return;
-  std::string* cur = &lines.back();
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    if (c == '\n') {
-      std::string_view t = trimSpace(*cur);
-      std::string_view text;
-      if (stepLine(t, step, steps, text)) stepText = text;
-      if (lines.size() == maxLines) {
-        // The oldest line goes; its buffer serves the new one.
-        std::string reused = std::move(lines.front());
-        lines.pop_front();
-        reused.clear();
-        cur = &lines.emplace_back(std::move(reused));
-      } else {
-        cur = &lines.emplace_back();
-      }
-      ++i;
-    } else if (c == '\r') {
-      cur->clear();
-      ++i;
-    } else if (c == '\t') {
-      append(*cur, "    ");
-      ++i;
-    } else {
-      // A run of valid characters other than these three goes in at once.
-      std::size_t j = i;
-      while (j < s.size()) {
-        unsigned char d = s[j];
-        if (d >= 0x80) {
-          std::size_t len = charLen(s.substr(j));
-          if (!len) break;
-          j += len;
-        } else if (d == '\n' || d == '\r' || d == '\t') {
-          break;
-        } else {
-          ++j;
-        }
-      }
-      if (j == i) {
-        append(*cur, replacement);
-        ++i;
-        continue;
-      }
-      std::size_t room = lineCap - std::min(lineCap, cur->size()), take = std::min(room, j - i);
-      while (take < j - i && take > 0 && ((unsigned char)s[i + take] & 0xC0) == 0x80) --take;
-      cur->append(s.substr(i, take));
-      i = j;
+  // The piece is taken apart before the lock, so that a frame waits only for the lines to be
+  // moved in: what continues the current line, the lines it completes, and the new current line.
+  std::string head, tail;
+  bool cleared = false;
+  std::size_t i = 0;
+  feed(head, s, i, cleared);
+  bool ended = i < s.size();
+  std::vector<std::string> done;
+  progress last;
+  while (i < s.size()) {
+    ++i;  // the line end
+    tail.clear();
+    bool ignored = false;
+    feed(tail, s, i, ignored);
+    if (i < s.size()) {
+      test(tail, last);
+      done.push_back(std::move(tail));
     }
   }
-  if (lines.size() > maxLines) lines.erase(lines.begin(), lines.end() - maxLines);
+  if (done.size() >= maxLines) done.erase(done.begin(), done.end() - (maxLines - 1));
+
+  std::vector<std::string> dropped;
+  {
+    std::scoped_lock lock(mu);
+    if (stale(*this)) return;
+    std::string& cur = lines.back();
+    if (cleared) cur.clear();
+    append(cur, head);
+    if (ended) {
+      progress first;
+      test(cur, first);
+      for (const progress* p : {&first, &last})
+        if (p->seen) {
+          step = p->step;
+          steps = p->steps;
+          stepText = p->text;
+        }
+      for (std::string& l : done) lines.push_back(std::move(l));
+      lines.push_back(std::move(tail));
+    }
+    // The strings of dropped lines are freed after the lock.
+    for (; lines.size() > maxLines; lines.pop_front()) dropped.push_back(std::move(lines.front()));
+  }
 }
 
 void App::setReason(std::string s) {
