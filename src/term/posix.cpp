@@ -49,9 +49,9 @@ Result<std::filesystem::path> lookPath(const std::string& name, const std::files
   std::string_view rest = path != nullptr ? path : "";
   while (!name.empty()) {
     const std::size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty() && dir.front() == '/') {
-      std::filesystem::path p = std::filesystem::path(dir) / name;
+    const std::string_view entry = rest.substr(0, colon);
+    if (!entry.empty() && entry.front() == '/') {
+      std::filesystem::path p = std::filesystem::path(entry) / name;
       if (runnable(p) == 0) return p;
     }
     if (colon == std::string_view::npos) break;
