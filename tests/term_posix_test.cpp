@@ -242,10 +242,13 @@ TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {
   const fs::path pidFile = dir.path() / "daemon";
   auto p = term::Start(dir.path(), "sh", {"-c",
       "setsid sh -c 'echo $$ > daemon.tmp; mv daemon.tmp daemon; echo daemon up; exec sleep 300' &"
-      "while [ ! -e daemon ]; do sleep 0.01; done; echo setup done"});
+      "while [ ! -e daemon ]; do sleep 0.01; done;"
+      "i=0; while [ $i -lt 5000 ]; do echo \"last words $i\"; i=$((i+1)); done; echo setup done"});
   ASSERT_TRUE(p.has_value()) << p.error().text;
+  // All that the program wrote just before it ended arrives, though the terminal stays open.
   const std::string out = drain(**p);
-  EXPECT_NE(out.find("setup done\n"), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5002) << out.substr(0, 200);
+  EXPECT_EQ(out.substr(out.size() - 27), "last words 4999\nsetup done\n");
   EXPECT_EQ((*p)->Wait(), 0);
 
   const std::vector<int> daemon = readPids(pidFile);
