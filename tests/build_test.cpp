@@ -159,6 +159,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
     EXPECT_EQ(app->pid, 0);
   }
   // The game folder reached the setup as one argument; the choices in the manifest's order.
+  EXPECT_TRUE(linesHave("args=2"));
   EXPECT_TRUE(linesHave("game=" + game.string()));
   EXPECT_TRUE(linesHave("choices=main,extra"));
   EXPECT_TRUE(linesHave("quorvane=1"));
@@ -351,6 +352,16 @@ TEST_F(Build, NotAGameFolderDoesNothing) {
   EXPECT_FALSE(fs::exists(app->stPath));
   EXPECT_FALSE(fs::exists(dir / "root" / "logs"));
   EXPECT_EQ(host.requests(), 0u);
+}
+
+// No choice ticked: "{choices}" is an empty argument, still passed.
+TEST_F(Build, NoChoicesGiveAnEmptyArgument) {
+  app->st.Picked.clear();
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_TRUE(linesHave("args=2"));
+  EXPECT_TRUE(linesHave("choices="));
+  EXPECT_NE(slurp(app->logPath).find("\n> sh setup.sh " + game.string() + " \n"), std::string::npos);
 }
 
 // Choices made after Build count for the next build only.
