@@ -80,7 +80,8 @@ struct App : gfx::Game {
     ~buildTask();  // raises cancel and waits for the thread
   };
   std::uint64_t gen = 0;  // mu: the current build's number; tasks of older builds are stale
-  buildTask task;         // the newest build's task; frame loop
+  buildTask task;         // the newest build's task; frame loop. Last: it goes first, while
+                          // the fields its thread uses still stand
 
   // The frame loop.
   std::pair<int, int> Layout(int ow, int oh) override;

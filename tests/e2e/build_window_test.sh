@@ -4,7 +4,6 @@
 # Run under xvfb-run (see tests/CMakeLists.txt).
 # Usage: build_window_test.sh INSTALLER SERVE_GAME CLOSE_WINDOW COMMIT SETUP_SH
 set -u
-[ -n "${E2E_DEBUG:-}" ] && set -x
 installer=$1 serve=$2 close_window=$3 commit=$4 setup=$5
 home=$(mktemp -d)
 pid= server=
