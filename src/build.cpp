@@ -115,7 +115,8 @@ void App::build() {
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
     thisRun() = run.get();
-    std::FILE* log = std::fopen(run->logPath.c_str(), "w+");
+    // Not handed down to the setup and what it leaves running.
+    std::FILE* log = std::fopen(run->logPath.c_str(), windows ? "w+" : "w+e");
     if (log) {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
       // if the installer is stopped.

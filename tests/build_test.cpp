@@ -163,6 +163,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_TRUE(linesHave("game=" + game.string()));
   EXPECT_TRUE(linesHave("choices=main,extra"));
   EXPECT_TRUE(linesHave("quorvane=1"));
+  EXPECT_TRUE(linesHave("open logs=0"));
 
   fs::path log(app->logPath);
   EXPECT_EQ(log.parent_path(), dir / "root" / "logs");
