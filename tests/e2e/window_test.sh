@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real installer in a real X server: its start line, its window's title and size, and a close
-# request that ends it with status 0. Run under xvfb-run (see tests/CMakeLists.txt).
+# request that ends it with status 0. Run with an X server of its own (see tests/CMakeLists.txt).
 # Usage: window_test.sh INSTALLER CLOSE_WINDOW VERSION COMMIT
 set -u
 installer=$1 close_window=$2 version=$3 commit=$4
