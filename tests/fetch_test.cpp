@@ -152,11 +152,14 @@ TEST_F(Fetch, NoServer) {
 }
 
 TEST_F(Fetch, Stall) {
-  fake::Host host;
-  host.archive(repo, "abc123", projectArchive(), {.stallAt = 100});
-  Failure e = get(host, "abc123", {.stall = 2s});
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->text, "downloading owner/project: stalled: no data for 2 seconds");
+  // Nothing after part of the body, or no answer at all.
+  for (fake::Fault f : {fake::Fault{.stallAt = 100}, fake::Fault{.delay = 20s}}) {
+    fake::Host host;
+    host.archive(repo, "abc123", projectArchive(), f);
+    Failure e = get(host, "abc123", {.stall = 2s});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, "downloading owner/project: stalled: no data for 2 seconds");
+  }
 }
 
 TEST_F(Fetch, SlowButMovingIsNoStall) {
@@ -168,23 +171,27 @@ TEST_F(Fetch, SlowButMovingIsNoStall) {
 }
 
 TEST_F(Fetch, CancelAbortsWithinASecond) {
-  fake::Host host;
-  host.archive(repo, "abc123", std::string(1 << 20, 'z'), {.chunk = 1024, .pace = 50ms});
-  host.point();
-  std::chrono::steady_clock::time_point raised;
-  std::thread canceller([&] {
-    while (host.requests() == 0) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(300ms);
-    raised = std::chrono::steady_clock::now();
-    cancel = true;
-  });
-  Failure e = fetch(repo, "abc123", dest, cancel);
-  auto returned = std::chrono::steady_clock::now();
-  canceller.join();
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->text, "downloading owner/project: cancelled");
-  EXPECT_LT(returned - raised, 1s);
-  EXPECT_FALSE(std::filesystem::exists(dest));
+  // While the body trickles in, and while the server has not answered yet.
+  for (fake::Fault f : {fake::Fault{.chunk = 1024, .pace = 50ms}, fake::Fault{.delay = 20s}}) {
+    fake::Host host;
+    host.archive(repo, "abc123", std::string(1 << 20, 'z'), f);
+    host.point();
+    cancel = false;
+    std::chrono::steady_clock::time_point raised;
+    std::thread canceller([&] {
+      while (host.requests() == 0) std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(300ms);
+      raised = std::chrono::steady_clock::now();
+      cancel = true;
+    });
+    Failure e = fetch(repo, "abc123", dest, cancel);
+    auto returned = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, "downloading owner/project: cancelled");
+    EXPECT_LT(returned - raised, 1s);
+    EXPECT_FALSE(std::filesystem::exists(dest));
+  }
 }
 
 TEST_F(Fetch, CertificateIsVerified) {
