@@ -48,7 +48,7 @@ for i in range(files):
 EOF
 git -C "$work/tree" init -q
 git -C "$work/tree" add -A
-git -C "$work/tree" -c user.name=bench -c user.email=bench@localhost commit -qm tree
+git -C "$work/tree" -c gc.auto=0 -c maintenance.auto=false -c user.name=bench -c user.email=bench@localhost commit -qm tree
 mkdir -p "$work/srv/owner/name/archive" "$work/tmp"
 zip=$work/srv/owner/name/archive/ref.zip
 git -C "$work/tree" archive --format=zip --prefix=name-ref/ HEAD >"$zip"
