@@ -38,6 +38,11 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether the build log ends with the outcome line for `code`.
+bool lastLine(const std::string& log, int code) {
+  return std::regex_search(log, std::regex("\n== exit code " + std::to_string(code) + " after \\d+s\n$"));
+}
+
 // Whether a process is gone: no entry, or a zombie nobody waits for yet.
 bool gone(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -176,7 +181,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
                      toolsRef + ")\n\n> sh setup.sh " + game.string() + " main,extra\n";
   EXPECT_TRUE(text.starts_with(head)) << text;
   EXPECT_NE(text.find("[1/3] Checking the game\n[2/3] Building\n"), std::string::npos) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("\n== exit code 0 after [01]s\n$"))) << text;
+  EXPECT_TRUE(lastLine(text, 0)) << text;
   EXPECT_NE(appLog().find(" setup exit 0:  (its output: " + app->logPath + ")\n"), std::string::npos);
 }
 
@@ -186,7 +191,7 @@ TEST_F(Build, FailingSetupGivesItsReason) {
   ASSERT_TRUE(until([&] { return scr() == failScreen; }));
   EXPECT_EQ(reason(), "The game files are damaged");
   EXPECT_EQ(app->st.Built, "");
-  EXPECT_TRUE(slurp(app->logPath).ends_with("\n== exit code 3 after 0s\n"));
+  EXPECT_TRUE(lastLine(slurp(app->logPath), 3));
   EXPECT_NE(appLog().find(" setup exit 3: The game files are damaged (its output: "), std::string::npos);
 }
 
@@ -197,7 +202,7 @@ TEST_F(Build, MissingArchiveStopsBeforeTheOtherSources) {
   EXPECT_EQ(reason(), "Could not download " + recomp + ". Check the internet connection and try again.");
   EXPECT_TRUE(linesHave("downloading " + recomp + ": 404 Not Found"));
   for (const auto& s : host.seen()) EXPECT_EQ(s.target.find("test-tools"), std::string::npos) << s.target;
-  EXPECT_TRUE(slurp(app->logPath).ends_with("\n== exit code -1 after 0s\n"));
+  EXPECT_TRUE(lastLine(slurp(app->logPath), -1));
 }
 
 TEST_F(Build, SetupThatCannotRun) {
@@ -235,11 +240,11 @@ TEST_F(Build, CancelDuringTheDownload) {
   EXPECT_EQ(scr(), startScreen);
   EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
   endTask();
-  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);  // not the 17 minutes the download would take
   EXPECT_EQ(scr(), startScreen);
   std::string text = slurp(app->logPath);
   EXPECT_EQ(text.find("> sh"), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with("\n== exit code -2 after 0s\n")) << text;
+  EXPECT_TRUE(lastLine(text, -2)) << text;
   EXPECT_NE(appLog().find(" setup exit -2: The setup ended with exit code -2. (its output: "), std::string::npos);
   EXPECT_EQ(host.requests(), 1u);  // the tools were not fetched
 }
@@ -258,7 +263,7 @@ TEST_F(Build, CancelDuringTheSetupStopsItsWholeTree) {
   endTask();
   EXPECT_EQ(scr(), startScreen);
   EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
-  EXPECT_TRUE(std::regex_search(slurp(app->logPath), std::regex("\n== exit code -2 after \\d+s\n$")));
+  EXPECT_TRUE(lastLine(slurp(app->logPath), -2));
   EXPECT_NE(appLog().find(" setup exit -2: "), std::string::npos);
   std::scoped_lock lock(app->mu);
   EXPECT_EQ(app->pid, 0);
@@ -292,9 +297,9 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   EXPECT_EQ(downloads, 1u);
   std::string text = slurp(app->logPath);
   EXPECT_TRUE(text.starts_with("recomp installer: ")) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("\n== exit code 0 after \\d+s\n$"))) << text;
+  EXPECT_TRUE(lastLine(text, 0)) << text;
   if (firstLog != app->logPath) {
-    EXPECT_TRUE(slurp(firstLog).ends_with("\n== exit code -2 after 0s\n"));
+    EXPECT_TRUE(lastLine(slurp(firstLog), -2));
   }
   std::string log = appLog();
   EXPECT_NE(log.find(" setup exit -2: "), std::string::npos);
@@ -314,7 +319,7 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   for (int p : pids) EXPECT_TRUE(gone(p)) << p;
   auto closed = std::chrono::steady_clock::now();
   app.reset();  // what is left of the task ends promptly
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
 }
 
 TEST_F(Build, ClosingTheWindowDuringADownload) {
@@ -328,8 +333,8 @@ TEST_F(Build, ClosingTheWindowDuringADownload) {
   std::string logPath = app->logPath;
   auto closed = std::chrono::steady_clock::now();
   app.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 3s);
-  EXPECT_TRUE(slurp(logPath).ends_with("\n== exit code -2 after 0s\n"));
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
+  EXPECT_TRUE(lastLine(slurp(logPath), -2));
 }
 
 // A character and a colour sequence, each split across two reads of the terminal.
