@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
 
   gfx::Window window{app.m.Title + " \u2014 recomp installer " + std::string(version), 900, 580, true, 30};
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
-  // Tasks still running (a release check, a build that was just stopped) are abandoned; the App
-  // they hold stays alive until the process is gone.
+  // A build's setup was stopped by the loop; its task ends at once and writes the log's last
+  // line (a download in flight is cancelled). Other tasks, such as the release check, are
+  // abandoned: the App they hold stays alive until the process is gone.
+  { App::buildTask ending = std::move(app.task); }
   std::fflush(nullptr);
   std::_Exit(0);
 }
