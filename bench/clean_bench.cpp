@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "term/term.h"
 
@@ -79,47 +82,94 @@ const std::string& sample() {
   return s;
 }
 
+std::size_t cleanAll(const std::string& s) {
+  std::size_t out = 0;
+  for (std::size_t at = 0; at < s.size(); at += chunk)
+    out += term::Clean(std::string_view(s).substr(at, chunk)).size();
+  return out;
+}
+
+// The sample in a file, for a child to print.
+class SampleFile {
+ public:
+  SampleFile()
+      : path_(std::filesystem::temp_directory_path() /
+              ("clean_bench_" + std::to_string(::getpid()) + ".txt")) {
+    std::ofstream(path_, std::ios::binary) << sample();
+  }
+  ~SampleFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads what `cat` prints of the file through our pseudo terminal, 4096 bytes at a time; an
+// error when it cannot start or bytes go missing.
+Failure readThroughTerminal(const SampleFile& file) {
+  auto p = term::Start({}, "cat", {file.path()});
+  if (!p) return p.error();
+  char buf[chunk];
+  std::size_t got = 0;
+  while (true) {
+    auto n = (*p)->Read(buf, sizeof buf);
+    if (!n || *n == 0) break;
+    got += *n;
+  }
+  (*p)->Wait();
+  if (got != sample().size()) return Error{"the terminal lost bytes"};
+  return std::nullopt;
+}
+
 void BM_Clean(benchmark::State& state) {
   const std::string& s = sample();
-  for (auto _ : state) {
-    std::size_t out = 0;
-    for (std::size_t at = 0; at < s.size(); at += chunk)
-      out += term::Clean(std::string_view(s).substr(at, chunk)).size();
-    benchmark::DoNotOptimize(out);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(cleanAll(s));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
 }
 
 void BM_PseudoTerminal(benchmark::State& state) {
-  const std::string& s = sample();
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("clean_bench_" + std::to_string(::getpid()) + ".txt");
-  std::ofstream(file, std::ios::binary) << s;
+  const SampleFile file;
   for (auto _ : state) {
-    auto p = term::Start({}, "cat", {file.string()});
-    if (!p) {
-      state.SkipWithError(p.error().text.c_str());
-      break;
-    }
-    char buf[chunk];
-    std::size_t got = 0;
-    while (true) {
-      auto n = (*p)->Read(buf, sizeof buf);
-      if (!n || *n == 0) break;
-      got += *n;
-    }
-    (*p)->Wait();
-    if (got != s.size()) {
-      state.SkipWithError("the terminal lost bytes");
+    if (auto e = readThroughTerminal(file)) {
+      state.SkipWithError(e->text.c_str());
       break;
     }
   }
-  std::filesystem::remove(file);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample().size()));
+}
+
+// Both, back to back in each iteration, so that a busy machine slows the pair alike: the median
+// of Clean's rate over the terminal's.
+void BM_CleanOverTerminal(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const SampleFile file;
+  std::vector<double> clean, terminal, ratios;
+  const double mb = static_cast<double>(sample().size()) / 1e6;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    benchmark::DoNotOptimize(cleanAll(sample()));
+    const auto t1 = clock::now();
+    if (auto e = readThroughTerminal(file)) {
+      state.SkipWithError(e->text.c_str());
+      return;
+    }
+    const auto t2 = clock::now();
+    clean.push_back(mb / std::chrono::duration<double>(t1 - t0).count());
+    terminal.push_back(mb / std::chrono::duration<double>(t2 - t1).count());
+    ratios.push_back(clean.back() / terminal.back());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["clean_MBps"] = median(clean);
+  state.counters["terminal_MBps"] = median(terminal);
+  state.counters["ratio"] = median(ratios);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Clean)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PseudoTerminal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CleanOverTerminal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK_MAIN();

@@ -1,8 +1,12 @@
 // Clean: terminal renderings made plain, from made-up cases and real captures.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "term/term.h"
@@ -13,6 +17,38 @@ std::string peer(const std::string& name) {
   std::ifstream in(std::string(PEER_DIR) + "/ansi/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The four passes done the plain way: each pattern searched over the whole text, one match after
+// the other.
+std::string plainClean(std::string s) {
+  static const RE2::Options bytes = [] {
+    RE2::Options o;
+    o.set_encoding(RE2::Options::EncodingLatin1);
+    return o;
+  }();
+  static const RE2 cursorRight(R"(\x1b\[(\d*)C)", bytes);
+  static const RE2 toLineStart(R"(\x1b\[\d+;1H)", bytes);
+  static const RE2 escapes(R"(\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[=>])", bytes);
+  std::string moved;
+  re2::StringPiece rest(s), count;
+  const char* last = s.data();
+  while (RE2::FindAndConsume(&rest, cursorRight, &count)) {
+    const char* match = count.data() - 2;
+    moved.append(last, static_cast<std::size_t>(match - last));
+    long long n = 0;
+    const auto read = std::from_chars(count.data(), count.data() + count.size(), n);
+    if (count.empty() || read.ec != std::errc()) n = 1;
+    moved.append(static_cast<std::size_t>(std::min(n, 250LL)), ' ');
+    last = rest.data();
+  }
+  moved.append(last, static_cast<std::size_t>(s.data() + s.size() - last));
+  RE2::GlobalReplace(&moved, toLineStart, "\n");
+  RE2::GlobalReplace(&moved, escapes, "");
+  std::string out;
+  for (std::size_t i = 0; i < moved.size(); ++i)
+    if (!(moved[i] == '\r' && i + 1 < moved.size() && moved[i + 1] == '\n')) out += moved[i];
+  return out;
 }
 
 TEST(Clean, Cases) {
@@ -86,6 +122,27 @@ TEST(Clean, SequenceSplitBetweenCallsIsRecognisedInNeither) {
   for (const auto& c : cases) {
     const std::string whole = c.first + c.second;
     EXPECT_EQ(term::Clean(c.first) + term::Clean(c.second), whole) << whole;
+  }
+}
+
+TEST(Clean, SameAsThePlainPasses) {
+  // Texts made of the pieces escape sequences are made of, in every order, and the captures.
+  const char* pieces[] = {"\x1b[", "\x1b]", "\x1b", "0", "7", "12", ";", "?", "m", "K", "C", "H",
+                          ";1H", "\x07", "=", ">", "\r", "\n", "ab", " ", "\x1b[m", "\x1b[K",
+                          "\x1b[01;35m", "\x1b]0;t\x07", "\xff", "[", "]", "\x1b[5C"};
+  std::mt19937 rng(1);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    for (int n = static_cast<int>(rng() % 60); n > 0; --n) t += pieces[rng() % std::size(pieces)];
+    ASSERT_EQ(term::Clean(t), plainClean(t)) << testing::PrintToString(t);
+  }
+  for (const char* f : {"alacritty_fish_cc.recording", "alacritty_tmux_git_log.recording",
+                        "alacritty_vim_simple_edit.recording", "terminal-to-html_pwsh.sh.raw"}) {
+    const std::string text = peer(f);
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+      const std::string chunk = text.substr(at, 4096);
+      ASSERT_EQ(term::Clean(chunk), plainClean(chunk)) << f << " at " << at;
+    }
   }
 }
 

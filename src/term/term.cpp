@@ -2,6 +2,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -38,27 +39,57 @@ std::size_t spacesFor(std::string_view count) {
 // Where the next match starts and how long it is, from `pos` on.
 using Found = std::optional<re2::StringPiece>;
 
-// A search for `re` from `pos`; no captures, so the DFA alone answers.
-Found search(const RE2& re, std::string_view in, std::size_t pos) {
-  re2::StringPiece m;
-  if (!re.Match(re2::StringPiece(in.data(), in.size()), pos, in.size(), RE2::UNANCHORED, &m, 1))
-    return std::nullopt;
-  return m;
-}
-
-// The same leftmost match, found by trying `re` anchored at each ESC from `pos` on: every
-// pattern begins with ESC, and where nearly every ESC starts a match this is less work per match
-// than a search.
-Found atEscapes(const RE2& re, std::string_view in, std::size_t pos) {
-  re2::StringPiece m;
-  while (const void* e = std::memchr(in.data() + pos, '\x1b', in.size() - pos)) {
-    pos = static_cast<std::size_t>(static_cast<const char*>(e) - in.data());
-    if (re.Match(re2::StringPiece(in.data(), in.size()), pos, in.size(), RE2::ANCHOR_START, &m, 1))
-      return m;
-    ++pos;
+// A search for `re`; no captures, so the DFA alone answers.
+struct Search {
+  const RE2& re;
+  Found operator()(std::string_view in, std::size_t pos) const {
+    re2::StringPiece m;
+    if (!re.Match(re2::StringPiece(in.data(), in.size()), pos, in.size(), RE2::UNANCHORED, &m, 1))
+      return std::nullopt;
+    return m;
   }
-  return std::nullopt;
-}
+};
+
+// Matches of `escapes`, found as a search would find them, by trying the pattern anchored at each
+// ESC: every alternative begins with ESC, and nearly every ESC starts a match. A match ends at
+// the first byte that can end it (the letter after the parameters, the BEL, the byte after ESC),
+// so text that begins with an earlier match holds that very match: the few sequences a text
+// repeats are recognised without asking RE2 again.
+class EscapeFinder {
+ public:
+  Found operator()(std::string_view in, std::size_t pos) {
+    re2::StringPiece m;
+    while (pos < in.size()) {
+      // Escapes often come in runs: the next may start right where the last ended.
+      if (in[pos] != '\x1b') {
+        const void* e = std::memchr(in.data() + pos, '\x1b', in.size() - pos);
+        if (e == nullptr) break;
+        pos = static_cast<std::size_t>(static_cast<const char*>(e) - in.data());
+      }
+      const std::string_view rest = in.substr(pos);
+      for (std::size_t i = 0; i < count_; ++i) {
+        const std::string_view k = known_[i];
+        // The last byte tells most sequences apart before a full comparison.
+        if (k.size() <= rest.size() && rest[k.size() - 1] == k.back() && rest.starts_with(k))
+          return re2::StringPiece(rest.data(), k.size());
+      }
+      if (escapes.Match(re2::StringPiece(in.data(), in.size()), pos, in.size(), RE2::ANCHOR_START,
+                        &m, 1)) {
+        known_[next_] = std::string_view(m.data(), m.size());
+        next_ = (next_ + 1) % known_.size();
+        count_ = std::min(count_ + 1, known_.size());
+        return m;
+      }
+      ++pos;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::array<std::string_view, 8> known_;  // views into the text being cleaned
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+};
 
 // Replaces every match that `find` finds in `in` with what `with(out, match)` appends to `out`.
 // Leaves `out` untouched and returns false when nothing matches, so a pass that finds nothing
@@ -91,20 +122,19 @@ std::string Clean(std::string_view s) {
   std::string a, b;
   std::string_view cur = s;
   // Each pass reads what the one before left; `cur` points at the latest result.
-  auto pass = [&](const RE2& re, auto find, auto with) {
+  auto pass = [&](auto find, auto with) {
     std::string& out = cur.data() == a.data() ? b : a;
-    auto at = [&](std::string_view in, std::size_t pos) { return find(re, in, pos); };
-    if (replaceAll(at, cur, out, with)) cur = out;
+    if (replaceAll(find, cur, out, with)) cur = out;
   };
   if (std::memchr(cur.data(), '\x1b', cur.size()) != nullptr) {
-    pass(cursorRight, search, [](std::string& out, std::string_view m) {
+    pass(Search{cursorRight}, [](std::string& out, std::string_view m) {
       // The match is ESC, "[", the count, "C".
       out.append(spacesFor(m.substr(2, m.size() - 3)), ' ');
     });
     // A text without ";1H" holds no move to column 1.
     if (cur.find(";1H") != std::string_view::npos)
-      pass(toLineStart, search, [](std::string& out, std::string_view) { out.push_back('\n'); });
-    pass(escapes, atEscapes, [](std::string&, std::string_view) {});
+      pass(Search{toLineStart}, [](std::string& out, std::string_view) { out.push_back('\n'); });
+    pass(EscapeFinder{}, [](std::string&, std::string_view) {});
   }
 
   // The last pass works in place on the latest copy: it only ever shortens the text.
