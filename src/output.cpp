@@ -232,6 +232,7 @@ void App::out(std::string_view s, std::FILE* log) {
   if (done.size() >= maxLines) done.erase(done.begin(), done.end() - (maxLines - 1));
 
   std::vector<std::string> dropped;
+  dropped.reserve(done.size() + 1);
   {
     std::scoped_lock lock(mu);
     if (stale(*this)) return;
