@@ -8,7 +8,7 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000006 WIN32_LEAN_
 # Without -static every program needs libwinpthread-1.dll and libstdc++ beside it.
 add_link_options(-static)
 
-add_library(installer_windows STATIC src/win32_windows.cpp src/term/term_windows.cpp
+add_library(installer_windows STATIC src/win32_windows.cpp src/term/term_windows.cpp src/term/command.cpp
   src/term/look_path_windows.cpp src/term/command_line_windows.cpp src/registry_windows.cpp
   src/alert_windows.cpp)
 target_include_directories(installer_windows PUBLIC src)

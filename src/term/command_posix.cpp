@@ -113,19 +113,6 @@ std::int64_t reap(pid_t pid) {
 
 }  // namespace
 
-Command::Command(std::string name, std::vector<std::string> args)
-    : name_(std::move(name)), args_(std::move(args)) {}
-
-Command& Command::dir(std::filesystem::path d) {
-  dir_ = std::move(d);
-  return *this;
-}
-
-Command& Command::env(std::string key, std::string value) {
-  env_.emplace_back(std::move(key), std::move(value));
-  return *this;
-}
-
 Result<std::int64_t> Command::run() {
   auto pid = spawn(name_, args_, dir_, env_);
   if (!pid) return std::unexpected(pid.error());

@@ -416,19 +416,6 @@ Result<std::int64_t> exitCode(const Handle& process) {
 
 }  // namespace
 
-Command::Command(std::string name, std::vector<std::string> args)
-    : name_(std::move(name)), args_(std::move(args)) {}
-
-Command& Command::dir(std::filesystem::path d) {
-  dir_ = std::move(d);
-  return *this;
-}
-
-Command& Command::env(std::string key, std::string value) {
-  env_.emplace_back(std::move(key), std::move(value));
-  return *this;
-}
-
 Result<std::int64_t> Command::run() {
   auto process = launch(name_, args_, dir_, env_, nullptr);
   if (!process) return std::unexpected(process.error());
