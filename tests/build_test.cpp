@@ -317,9 +317,13 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   gfx::input().closing = false;
   EXPECT_TRUE(ended.has_value());
   for (int p : pids) EXPECT_TRUE(gone(p)) << p;
+  std::string logPath = app->logPath;
   auto closed = std::chrono::steady_clock::now();
   app.reset();  // what is left of the task ends promptly
   EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
+  // The setup's end (killed) or the cancel, whichever the task saw first: the log is complete.
+  EXPECT_TRUE(std::regex_search(slurp(logPath), std::regex("\n== exit code -?\\d+ after \\d+s\n$")))
+      << slurp(logPath);
 }
 
 TEST_F(Build, ClosingTheWindowDuringADownload) {

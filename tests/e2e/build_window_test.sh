@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real installer started with -build in a real X server, against the fake code host: a
 # build that succeeds, and a window closed in the middle of a setup, whose whole tree must go.
-# Run under xvfb-run (see tests/CMakeLists.txt).
+# Run with an X server of its own (see tests/CMakeLists.txt).
 # Usage: build_window_test.sh INSTALLER SERVE_GAME CLOSE_WINDOW COMMIT SETUP_SH
 set -u
 installer=$1 serve=$2 close_window=$3 commit=$4 setup=$5
@@ -76,4 +76,5 @@ close "$win"
 for p in $pids; do
   if [ -e /proc/$p ] && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$p/stat; then fail "process $p is still there"; fi
 done
+tail -n1 "$log" | grep -Eq '^== exit code -?[0-9]+ after [0-9]+s$' || fail "the stopped build's log has no last line"
 echo "build window test passed"
