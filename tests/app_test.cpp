@@ -90,7 +90,7 @@ TEST(NewApp, NothingFoundDropsTheFolderFromMemoryOnly) {
   EXPECT_EQ(a->st.Root, "/r");
   EXPECT_EQ(a->st.Built, "x");
   EXPECT_EQ(a->st.Picked, std::vector<std::string>{"main"});
-  EXPECT_EQ(readAll(stateFile(h)), saved);
+  EXPECT_EQ(readFile(stateFile(h)), saved);
 }
 
 TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {
@@ -135,11 +135,11 @@ TEST(Save, WritesTheStateFile) {
   a->save();
   std::string want = "{\n  \"root\": \"" + (h.path() / "recomp").string() +
                      "\",\n  \"game\": \"/g\",\n  \"built\": \"\",\n  \"picked\": null\n}";
-  EXPECT_EQ(readAll(stateFile(h)), want);
+  EXPECT_EQ(readFile(stateFile(h)), want);
   EXPECT_EQ(std::filesystem::status(stateFile(h)).permissions(), std::filesystem::perms(0644));
   a->st.Picked = {"extra"};
   a->save();
-  EXPECT_THAT(readAll(stateFile(h)), testing::HasSubstr("\"picked\": [\n    \"extra\"\n  ]\n}"));
+  EXPECT_THAT(readFile(stateFile(h)), testing::HasSubstr("\"picked\": [\n    \"extra\"\n  ]\n}"));
 }
 
 TEST(Save, FailureIsIgnored) {

@@ -40,7 +40,7 @@ TEST(ApplicationLog, AppendsOneEntryPerNote) {
   EXPECT_EQ(path, (h.path() / ".config" / "quorvane" / "launcher.log").string());
   note("first");
   note("second\nspans lines");
-  std::string log = readAll(path);
+  std::string log = readFile(path);
   EXPECT_THAT(log, testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2}) first\n"
                                          "[0-9-]+T[0-9:]+(Z|[+-][0-9:]+) second\nspans lines\n"));
 }
@@ -53,7 +53,7 @@ TEST(ApplicationLog, ConcurrentNotesStayWhole) {
       for (int i = 0; i < 50; ++i) note("task " + std::to_string(t) + " entry " + std::string(200, 'x'));
     });
   for (auto& t : ts) t.join();
-  std::string log = readAll(logPath());
+  std::string log = readFile(logPath());
   size_t lines = 0;
   for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++lines;
   EXPECT_EQ(lines, 400u);
@@ -73,7 +73,7 @@ TEST(ApplicationLog, UnwritableLogIsDroppedSilently) {
   TempHome h;
   h.write(".config/quorvane");  // a file where the folder should be
   note("lost");                 // must not fail or throw
-  EXPECT_EQ(readAll(h.path() / ".config" / "quorvane"), "");
+  EXPECT_EQ(readFile(h.path() / ".config" / "quorvane"), "");
 }
 
 TEST(GuardDeathTest, ExceptionInAThreadEndsInPanicAndFatal) {
@@ -87,7 +87,7 @@ TEST(GuardDeathTest, ExceptionInAThreadEndsInPanicAndFatal) {
         std::thread([] { throw std::runtime_error("boom in a task"); }).join();
       },
       testing::ExitedWithCode(1), "boom in a task");
-  std::string log = readAll(logPath());
+  std::string log = readFile(logPath());
   EXPECT_THAT(log, testing::HasSubstr(" panic: boom in a task\n"));
   EXPECT_THAT(log, testing::HasSubstr(" stopped: boom in a task\n"));
 }
