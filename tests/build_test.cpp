@@ -1,16 +1,14 @@
 // Whole builds of the test game in-process, against the fake code host on 127.0.0.1 and a real
 // setup script on a real pseudo terminal.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "app.h"
@@ -27,7 +25,7 @@ const std::string recomp = "quorvane/test-verge-recomp";
 const std::string tools = "quorvane/test-tools";
 const std::string toolsRef = "0123456789abcdef0123456789abcdef01234567";
 
-// The recomp's setup (its first lines say what it does).
+// The recomp's setup; its opening comment says what TEST_SETUP makes it do.
 std::string setupScript() {
   std::ifstream in(std::string(TEST_SOURCE_DIR) + "/fixtures/test-verge-setup.sh", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
