@@ -14,6 +14,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "fake_host.h"
+#include "scratch.h"
 #include "term/term.h"
 
 namespace fs = std::filesystem;
@@ -26,15 +27,7 @@ const std::string tools = "quorvane/test-tools";
 const std::string toolsRef = "0123456789abcdef0123456789abcdef01234567";
 
 // The recomp's setup; its opening comment says what TEST_SETUP makes it do.
-std::string setupScript() {
-  std::ifstream in(std::string(TEST_SOURCE_DIR) + "/fixtures/test-verge-setup.sh", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string setupScript() { return readFile(std::string(TEST_SOURCE_DIR) + "/fixtures/test-verge-setup.sh"); }
 
 // Whether the build log ends with the outcome line for `code`.
 bool lastLine(const std::string& log, int code) {
@@ -121,7 +114,7 @@ class Build : public ::testing::Test {
     if (app->task.thread.joinable()) app->task.thread.join();
     app->Update();
   }
-  std::string appLog() { return slurp(dir / "config" / "quorvane" / "launcher.log"); }
+  std::string appLog() { return readFile(dir / "config" / "quorvane" / "launcher.log"); }
   // The pids that the hanging setup printed, by the word before them.
   std::vector<int> treePids() {
     std::vector<int> pids;
@@ -142,13 +135,13 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   app->build();
   EXPECT_EQ(scr(), workScreen);
   // Written when the build starts, before anything was built.
-  std::string first = slurp(app->stPath);
+  std::string first = readFile(app->stPath);
   EXPECT_NE(first.find("\"built\": \"\""), std::string::npos) << first;
   EXPECT_NE(first.find(game.string()), std::string::npos) << first;
 
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_EQ(app->st.Built, commit);
-  EXPECT_NE(slurp(app->stPath).find("\"built\": \"" + std::string(commit) + "\""), std::string::npos);
+  EXPECT_NE(readFile(app->stPath).find("\"built\": \"" + std::string(commit) + "\""), std::string::npos);
   fs::path repo = dir / "root" / "test-verge-recomp";
   EXPECT_EQ(app->launchers, (std::vector<std::string>{(repo / "Extra (recomp).sh").string(),
                                                        (repo / "Test Verge (recomp).sh").string()}));
@@ -172,7 +165,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_EQ(log.parent_path(), dir / "root" / "logs");
   EXPECT_TRUE(std::regex_match(log.filename().string(), std::regex(R"(test-verge-recomp-\d{8}-\d{6}\.log)")))
       << log;
-  std::string text = slurp(log);
+  std::string text = readFile(log);
   std::string head = "recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
                      std::string(archName) + "\ngame: " + game.string() + "\nbuilding in: " + repo.string() +
                      "\nDownloading " + recomp + " (" + std::string(commit) + ")\nDownloading " + tools + " (" +
@@ -189,7 +182,7 @@ TEST_F(Build, FailingSetupGivesItsReason) {
   ASSERT_TRUE(until([&] { return scr() == failScreen; }));
   EXPECT_EQ(reason(), "The game files are damaged");
   EXPECT_EQ(app->st.Built, "");
-  EXPECT_TRUE(lastLine(slurp(app->logPath), 3));
+  EXPECT_TRUE(lastLine(readFile(app->logPath), 3));
   EXPECT_NE(appLog().find(" setup exit 3: The game files are damaged (its output: "), std::string::npos);
 }
 
@@ -200,7 +193,7 @@ TEST_F(Build, MissingArchiveStopsBeforeTheOtherSources) {
   EXPECT_EQ(reason(), "Could not download " + recomp + ". Check the internet connection and try again.");
   EXPECT_TRUE(linesHave("downloading " + recomp + ": 404 Not Found"));
   for (const auto& s : host.seen()) EXPECT_EQ(s.target.find("test-tools"), std::string::npos) << s.target;
-  EXPECT_TRUE(lastLine(slurp(app->logPath), -1));
+  EXPECT_TRUE(lastLine(readFile(app->logPath), -1));
 }
 
 TEST_F(Build, SetupThatCannotRun) {
@@ -240,7 +233,7 @@ TEST_F(Build, CancelDuringTheDownload) {
   endTask();
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);  // not the 17 minutes the download would take
   EXPECT_EQ(scr(), startScreen);
-  std::string text = slurp(app->logPath);
+  std::string text = readFile(app->logPath);
   EXPECT_EQ(text.find("> sh"), std::string::npos) << text;
   EXPECT_TRUE(lastLine(text, -2)) << text;
   EXPECT_NE(appLog().find(" setup exit -2: The setup ended with exit code -2. (its output: "), std::string::npos);
@@ -261,7 +254,7 @@ TEST_F(Build, CancelDuringTheSetupStopsItsWholeTree) {
   endTask();
   EXPECT_EQ(scr(), startScreen);
   EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
-  EXPECT_TRUE(lastLine(slurp(app->logPath), -2));
+  EXPECT_TRUE(lastLine(readFile(app->logPath), -2));
   EXPECT_NE(appLog().find(" setup exit -2: "), std::string::npos);
   std::scoped_lock lock(app->mu);
   EXPECT_EQ(app->pid, 0);
@@ -293,11 +286,11 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
     for (const auto& l : app->lines) downloads += l.starts_with("Downloading " + recomp);
   }
   EXPECT_EQ(downloads, 1u);
-  std::string text = slurp(app->logPath);
+  std::string text = readFile(app->logPath);
   EXPECT_TRUE(text.starts_with("recomp installer: ")) << text;
   EXPECT_TRUE(lastLine(text, 0)) << text;
   if (firstLog != app->logPath) {
-    EXPECT_TRUE(lastLine(slurp(firstLog), -2));
+    EXPECT_TRUE(lastLine(readFile(firstLog), -2));
   }
   std::string log = appLog();
   EXPECT_NE(log.find(" setup exit -2: "), std::string::npos);
@@ -320,8 +313,8 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   app.reset();  // what is left of the task ends promptly
   EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
   // The setup's end (killed) or the cancel, whichever the task saw first: the log is complete.
-  EXPECT_TRUE(std::regex_search(slurp(logPath), std::regex("\n== exit code -?\\d+ after \\d+s\n$")))
-      << slurp(logPath);
+  EXPECT_TRUE(std::regex_search(readFile(logPath), std::regex("\n== exit code -?\\d+ after \\d+s\n$")))
+      << readFile(logPath);
 }
 
 TEST_F(Build, ClosingTheWindowDuringADownload) {
@@ -336,7 +329,7 @@ TEST_F(Build, ClosingTheWindowDuringADownload) {
   auto closed = std::chrono::steady_clock::now();
   app.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
-  EXPECT_TRUE(lastLine(slurp(logPath), -2));
+  EXPECT_TRUE(lastLine(readFile(logPath), -2));
 }
 
 // A character and a colour sequence, each split across two reads of the terminal.
@@ -369,7 +362,7 @@ TEST_F(Build, NoChoicesGiveAnEmptyArgument) {
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_TRUE(linesHave("args=2"));
   EXPECT_TRUE(linesHave("choices="));
-  EXPECT_NE(slurp(app->logPath).find("\n> sh setup.sh " + game.string() + " \n"), std::string::npos);
+  EXPECT_NE(readFile(app->logPath).find("\n> sh setup.sh " + game.string() + " \n"), std::string::npos);
 }
 
 // Choices made after Build count for the next build only.

@@ -14,15 +14,11 @@
 #include "build_info.h"
 #include "build_run.h"
 #include "output.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Output : public ::testing::Test {
  protected:
@@ -46,7 +42,7 @@ class Output : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  std::string appLog() { return slurp(dir / "config" / "quorvane" / "launcher.log"); }
+  std::string appLog() { return readFile(dir / "config" / "quorvane" / "launcher.log"); }
 
   // Runs what finish queued, as the frame loop would.
   void runLater() {
@@ -122,7 +118,7 @@ TEST_F(Output, BuildLogGetsLineEndsForCarriageReturnsAndKeepsTabs) {
   app->out("50%\r60%\r70%\n", log);
   app->out("a\tb\n", log);
   std::fclose(log);
-  EXPECT_EQ(slurp(p), "50%\n60%\n70%\na\tb\n");
+  EXPECT_EQ(readFile(p), "50%\n60%\n70%\na\tb\n");
 }
 
 TEST_F(Output, KeepsTheLast5000Lines) {
@@ -290,7 +286,7 @@ TEST_F(Output, FinishOutcomes) {
 
     EXPECT_EQ(app->pid, 0);
     EXPECT_EQ(app->reason, c.reason);
-    std::string text = slurp(app->logPath);
+    std::string text = readFile(app->logPath);
     std::string last = "\n== exit code " + std::to_string(c.logged) + " after 2m5s\n";
     EXPECT_TRUE(text.ends_with(last)) << text;
     std::string entry = appLog().substr(before);
@@ -302,7 +298,7 @@ TEST_F(Output, FinishOutcomes) {
     EXPECT_EQ(app->launchers.size(), c.launcher ? 1u : 0u);
     if (c.after == doneScreen) {
       EXPECT_EQ(app->st.Built, commit);
-      EXPECT_NE(slurp(app->stPath).find(std::string(commit)), std::string::npos);
+      EXPECT_NE(readFile(app->stPath).find(std::string(commit)), std::string::npos);
     } else {
       EXPECT_EQ(app->st.Built, "");
     }
@@ -352,7 +348,7 @@ TEST_F(Output, StaleTaskTouchesNothingOfTheNewBuild) {
   EXPECT_EQ(app->pid, 77);
   EXPECT_EQ(app->scr, workScreen);
   EXPECT_TRUE(app->later.empty());
-  EXPECT_EQ(slurp(old.logPath), "[1/2] old output\nSetup stopped: old\n\n== exit code -2 after 45s\n");
+  EXPECT_EQ(readFile(old.logPath), "[1/2] old output\nSetup stopped: old\n\n== exit code -2 after 45s\n");
   std::string entry = appLog().substr(before);
   EXPECT_TRUE(entry.ends_with(" setup exit -2: Old reason (its output: " + old.logPath + ")\n")) << entry;
 }
