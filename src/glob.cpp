@@ -1,7 +1,7 @@
 // glob.cpp: the file-name matcher, one set of rules on every system.
 #include "glob.h"
 
-#include "lower.h"
+#include "unicode.h"
 #include "manifest.h"
 
 namespace {

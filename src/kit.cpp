@@ -11,6 +11,7 @@
 #include "app.h"
 #include "search.h"
 #include "text.h"
+#include "unicode.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ void circle(cairo_t* cr, double cx, double cy, double r, gfx::Color c) {
   cairo_fill(cr);
 }
 
-// White space as Unicode defines it: the separators and the spacing controls.
-bool isSpace(utf8proc_int32_t cp) {
-  if ((cp >= 0x09 && cp <= 0x0d) || cp == 0x85) return true;
-  auto cat = utf8proc_category(cp);
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
-}
-
 // The words of `s` between runs of white space.
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
@@ -40,7 +34,7 @@ std::vector<std::string_view> words(std::string_view s) {
     auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
                               utf8proc_ssize_t(s.size() - i), &cp);
     std::size_t len = n > 0 ? std::size_t(n) : 1;
-    if (n > 0 && isSpace(cp)) {
+    if (n > 0 && isSpace(char32_t(cp))) {
       if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json_keys.h"
-#include "lower.h"
+#include "unicode.h"
 #include "split.h"
 
 namespace {

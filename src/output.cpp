@@ -12,6 +12,7 @@
 #include "fatal.h"
 #include "output.h"
 #include "term/term.h"
+#include "unicode.h"
 
 namespace {
 
@@ -46,16 +47,6 @@ char32_t decode(std::string_view s, std::size_t len) {
   char32_t cp = (unsigned char)s[0] & leadMask[len];
   for (std::size_t i = 1; i < len; ++i) cp = cp << 6 | ((unsigned char)s[i] & 0x3F);
   return cp;
-}
-
-bool isSpace(char32_t c) {
-  switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
 }
 
 // `s` without white space (Unicode's) at either end.

@@ -1,5 +1,5 @@
-// lower.h: reading names a character at a time, and lower-casing them for comparisons that
-// ignore letter case.
+// unicode.h: reading text a character at a time, lower-casing it for comparisons that ignore
+// letter case, and telling white space.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -13,3 +13,6 @@ char32_t nextChar(std::string_view s, size_t& i, bool fold);
 
 // `s` with every character in its simple lower-case form; bytes that are not UTF-8 stay.
 std::string lower(std::string_view s);
+
+// White space as Unicode defines it: the spacing controls, U+0085 and the separators.
+bool isSpace(char32_t c);

@@ -1,5 +1,5 @@
-// lower.cpp: Unicode characters and their lower case through utf8proc.
-#include "lower.h"
+// unicode.cpp: characters, their lower case and white space through utf8proc.
+#include "unicode.h"
 
 #include <utf8proc.h>
 
@@ -30,4 +30,11 @@ std::string lower(std::string_view s) {
     out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
   }
   return out;
+}
+
+bool isSpace(char32_t c) {
+  if ((c >= 0x09 && c <= 0x0d) || c == 0x85) return true;
+  if (c >= strayByte) return false;
+  auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }
