@@ -5,19 +5,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
+runner=()
 
-run_suite() {  # name, cmake options...
-  local dir=build/$1
-  shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# name, compiler flags, cmake options... Line tables (-g1) are enough for the stacks a failing
+# test prints, and build in half the time of full debug information.
+run_suite() {
+  local dir=build/$1 flags=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 300)
+  (cd "$dir" && "${runner[@]}" ctest -j"$jobs" --output-on-failure --timeout 300)
 }
 
-run_suite test
-# TSan's shadow memory needs the address space laid out without the kernel's full randomisation.
+run_suite test "-O2 -g1 -DNDEBUG"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite asan -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 setarch "$(uname -m)" -R \
-  bash -c "$(declare -f run_suite); jobs=$jobs; run_suite tsan -DINSTALLER_SANITIZE=thread -DINSTALLER_BENCH=OFF"
+run_suite asan "-O1 -g1" -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF
+
+# TSan's shadow memory needs the address space laid out without the kernel's full randomisation.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+runner=(setarch "$(uname -m)" -R)
+run_suite tsan "-O1 -g1" -DINSTALLER_SANITIZE=thread -DINSTALLER_BENCH=OFF
+runner=()
+
 bash scripts/test-windows.sh

@@ -1,6 +1,7 @@
 // Whole builds of the test game in-process, against the fake code host on 127.0.0.1 and a real
 // setup script on a real pseudo terminal.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <thread>
 
 #include "app.h"
@@ -31,7 +31,7 @@ std::string setupScript() { return readFile(std::string(TEST_SOURCE_DIR) + "/fix
 
 // Whether the build log ends with the outcome line for `code`.
 bool lastLine(const std::string& log, int code) {
-  return std::regex_search(log, std::regex("\n== exit code " + std::to_string(code) + " after \\d+s\n$"));
+  return RE2::PartialMatch(log, "\n== exit code " + std::to_string(code) + " after \\d+s\n$");
 }
 
 // Whether a process is gone: no entry, or a zombie nobody waits for yet.
@@ -163,7 +163,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
 
   fs::path log(app->logPath);
   EXPECT_EQ(log.parent_path(), dir / "root" / "logs");
-  EXPECT_TRUE(std::regex_match(log.filename().string(), std::regex(R"(test-verge-recomp-\d{8}-\d{6}\.log)")))
+  EXPECT_TRUE(RE2::FullMatch(log.filename().string(), R"(test-verge-recomp-\d{8}-\d{6}\.log)"))
       << log;
   std::string text = readFile(log);
   std::string head = "recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
@@ -313,7 +313,7 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   app.reset();  // what is left of the task ends promptly
   EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
   // The setup's end (killed) or the cancel, whichever the task saw first: the log is complete.
-  EXPECT_TRUE(std::regex_search(readFile(logPath), std::regex("\n== exit code -?\\d+ after \\d+s\n$")))
+  EXPECT_TRUE(RE2::PartialMatch(readFile(logPath), "\n== exit code -?\\d+ after \\d+s\n$"))
       << readFile(logPath);
 }
 

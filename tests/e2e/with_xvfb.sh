@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command with DISPLAY set to an X server of its own. Xvfb picks a free display itself
-# (-displayfd), so several of these may start at once, unlike xvfb-run -a.
+# Runs a command with DISPLAY set to an X server of its own, on a display Xvfb picks itself
+# (-displayfd). Tests that start X servers still take turns (see tests/CMakeLists.txt).
 # Usage: with_xvfb.sh COMMAND [ARG...]
 set -u
 dir=$(mktemp -d)
