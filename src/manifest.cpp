@@ -30,7 +30,7 @@ template <class T>
 Failure decode(const json& v, const std::string& at, std::map<std::string, T>& out);
 Failure decode(const json& v, const std::string& at, source& out);
 Failure decode(const json& v, const std::string& at, choice& out);
-Failure decode(const json& v, const std::string& at, gameSpec& out);
+Failure decode(const json& v, const std::string& at, gameRules& out);
 Failure decode(const json& v, const std::string& at, manifest& out);
 
 // The fields of one record, each looked up by its key regardless of letter case.
@@ -95,7 +95,7 @@ Failure decode(const json& v, const std::string& at, choice& out) {
   return object(v, at, [&](record& r) { r.field("id", out.ID).field("label", out.Label).field("note", out.Note); });
 }
 
-Failure decode(const json& v, const std::string& at, gameSpec& out) {
+Failure decode(const json& v, const std::string& at, gameRules& out) {
   return object(v, at, [&](record& r) {
     r.field("name", out.Name).field("files", out.Files).field("steam", out.Steam).field("registry", out.Registry);
   });

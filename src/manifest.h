@@ -17,7 +17,8 @@ struct choice {
   std::string ID, Label, Note;
 };
 
-struct gameSpec {
+// How a folder holding the game is recognised and where it is searched for.
+struct gameRules {
   std::string Name;
   std::vector<std::string> Files;
   std::string Steam;
@@ -27,7 +28,7 @@ struct gameSpec {
 struct manifest {
   std::string Title, Repo, Accent;
   std::map<std::string, std::string> Note;
-  gameSpec Game;
+  gameRules Game;
   std::vector<source> Sources;
   std::map<std::string, std::vector<std::string>> Setup;
   std::string Play;
