@@ -14,7 +14,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "fake_host.h"
-#include "scratch.h"
+#include "temp_home.h"
 #include "term/term.h"
 
 namespace fs = std::filesystem;
@@ -46,12 +46,7 @@ bool gone(int pid) {
 class Build : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("build-test-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "config");
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    dir = home.path();
     unsetenv("TEST_SETUP");
     host.point();
     host.archive(recomp, std::string(commit),
@@ -81,7 +76,6 @@ class Build : public ::testing::Test {
       if (running) term::Kill(running);
     }
     app.reset();
-    fs::remove_all(dir);
   }
 
   // Runs the frame loop's updates until `done` holds; false after `limit`.
@@ -114,7 +108,7 @@ class Build : public ::testing::Test {
     if (app->task.thread.joinable()) app->task.thread.join();
     app->Update();
   }
-  std::string appLog() { return readFile(dir / "config" / "quorvane" / "launcher.log"); }
+  std::string appLog() { return readFile(dir / ".config" / "quorvane" / "launcher.log"); }
   // The pids that the hanging setup printed, by the word before them.
   std::vector<int> treePids() {
     std::vector<int> pids;
@@ -126,6 +120,7 @@ class Build : public ::testing::Test {
   }
 
   fake::Host host;
+  TempHome home;
   fs::path dir, game;
   std::unique_ptr<App> app;
 };

@@ -14,7 +14,7 @@
 #include "build_info.h"
 #include "build_run.h"
 #include "output.h"
-#include "scratch.h"
+#include "temp_home.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +23,7 @@ namespace {
 class Output : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("output-test-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "config");
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    dir = home.path();
     auto made = newApp();
     ASSERT_TRUE(made) << made.error().text;
     app = std::move(*made);
@@ -39,10 +34,9 @@ class Output : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    fs::remove_all(dir);
   }
 
-  std::string appLog() { return readFile(dir / "config" / "quorvane" / "launcher.log"); }
+  std::string appLog() { return readFile(dir / ".config" / "quorvane" / "launcher.log"); }
 
   // Runs what finish queued, as the frame loop would.
   void runLater() {
@@ -56,6 +50,7 @@ class Output : public ::testing::Test {
 
   std::vector<std::string> lines() { return {app->lines.begin(), app->lines.end()}; }
 
+  TempHome home;
   fs::path dir;
   std::unique_ptr<App> app;
 };

@@ -11,7 +11,7 @@
 class Scratch {
  public:
   Scratch() {
-    std::string tmpl = "/tmp/fetch-test-XXXXXX";
+    std::string tmpl = "/tmp/installer-test-XXXXXX";
     dir_ = mkdtemp(tmpl.data());
   }
   ~Scratch() {
