@@ -108,7 +108,8 @@ std::string run(const std::string& cmd) {
   return out;
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+// Bounds, not pauses: generous, for a loaded two-core machine running sanitized builds.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
   for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
     if (done()) return true;
     std::this_thread::sleep_for(10ms);
@@ -381,7 +382,7 @@ TEST(Window, RealWindowUnderXvfb) {
       SDL_PushEvent(&e);
     };
     auto dd = openDisplay(x.name());
-    std::string id = run("DISPLAY=" + x.name() + " timeout 10 xdotool search --sync --name 'Cobalt Verge'");
+    std::string id = run("DISPLAY=" + x.name() + " timeout 30 xdotool search --sync --name 'Cobalt Verge'");
     if (id.empty() || id.find('\n') != std::string::npos) return fail("window not found: " + id);
     Window win = std::stoul(id);
 
@@ -459,9 +460,10 @@ TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
     cairo_paint(dst.cr());
   };
   unsigned long seenPixel = 0;
+  std::string id;
   std::thread driver([&] {
     auto dd = openDisplay(x.name());
-    std::string id = run("DISPLAY=" + x.name() + " timeout 10 xdotool search --sync --name 'sixteen'");
+    id = run("DISPLAY=" + x.name() + " timeout 30 xdotool search --sync --name 'sixteen'");
     if (!id.empty() && id.find('\n') == std::string::npos) {
       waitFor([&] {
         XImage* im = XGetImage(dd.get(), std::stoul(id), 20, 20, 1, 1, AllPlanes, ZPixmap);
@@ -476,5 +478,7 @@ TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
   auto err = gfx::RunGame(g, {"sixteen bits", 200, 100});
   driver.join();
   ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(id.find('\n'), std::string::npos) << id;
+  EXPECT_FALSE(id.empty()) << "window not found";
   EXPECT_EQ(seenPixel, 0x341fu);
 }

@@ -14,7 +14,7 @@ mkfifo "$home/hold"
 "$serve" "$setup" < "$home/hold" > "$home/web" &
 server=$!
 exec 3> "$home/hold"
-for _ in $(seq 100); do [ -s "$home/web" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$home/web" ] && break; sleep 0.1; done
 web=$(cat "$home/web")
 [ -n "$web" ] || fail "no fake host"
 
@@ -26,7 +26,7 @@ printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$state"
 
 # Waits until the installer's window is there; prints its id.
 window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --name "^Test Verge" 2>/dev/null | head -n1)
     [ -n "$w" ] && { echo "$w"; return; }
     sleep 0.1
@@ -35,7 +35,7 @@ window() {
 # Closes the window and waits for the installer to end with status 0.
 close() {
   "$close_window" "$1" || fail "close request not sent"
-  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill -0 $pid 2>/dev/null && fail "still running after the close request"
   wait $pid; s=$?; pid=
   [ $s -eq 0 ] || fail "exit status $s"

@@ -12,7 +12,7 @@ HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 "$installer" &
 pid=$!
 title="Cobalt Verge — recomp installer $version"
 win=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   win=$(xdotool search --name "^Cobalt Verge" 2>/dev/null | head -n1)
   [ -n "$win" ] && break
   sleep 0.1
@@ -27,7 +27,7 @@ grep -Eq "^[0-9-]{10}T[0-9:]{8}(Z|[+-][0-9]{2}:[0-9]{2}) start $installer $versi
   || fail "start line: $(cat "$log")"
 
 "$close_window" "$win" || fail "close request not sent"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
