@@ -59,6 +59,9 @@ class Xvfb {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
+    // Not the test's output: a server outliving a crashed test must not keep ctest waiting.
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     if (posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
@@ -348,6 +351,7 @@ TEST(Window, RealWindowUnderXvfb) {
     std::atomic<int> pressX{-1}, pressY{-1};
     std::atomic<bool> closing{false};
   } seen;
+  std::atomic<bool> failed = false;
   Scripted g;
   g.limit = 30 * 30;
   g.onUpdate = [&](int) {
@@ -362,7 +366,7 @@ TEST(Window, RealWindowUnderXvfb) {
     if (held == 0 && seen.heldMost > 1) seen.released = 1;
     seen.closing = gfx::IsWindowBeingClosed();
     gfx::SetCursorShape(held ? gfx::Cursor::hand : gfx::Cursor::arrow);
-    return bool(seen.closing);
+    return seen.closing || failed;
   };
   g.onDraw = [](gfx::Image& dst) {
     cairo_set_source_rgb(dst.cr(), 0x30 / 255.0, 0x80 / 255.0, 1);
@@ -374,12 +378,11 @@ TEST(Window, RealWindowUnderXvfb) {
 
   std::string failure;
   std::thread driver([&] {
+    // Ends the loop at its next update, so that the test does not hang. (An SDL event pushed from
+    // here could come before the loop has started SDL.)
     auto fail = [&](std::string why) {
       failure = std::move(why);
-      // Ask the loop to end so that the test does not hang.
-      SDL_Event e{};
-      e.type = SDL_QUIT;
-      SDL_PushEvent(&e);
+      failed = true;
     };
     auto dd = openDisplay(x.name());
     std::string id = run("DISPLAY=" + x.name() + " timeout 30 xdotool search --sync --name 'Cobalt Verge'");
