@@ -38,9 +38,7 @@ std::optional<gfx::Termination> App::Update() {
     int x = int(int(cx) / k), y = int(int(cy) / k);
     for (const hit& h : hits) {
       if (h.r.contains(x, y)) {
-        // The action may draw nothing yet replace `hits` later; run a copy.
-        auto fn = h.fn;
-        fn();
+        h.fn();
         break;
       }
     }
