@@ -120,6 +120,14 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   return done();
 }
 
+// The id of the window on `display` whose name holds `name`, asked again and again until it
+// shows; empty when it never does.
+std::string findWindow(const std::string& display, const std::string& name) {
+  std::string id;
+  waitFor([&] { return !(id = run("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null")).empty(); });
+  return id;
+}
+
 // A game whose steps a test scripts; it stops by itself after `limit` updates.
 struct Scripted : gfx::Game {
   std::string calls;  // L, U and D for Layout, Update and Draw
@@ -385,7 +393,7 @@ TEST(Window, RealWindowUnderXvfb) {
       failed = true;
     };
     auto dd = openDisplay(x.name());
-    std::string id = run("DISPLAY=" + x.name() + " timeout 30 xdotool search --sync --name 'Cobalt Verge'");
+    std::string id = findWindow(x.name(), "Cobalt Verge");
     if (id.empty() || id.find('\n') != std::string::npos) return fail("window not found: " + id);
     Window win = std::stoul(id);
 
@@ -466,7 +474,7 @@ TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
   std::string id;
   std::thread driver([&] {
     auto dd = openDisplay(x.name());
-    id = run("DISPLAY=" + x.name() + " timeout 30 xdotool search --sync --name 'sixteen'");
+    id = findWindow(x.name(), "sixteen");
     if (!id.empty() && id.find('\n') == std::string::npos) {
       waitFor([&] {
         XImage* im = XGetImage(dd.get(), std::stoul(id), 20, 20, 1, 1, AllPlanes, ZPixmap);
