@@ -2,20 +2,34 @@
 # The real installer started with -build in a real X server, against the fake code host: a
 # build that succeeds, and a window closed in the middle of a setup, whose whole tree must go.
 # Run with an X server of its own (see tests/CMakeLists.txt).
-# Usage: build_window_test.sh INSTALLER SERVE_GAME CLOSE_WINDOW COMMIT SETUP_SH
+# Usage: build_window_test.sh INSTALLER FAKE_HOST CLOSE_WINDOW COMMIT SETUP_SH
 set -u
-installer=$1 serve=$2 close_window=$3 commit=$4 setup=$5
+installer=$1 fake_host=$2 close_window=$3 commit=$4 setup=$5
 home=$(mktemp -d)
 pid= server=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
 
+# The test game's two archives, made as the code host makes them: one top folder "name-ref/".
+archive() {  # repo ref: zips $home/src/<name>-<ref> into the host's folder
+  local name=${1#*/} dir=$home/site/$1/archive
+  mkdir -p "$dir"
+  (cd "$home/src" && zip -qr "$dir/$2.zip" "$name-$2") || fail "cannot make the archive of $1"
+}
+tools_ref=0123456789abcdef0123456789abcdef01234567
+mkdir -p "$home/src/test-verge-recomp-$commit" "$home/src/test-tools-$tools_ref/bin"
+cp "$setup" "$home/src/test-verge-recomp-$commit/setup.sh"
+printf 'echo tool\n' > "$home/src/test-tools-$tools_ref/bin/tool.sh"
+chmod 755 "$home/src/test-tools-$tools_ref/bin/tool.sh"
+archive quorvane/test-verge-recomp "$commit"
+archive quorvane/test-tools "$tools_ref"
+
 mkfifo "$home/hold"
-"$serve" "$setup" < "$home/hold" > "$home/web" &
+"$fake_host" "$home/site" < "$home/hold" > "$home/web" &
 server=$!
 exec 3> "$home/hold"
 for _ in $(seq 300); do [ -s "$home/web" ] && break; sleep 0.1; done
-web=$(cat "$home/web")
+web=$(head -n1 "$home/web")
 [ -n "$web" ] || fail "no fake host"
 
 export HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
