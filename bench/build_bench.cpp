@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
-#include "build_info.h"
+#include "start.h"
+#include "base/build_info.h"
 #include "fake_host.h"
 
 namespace fs = std::filesystem;

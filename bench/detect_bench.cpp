@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "manifest.h"
+#include "game/manifest.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,9 @@
 
 #include <vector>
 
-#include "app.h"
-#include "embedded.h"
+#include "gfx/text.h"
+#include "app/app.h"
+#include "base/embedded.h"
 
 namespace {
 

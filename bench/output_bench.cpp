@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
+#include "start.h"
 #include "term/term.h"
 
 namespace fs = std::filesystem;

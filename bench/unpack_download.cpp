@@ -5,9 +5,9 @@
 #include <iostream>
 #include <string>
 
-#include "fetch.h"
-#include "http.h"
-#include "temp_file.h"
+#include "sources/fetch.h"
+#include "sources/http.h"
+#include "sources/temp_file.h"
 
 namespace {
 

@@ -6,14 +6,23 @@
 #include <string>
 #include <vector>
 
+namespace {
+int usage() {
+  std::fputs("usage: embed OUT.cpp NAME=PATH...\n", stderr);
+  return 2;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  std::string src = "#include \"embedded.h\"\n#include <array>\nnamespace {\n";
+  // Refused before anything is written: an option or a stray word is no output path.
+  if (argc < 2 || argv[1][0] == '-') return usage();
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]).find('=') == std::string::npos) return usage();
+  std::string src = "#include \"base/embedded.h\"\n#include <array>\nnamespace {\n";
   std::string table;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto eq = arg.find('=');
-    if (eq == std::string::npos) return 2;
     std::ifstream in(arg.substr(eq + 1), std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "embed: cannot read %s\n", arg.c_str() + eq + 1);

@@ -8,9 +8,10 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000006 WIN32_LEAN_
 # Without -static every program needs libwinpthread-1.dll and libstdc++ beside it.
 add_link_options(-static)
 
-add_library(installer_windows STATIC src/win32_windows.cpp src/term/term_windows.cpp src/term/command.cpp
-  src/term/look_path_windows.cpp src/term/command_line_windows.cpp src/registry_windows.cpp
-  src/alert_windows.cpp)
+add_library(installer_windows STATIC src/base/win32_windows.cpp src/term/start_windows.cpp
+  src/term/kill_windows.cpp src/term/command_windows.cpp src/term/command.cpp
+  src/term/look_path_windows.cpp src/term/command_line_windows.cpp src/game/registry_windows.cpp
+  src/app/alert_windows.cpp)
 target_include_directories(installer_windows PUBLIC src)
 target_link_libraries(installer_windows PUBLIC advapi32 user32 kernel32)
 
@@ -56,14 +57,14 @@ function(windows_test name)
 endfunction()
 
 # The programs the runner's tests start.
-add_executable(term_child tests/term_child_windows.cpp)
+add_executable(term_child tests/term/term_child_windows.cpp)
 target_link_libraries(term_child PRIVATE shell32)
 
-windows_test(term_windows_test TTY SOURCES tests/term_windows_test.cpp LIBS shell32)
+windows_test(term_windows_test TTY SOURCES tests/term/term_windows_test.cpp LIBS shell32)
 add_dependencies(term_windows_test term_child)
-windows_test(registry_windows_test SOURCES tests/registry_windows_test.cpp)
-windows_test(alert_windows_test SOURCES tests/alert_windows_test.cpp)
+windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
+windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
 # The executable's resource: built into a test program that reads it back.
 set_source_files_properties(src/installer.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/installer.exe.manifest)
-windows_test(resource_windows_test SOURCES tests/resource_windows_test.cpp src/installer.rc)
+windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp src/installer.rc)

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "glob.h"
-#include "manifest.h"
+#include "game/glob.h"
+#include "game/manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

@@ -6,12 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
-#include "build_info.h"
-#include "fatal.h"
-#include "flags.h"
+#include "start.h"
+#include "base/build_info.h"
+#include "app/fatal.h"
+#include "app/flags.h"
 #include "gfx/gfx.h"
-#include "release.h"
+#include "sources/release.h"
+#include "ui/layout.h"
 
 int main(int argc, char** argv) {
   std::string program = argc > 0 ? argv[0] : "recomp-installer";

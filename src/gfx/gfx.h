@@ -1,11 +1,15 @@
 // gfx.h: the game-loop and 2D layer the installer draws through (SDL2 window, cairo images).
+//
+// Shared: gfx_sdl.cpp (the loop and the queries), image.cpp, text.cpp (fonts). Each system
+// supplies, as desktop_<os>.cpp, nameWindow (desktop.h) and DesktopScale. Missing on Windows:
+// desktop_windows.cpp.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "error.h"
+#include "base/error.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

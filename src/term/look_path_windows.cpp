@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "term/launch_windows.h"
-#include "win32.h"
+#include "base/win32.h"
 
 namespace term {
 namespace {

@@ -1,5 +1,10 @@
 // term.h: a program in a terminal of its own (a pseudo console on Windows, a pty elsewhere),
 // its output made plain, its whole process tree stopped, and windowless helper commands.
+//
+// Shared: term.cpp (Clean), command.cpp (Command's builder). Each system supplies, as
+// start_<os>.cpp, kill_<os>.cpp and command_<os>.cpp: Start and the Proc it returns, Kill, and
+// Command::run/output/start. Their private helpers: posix.h (descriptors, lookPath, exit codes)
+// and launch_windows.h (lookPath, command lines, the jobs that hold process trees).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace term {
 

@@ -1,0 +1,48 @@
+// app.cpp: the build folder, the saved state and the launchers.
+#include "app/app.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "base/os.h"
+#include "game/expand_glob.h"
+
+namespace fs = std::filesystem;
+
+std::string App::repoDir() const { return (fs::path(st.Root) / m.name()).string(); }
+
+void App::save() {
+  std::error_code ec;
+  fs::path path(stPath);
+  fs::create_directories(path.parent_path(), ec);
+  // Written beside the old file and renamed over it, so that a crash never leaves half a state.
+  fs::path tmp = path;
+  tmp += ".new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << encodeState(st);
+    if (!out.flush()) {
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
+  fs::permissions(tmp, fs::perms(0644), ec);
+  fs::rename(tmp, path, ec);
+  if (ec) fs::remove(tmp, ec);
+}
+
+void App::findLaunchers() {
+  launchers.clear();
+  static const std::vector<std::string> accepted =
+      windows ? std::vector<std::string>{".cmd", ".lnk", ".bat"} : std::vector<std::string>{".sh", ".command"};
+  for (std::string& p : expandGlob(repoDir(), m.Play)) {
+    std::string base = fs::path(p).filename().string();
+    size_t dot = base.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : base.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (std::find(accepted.begin(), accepted.end(), ext) != accepted.end()) launchers.push_back(std::move(p));
+  }
+  std::sort(launchers.begin(), launchers.end());
+}

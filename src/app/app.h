@@ -1,0 +1,139 @@
+// app.h: the application record, its screens and clickable rectangles, and the frame loop.
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/cancel.h"
+#include "base/error.h"
+#include "base/folders.h"
+#include "gfx/gfx.h"
+#include "gfx/palette.h"
+#include "game/manifest.h"
+#include "app/state.h"
+
+struct FontSource;
+struct Face;
+
+enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, chooseScreen = 4 };
+
+struct rectangle {
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
+  bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
+};
+
+struct hit {
+  rectangle r;
+  std::function<void()> fn;
+};
+
+struct App : gfx::Game {
+  manifest m;
+  state st;
+  std::string stPath;
+  gfx::Color accent = rgb(0xd0342c);
+  screen scr = startScreen;  // mu
+  std::string found;
+  std::string msg;
+  bool details = false;
+  double k = 0;
+  std::map<std::pair<int, int>, std::shared_ptr<Face>> faces;
+  std::array<std::shared_ptr<FontSource>, 3> srcs;
+  std::int64_t frame = 0;
+  std::vector<hit> hits;
+  std::vector<hit> nextHits;
+  bool hover = false;
+  std::mutex mu;
+  std::deque<std::string> lines{""};   // mu; a deque, since the oldest lines go first
+  std::int64_t step = 0, steps = 0;     // mu
+  std::string stepText;                 // mu
+  std::chrono::steady_clock::time_point start;  // mu
+  int pid = 0;                                  // mu
+  std::string reason;                           // mu
+  std::string logPath;
+  std::string newTag, newURL;                   // mu
+  std::vector<std::function<void()>> later;     // mu
+  std::vector<std::string> launchers;
+  std::string shots;
+  int shotN = 0;
+  std::int64_t shotFrame = -1;  // the update whose scene was last captured
+  bool quitting = false;
+
+  // The build task.
+  struct buildTask {
+    std::thread thread;
+    std::shared_ptr<CancelFlag> cancel;  // raised by cancel, and when the task is waited for
+    buildTask() = default;
+    buildTask(buildTask&&) = default;
+    buildTask& operator=(buildTask&&) = default;
+    ~buildTask();  // raises cancel and waits for the thread
+  };
+  std::uint64_t gen = 0;  // mu: the current build's number; tasks of older builds are stale
+  buildTask task;         // the newest build's task; frame loop. Last: it goes first, while
+                          // the fields its thread uses still stand
+
+  // The frame loop.
+  std::pair<int, int> Layout(int ow, int oh) override;
+  std::optional<gfx::Termination> Update() override;
+  void Draw(gfx::Image& dst) override;
+
+  // Start-up, state and launchers.
+  std::string repoDir() const;
+  void save();
+  void findLaunchers();
+
+  // The drawing kit.
+  std::shared_ptr<Face> face(double size, int kind);
+  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
+            gfx::Color c);
+  double width(std::string_view s, double size, int kind);
+  std::vector<std::string> wrap(std::string_view s, double size, int kind, double w);
+  std::string fit(std::string_view s, double size, int kind, double w);
+  void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
+  void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
+  void dot(gfx::Image& dst, double x, double y, gfx::Color c);
+  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
+              bool primary, bool on, std::function<void()> fn);
+  void card(gfx::Image& dst, double y, double h, std::string_view label);
+
+  // The screens, drawn while Draw holds mu.
+  void drawHeader(gfx::Image& dst);
+  void drawStart(gfx::Image& dst);
+  void drawChoose(gfx::Image& dst);
+  void drawWork(gfx::Image& dst);
+  void drawDone(gfx::Image& dst);
+  void drawFail(gfx::Image& dst);
+
+  // Choosing folders and targets.
+  void chooseGame();
+  void chooseRoot();
+
+  // The build run.
+  void build();
+  std::int64_t runBuild(std::FILE* log);
+  void out(std::string_view s, std::FILE* log);
+  void setReason(std::string s);
+  void finish(std::int64_t code, std::FILE* log);
+  void cancel();
+
+  // Playing, opening and shortcuts.
+  void play(const std::string& path);
+  void open(const std::string& target);
+  void desktop();
+
+  // The screenshot mode.
+  void shotScene();
+  void saveShot(const gfx::Image& img);
+};

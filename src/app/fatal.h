@@ -1,0 +1,17 @@
+// fatal.h: the application log, and the one way the program stops on an error.
+#pragma once
+#include <ctime>
+#include <string>
+
+#include "base/error.h"
+
+// Appends one time-stamped entry to the application log with a single write; never fails.
+void note(const std::string& message);
+// The application log's path, its folder created.
+std::string logPath();
+// The entry's time stamp: local time with its UTC offset, "2026-12-31T05:08:10+01:00" or "...Z".
+std::string timeStamp(std::time_t t);
+// Logs, prints and shows `err`, then ends the process with status 1.
+[[noreturn]] void fatal(const Error& err);
+// Makes an exception escaping main or any thread end in "panic: ..." with a stack trace and fatal.
+void guard();

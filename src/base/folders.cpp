@@ -1,0 +1,33 @@
+// folders.cpp: home, configuration and temporary folders from the environment.
+#include "base/folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "base/os.h"
+
+namespace {
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+}  // namespace
+
+std::string home() {
+  std::string h = env(windows ? "USERPROFILE" : "HOME");
+  return h.empty() ? "." : h;
+}
+
+std::string configDir() {
+  if (windows) return env("AppData");
+  if (std::string x = env("XDG_CONFIG_HOME"); !x.empty()) return x;
+  if (std::string h = env("HOME"); !h.empty()) return (std::filesystem::path(h) / ".config").string();
+  return {};
+}
+
+std::string tempDir() {
+  std::error_code ec;
+  auto p = std::filesystem::temp_directory_path(ec);
+  return ec ? (windows ? "." : "/tmp") : p.string();
+}

@@ -1,5 +1,0 @@
-// choose.cpp: the folder dialogs and target ticking.
-#include "app.h"
-
-void App::chooseGame() {}
-void App::chooseRoot() {}

@@ -1,0 +1,4 @@
+// shortcuts.cpp: desktop shortcuts to the launchers.
+#include "app/app.h"
+
+void App::desktop() {}

@@ -1,4 +1,0 @@
-// registry_posix.cpp: other systems have no registry; every value reads as absent.
-#include "registry.h"
-
-std::string regValue(const std::string&) { return {}; }

@@ -1,0 +1,194 @@
+// build.cpp: a build from the sources to the outcome: the log, the downloads, the setup.
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "app/app.h"
+#include "base/build_info.h"
+#include "run/build_run.h"
+#include "sources/fetch.h"
+#include "base/os.h"
+#include "term/term.h"
+
+namespace fs = std::filesystem;
+
+buildRun*& thisRun() {
+  thread_local buildRun* run = nullptr;
+  return run;
+}
+
+namespace {
+
+std::string join(const std::vector<std::string>& words, std::string_view sep) {
+  std::string r;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i) r += sep;
+    r += words[i];
+  }
+  return r;
+}
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+}
+
+// "20261231-054509": the local time to the second.
+std::string stamp(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+// Whether `t`, which starts with ESC, may still grow into an escape sequence that the cleaning
+// recognises: a control sequence without its final letter, or an operating-system command
+// without its BEL.
+bool openEscape(std::string_view t) {
+  constexpr std::size_t longest = 512;  // longer is no sequence a terminal sends; let it through
+  if (t.size() == 1) return true;
+  if (t.size() > longest) return false;
+  if (t[1] == '[') return t.find_first_not_of("0123456789;?", 2) == std::string_view::npos;
+  if (t[1] == ']') return t.find('\x07', 2) == std::string_view::npos;
+  return false;
+}
+
+}  // namespace
+
+std::size_t unfinishedTail(std::string_view s) {
+  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc)))
+    return s.size() - esc;
+  if (!s.empty() && s.back() == '\r') return 1;
+  for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    unsigned char c = s[s.size() - back];
+    if ((c & 0xC0) == 0x80) continue;
+    std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return need > back ? back : 0;
+  }
+  return 0;
+}
+
+App::buildTask::~buildTask() {
+  if (cancel) *cancel = true;
+  if (thread.joinable()) thread.join();
+}
+
+void App::build() {
+  if (!m.isGame(st.Game)) return;
+  save();
+
+  auto run = std::make_shared<buildRun>();
+  run->st = st;
+  run->repoDir = repoDir();
+  run->cancel = std::make_shared<CancelFlag>(false);
+  auto now = std::chrono::system_clock::now();
+  {
+    std::scoped_lock lock(mu);
+    run->gen = ++gen;
+    scr = workScreen;
+    msg.clear();
+    details = false;
+    lines = {""};
+    step = steps = 0;
+    stepText = "Getting the recomp's source";
+    reason.clear();
+    start = run->start = std::chrono::steady_clock::now();
+    // A setup of an earlier build is gone (cancel waited for it); its number means nothing now.
+    pid = 0;
+  }
+
+  fs::path logs = fs::path(st.Root) / "logs";
+  std::error_code ec;
+  fs::create_directories(logs, ec);
+  logPath = run->logPath =
+      (logs / (m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log")).string();
+  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
+                     "\nbuilding in: " + run->repoDir + "\n";
+
+  // The new task first waits for the one before it, which a cancel may have left still ending.
+  // Only then is the log made: a build started in the same second has the same log name, and
+  // the old task's last lines must not land in the middle of the new log.
+  buildTask before = std::move(task);
+  task.cancel = run->cancel;
+  task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
+    { buildTask ended = std::move(before); }
+    thisRun() = run.get();
+    // Not handed down to the setup and what it leaves running.
+    std::FILE* log = std::fopen(run->logPath.c_str(), windows ? "w+" : "w+e");
+    if (log) {
+      // Unbuffered: each piece of output is one write, and the log is whole up to the last one
+      // if the installer is stopped.
+      std::setvbuf(log, nullptr, _IONBF, 0);
+      std::fwrite(head.data(), 1, head.size(), log);
+    }
+    std::int64_t code = runBuild(log);
+    finish(code, log);
+    thisRun() = nullptr;
+  });
+}
+
+std::int64_t App::runBuild(std::FILE* log) {
+  buildRun& run = *thisRun();
+  const state& s = run.st;
+  CancelFlag& cancelled = *run.cancel;
+
+  std::vector<source> sources{{m.Repo, std::string(commit), m.name()}};
+  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
+  for (const source& src : sources) {
+    if (cancelled) return -2;
+    out("Downloading " + src.Repo + " (" + src.Ref + ")\n", log);
+    if (auto err = fetch(src.Repo, src.Ref, fs::path(s.Root) / src.Dir, cancelled)) {
+      if (cancelled) return -2;
+      out(err->text + "\n", log);
+      setReason("Could not download " + src.Repo + ". Check the internet connection and try again.");
+      return -1;
+    }
+  }
+  if (cancelled) return -2;
+
+  std::vector<std::string> words = perOS(m.Setup);
+  std::string choices = join(m.picked(s.Picked), ",");
+  for (std::string& w : words) {
+    replaceAll(w, "{game}", s.Game);
+    replaceAll(w, "{choices}", choices);
+  }
+  if (words.empty()) {
+    setReason("This installer has no setup command for " + std::string(osName) + ".");
+    return -1;
+  }
+  out("\n> " + join(words, " ") + "\n", log);
+
+  auto started = term::Start(run.repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!started) {
+    out(started.error().text + "\n", log);
+    setReason("Could not start the setup: " + started.error().text);
+    return -1;
+  }
+  term::Proc& proc = **started;
+  bool stop;
+  {
+    std::scoped_lock lock(mu);
+    // A Cancel that came while the setup was starting found no process to stop.
+    stop = cancelled || gen != run.gen;
+    if (!stop) pid = proc.Pid();
+  }
+  if (stop) term::Kill(proc.Pid());
+
+  // A read can end inside a character or an escape sequence; that tail waits for the next read.
+  std::string pending;
+  char buf[4096];
+  for (;;) {
+    auto got = proc.Read(buf, sizeof buf);
+    if (!got || *got == 0) break;
+    pending.append(buf, *got);
+    std::size_t keep = unfinishedTail(pending);
+    if (keep < pending.size()) {
+      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)), log);
+      pending.erase(0, pending.size() - keep);
+    }
+  }
+  if (!pending.empty()) out(term::Clean(pending), log);
+  return proc.Wait();
+}

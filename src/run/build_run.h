@@ -1,0 +1,28 @@
+// build_run.h: what one build task works from, shared by the orchestration and the output.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/cancel.h"
+#include "app/state.h"
+
+// A build as its task sees it. The task works from copies taken when the build started, so that
+// choices made meanwhile count for the next build only.
+struct buildRun {
+  std::uint64_t gen = 0;  // compared with App::gen: a newer build makes this one stale
+  state st;
+  std::string repoDir, logPath;
+  std::chrono::steady_clock::time_point start;
+  std::shared_ptr<CancelFlag> cancel;
+  std::string reason;  // the task's own reason, for when the shared one is a newer build's
+};
+
+// The build the calling thread runs; null on other threads, whose calls act on the current build.
+buildRun*& thisRun();
+
+// How many bytes at the end of `s` may be the start of something the next read completes: a
+// UTF-8 character, an escape sequence, or a carriage return that a line end may follow.
+std::size_t unfinishedTail(std::string_view s);

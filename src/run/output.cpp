@@ -1,0 +1,317 @@
+// output.cpp: the build's output lines, progress and outcome, and the Cancel action.
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "app/app.h"
+#include "base/build_info.h"
+#include "run/build_run.h"
+#include "app/fatal.h"
+#include "run/output.h"
+#include "term/term.h"
+#include "base/utf8.h"
+
+namespace {
+
+constexpr std::size_t maxLines = 5000;
+// A setup that prints megabytes without a line end must not grow one screen line without bound;
+// the build log still gets every byte.
+constexpr std::size_t lineCap = 16 * 1024;
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 character at the start of `s`, 0 when its bytes do not form one.
+std::size_t charLen(std::string_view s) {
+  auto at = [&](std::size_t i, unsigned lo, unsigned hi) {
+    return i < s.size() && (unsigned char)s[i] >= lo && (unsigned char)s[i] <= hi;
+  };
+  unsigned char c = s[0];
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return at(1, 0x80, 0xBF) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return at(1, lo, hi) && at(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return at(1, lo, hi) && at(2, 0x80, 0xBF) && at(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The code point of a valid character of `len` bytes.
+char32_t decode(std::string_view s, std::size_t len) {
+  static constexpr unsigned char leadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = (unsigned char)s[0] & leadMask[len];
+  for (std::size_t i = 1; i < len; ++i) cp = cp << 6 | ((unsigned char)s[i] & 0x3F);
+  return cp;
+}
+
+// `s` without white space (Unicode's) at either end.
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t len = charLen(s);
+    if (!len || !isSpace(decode(s, len))) break;
+    s.remove_prefix(len);
+  }
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && ((unsigned char)s[start] & 0xC0) == 0x80) --start;
+    std::string_view last = s.substr(start);
+    std::size_t len = charLen(last);
+    if (len != last.size() || !isSpace(decode(last, len))) break;
+    s.remove_suffix(len);
+  }
+  return s;
+}
+
+// A run of decimal digits as a number, the largest one when it does not fit.
+std::int64_t saturated(std::string_view digits) {
+  constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+  std::int64_t v = 0;
+  for (char c : digits) {
+    int d = c - '0';
+    if (v > (top - d) / 10) return top;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+void upperFirst(std::string& s) {
+  if (s.empty()) return;
+  std::size_t len = charLen(s);
+  if (!len) return;
+  utf8proc_int32_t up = utf8proc_toupper(utf8proc_int32_t(decode(s, len)));
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t n = utf8proc_encode_char(up, buf);
+  s.replace(0, len, reinterpret_cast<const char*>(buf), std::size_t(n));
+}
+
+// Adds `piece` to `line` as far as the cap leaves room, never splitting a character.
+void append(std::string& line, std::string_view piece) {
+  std::size_t take = std::min(piece.size(), lineCap - std::min(lineCap, line.size()));
+  while (take < piece.size() && take > 0 && ((unsigned char)piece[take] & 0xC0) == 0x80) --take;
+  line.append(piece.substr(0, take));
+}
+
+// Adds `s` from `i` to `line` up to the next line end, where it leaves `i`, or to the end: a tab
+// as four spaces, a carriage return emptying the line (and setting `cleared`), a byte that is no
+// valid character as U+FFFD.
+void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared) {
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    if (c == '\n') return;
+    if (c == '\r') {
+      line.clear();
+      cleared = true;
+      ++i;
+      continue;
+    }
+    if (c == '\t') {
+      append(line, "    ");
+      ++i;
+      continue;
+    }
+    // A run of valid characters other than these three goes in at once.
+    std::size_t j = i;
+    while (j < s.size()) {
+      unsigned char d = s[j];
+      if (d >= 0x80) {
+        std::size_t len = charLen(s.substr(j));
+        if (!len) break;
+        j += len;
+      } else if (d == '\n' || d == '\r' || d == '\t') {
+        break;
+      } else {
+        ++j;
+      }
+    }
+    if (j == i) {
+      append(line, replacement);
+      ++i;
+    } else {
+      append(line, s.substr(i, j - i));
+      i = j;
+    }
+  }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::string_view& text) {
+  if (t.size() < 2 || t[0] != '[' || !isDigit(t[1])) return false;
+  std::size_t slash = 1;
+  while (slash < t.size() && isDigit(t[slash])) ++slash;
+  if (slash == t.size() || t[slash] != '/') return false;
+  std::size_t close = slash + 1;
+  while (close < t.size() && isDigit(t[close])) ++close;
+  if (close == slash + 1 || close == t.size() || t[close] != ']' || close + 1 == t.size()) return false;
+  std::size_t at = t.find_first_not_of("\t\n\f\r ", close + 1);
+  step = saturated(t.substr(1, slash - 1));
+  steps = saturated(t.substr(slash + 1, close - slash - 1));
+  // Only white space after the brackets: the pattern's last group takes the last character.
+  text = t.substr(at == std::string_view::npos ? t.size() - 1 : at);
+  return true;
+}
+
+namespace {
+
+// The last progress line among some completed lines.
+struct progress {
+  bool seen = false;
+  std::int64_t step = 0, steps = 0;
+  std::string text;
+};
+
+void test(const std::string& line, progress& p) {
+  std::string_view text;
+  if (stepLine(trimSpace(line), p.step, p.steps, text)) {
+    p.seen = true;
+    p.text = text;
+  }
+}
+
+bool stale(const App& a) {
+  const buildRun* run = thisRun();
+  return run && run->gen != a.gen;
+}
+
+}  // namespace
+
+std::string elapsedText(std::chrono::seconds d) {
+  long long t = d.count(), h = t / 3600, m = t % 3600 / 60, s = t % 60;
+  std::string r;
+  if (h) r += std::to_string(h) + "h";
+  if (h || m) r += std::to_string(m) + "m";
+  return r + std::to_string(s) + "s";
+}
+
+void App::out(std::string_view s, std::FILE* log) {
+  if (log) {
+    if (s.find('\r') == std::string_view::npos) {
+      std::fwrite(s.data(), 1, s.size(), log);
+    } else {
+      std::string text(s);
+      std::replace(text.begin(), text.end(), '\r', '\n');
+      std::fwrite(text.data(), 1, text.size(), log);
+    }
+  }
+
+  // The piece is taken apart before the lock, so that a frame waits only for the lines to be
+  // moved in: what continues the current line, the lines it completes, and the new current line.
+  std::string head, tail;
+  bool cleared = false;
+  std::size_t i = 0;
+  feed(head, s, i, cleared);
+  bool ended = i < s.size();
+  std::vector<std::string> done;
+  progress last;
+  while (i < s.size()) {
+    ++i;  // the line end
+    tail.clear();
+    bool ignored = false;
+    feed(tail, s, i, ignored);
+    if (i < s.size()) {
+      test(tail, last);
+      done.push_back(std::move(tail));
+    }
+  }
+  if (done.size() >= maxLines) done.erase(done.begin(), done.end() - (maxLines - 1));
+
+  std::vector<std::string> dropped;
+  dropped.reserve(done.size() + 1);
+  {
+    std::scoped_lock lock(mu);
+    if (stale(*this)) return;
+    std::string& cur = lines.back();
+    if (cleared) cur.clear();
+    append(cur, head);
+    if (ended) {
+      progress first;
+      test(cur, first);
+      for (const progress* p : {&first, &last})
+        if (p->seen) {
+          step = p->step;
+          steps = p->steps;
+          stepText = p->text;
+        }
+      for (std::string& l : done) lines.push_back(std::move(l));
+      lines.push_back(std::move(tail));
+    }
+    // The strings of dropped lines are freed after the lock.
+    for (; lines.size() > maxLines; lines.pop_front()) dropped.push_back(std::move(lines.front()));
+  }
+}
+
+void App::setReason(std::string s) {
+  if (buildRun* run = thisRun()) run->reason = s;
+  std::scoped_lock lock(mu);
+  if (!stale(*this)) reason = std::move(s);
+}
+
+void App::finish(std::int64_t code, std::FILE* log) {
+  std::scoped_lock lock(mu);
+  buildRun* run = thisRun();
+  // A task that a newer build replaced touches nothing of that build: only its own log.
+  bool old = stale(*this);
+  if (!old) pid = 0;
+  if (old || scr != workScreen || (run && *run->cancel)) code = -2;
+  if (!old) {
+    later.push_back([this, code, build = gen] {
+      if (build != gen) return;
+      findLaunchers();
+      if (code == 0 && !launchers.empty()) {
+        st.Built = std::string(commit);
+        save();
+        std::scoped_lock held(mu);
+        scr = doneScreen;
+      } else if (code != -2) {
+        std::scoped_lock held(mu);
+        scr = failScreen;
+      }
+    });
+  }
+
+  std::string why = old ? run->reason : reason;
+  if (why.empty() && !old) {
+    constexpr std::string_view mark = "Setup stopped:";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      if (auto at = it->find(mark); at != std::string::npos) {
+        why = trimSpace(std::string_view(*it).substr(at + mark.size()));
+        break;
+      }
+    }
+  }
+  if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
+  upperFirst(why);
+  if (!old) reason = why;
+
+  std::string head = "setup exit " + std::to_string(code) + ": " + why;
+  if (log) {
+    auto began = run ? run->start : start;
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
+    std::fwrite(last.data(), 1, last.size(), log);
+    note(head + " (its output: " + (run ? run->logPath : logPath) + ")");
+    std::fclose(log);
+  } else {
+    note(head);
+  }
+}
+
+void App::cancel() {
+  int running;
+  {
+    std::scoped_lock lock(mu);
+    running = pid;
+    scr = startScreen;
+    msg = "Stopped. Build again to carry on: finished steps are kept.";
+    // A download in flight stops, and a setup that starts after this is stopped by its task.
+    if (task.cancel) *task.cancel = true;
+  }
+  if (running != 0) term::Kill(running);
+}

@@ -1,5 +1,0 @@
-// screens_start.cpp: the start and choose screens.
-#include "app.h"
-
-void App::drawStart(gfx::Image&) {}
-void App::drawChoose(gfx::Image&) {}

@@ -1,4 +1,0 @@
-// shortcuts.cpp: desktop shortcuts to the launchers.
-#include "app.h"
-
-void App::desktop() {}

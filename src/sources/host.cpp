@@ -1,0 +1,74 @@
+// host.cpp: the code host's addresses.
+#include "sources/host.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "base/build_info.h"
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return out;
+}
+
+// Four decimal octets, the first 127.
+bool loopbackIPv4(std::string_view h) {
+  int octets = 0;
+  while (true) {
+    size_t n = 0;
+    int value = 0;
+    while (n < h.size() && h[n] >= '0' && h[n] <= '9' && n < 3) value = value * 10 + (h[n++] - '0');
+    if (n == 0 || value > 255 || (octets == 0 && value != 127)) return false;
+    ++octets;
+    h.remove_prefix(n);
+    if (h.empty()) return octets == 4;
+    if (h[0] != '.' || octets == 4) return false;
+    h.remove_prefix(1);
+  }
+}
+
+std::string fromEnv(const char* name, const std::string& builtin, bool slash) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return builtin;
+  std::string s = v;
+  if (!acceptableAddress(s) || (slash && !s.ends_with("/"))) return builtin;
+  if (!slash)
+    while (s.ends_with("/")) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+bool acceptableAddress(const std::string& url) {
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7f) return false;
+  size_t colon = url.find("://");
+  if (colon == std::string::npos) return false;
+  std::string scheme = lower(std::string_view(url).substr(0, colon));
+  std::string_view rest = std::string_view(url).substr(colon + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  // Credentials in the address would let "http://127.0.0.1@elsewhere/" pass as loopback.
+  if (authority.find('@') != std::string_view::npos) return false;
+  size_t hostEnd = authority.starts_with("[") ? authority.find(']') : authority.find(':');
+  if (authority.starts_with("[")) {
+    if (hostEnd == std::string_view::npos) return false;
+    ++hostEnd;
+  }
+  std::string_view host = authority.substr(0, hostEnd);
+  std::string_view port = hostEnd < authority.size() ? authority.substr(hostEnd) : std::string_view();
+  if (host.empty() || (!port.empty() && port[0] != ':')) return false;
+  for (char c : port.substr(port.empty() ? 0 : 1))
+    if (c < '0' || c > '9') return false;
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  std::string h = lower(host);
+  return h == "localhost" || h == "[::1]" || loopbackIPv4(h);
+}
+
+std::string webAddress() { return fromEnv("QUORVANE_WEB", std::string(builtinWeb), true); }
+
+std::string apiAddress() { return fromEnv("QUORVANE_API", std::string(builtinApi), false); }

@@ -1,0 +1,204 @@
+// http.cpp: the libcurl exchange: initialised once, redirects, trust, status text, cancel, stall.
+#include "sources/http.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "base/os.h"
+
+namespace http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// HTTP/2 has no reason phrase; the standard one stands in.
+std::string_view standardReason(long status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+  }
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// "HTTP/1.1 404 Not Found\r\n" -> {404, "404 Not Found"}
+Head statusLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  size_t sp = line.find(' ');
+  if (sp == std::string_view::npos) return {};
+  std::string_view rest = line.substr(sp + 1);
+  std::string_view code = rest.substr(0, rest.find(' '));
+  long status = 0;
+  for (char c : code) {
+    if (c < '0' || c > '9') return {};
+    status = status * 10 + (c - '0');
+  }
+  std::string_view reason = code.size() < rest.size() ? rest.substr(code.size() + 1) : std::string_view();
+  if (reason.empty()) reason = standardReason(status);
+  std::string text(code);
+  if (!reason.empty()) text += " " + std::string(reason);
+  return {status, text};
+}
+
+struct Exchange {
+  const Request& r;
+  const std::function<bool(const Head&)>& head;
+  const std::function<Failure(std::string_view)>& body;
+  Head current;
+  bool location = false;
+  std::optional<Head> final;
+  bool declined = false;
+  Failure bodyFailure, interruption;
+  Clock::time_point lastData = Clock::now();
+
+  // A head is final unless libcurl goes on: an informational answer or a redirect it follows.
+  bool headEnds() {
+    long s = current.status;
+    bool followed = location && (s == 301 || s == 302 || s == 303 || s == 307 || s == 308);
+    if (final || s / 100 == 1 || followed) return true;
+    final = current;
+    declined = !head(*final);
+    return !declined;
+  }
+};
+
+size_t onHeader(char* p, size_t size, size_t n, void* data) {
+  auto& x = *static_cast<Exchange*>(data);
+  std::string_view line(p, size * n);
+  x.lastData = Clock::now();
+  if (line.starts_with("HTTP/")) {
+    x.current = statusLine(line);
+    x.location = false;
+  } else if (startsWithNoCase(line, "location:")) {
+    x.location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    if (!x.headEnds()) return 0;
+  }
+  return size * n;
+}
+
+size_t onBody(char* p, size_t size, size_t n, void* data) {
+  auto& x = *static_cast<Exchange*>(data);
+  x.lastData = Clock::now();
+  if (!x.final && !x.headEnds()) return 0;
+  if (auto e = x.body(std::string_view(p, size * n))) {
+    x.bodyFailure = e;
+    return 0;
+  }
+  return size * n;
+}
+
+// libcurl calls this at least once a second, even while nothing arrives.
+int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& x = *static_cast<Exchange*>(data);
+  if (x.r.cancel != nullptr && x.r.cancel->load()) {
+    x.interruption = Error{"cancelled"};
+    return 1;
+  }
+  if (x.r.stall.count() > 0 && Clock::now() - x.lastData >= x.r.stall) {
+    x.interruption = Error{"stalled: no data for " + std::to_string(x.r.stall.count()) + " seconds"};
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
+            const std::function<Failure(std::string_view)>& body) {
+  initOnce();
+  Outcome out;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+  if (!h) {
+    out.failure = Error{"the HTTP client could not start"};
+    return out;
+  }
+  Exchange x{r, head, body};
+  char errbuf[CURL_ERROR_SIZE] = "";
+  CURL* c = h.get();
+  curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // The client's own name, as any HTTP client sends one; the code host's API refuses requests
+  // without it.
+  std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
+  // A proxy's answer to CONNECT is no head of the server's.
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &x);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &x);
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
+  if (r.timeout.count() > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(r.timeout.count()));
+  if (!r.trust.empty()) {
+    std::string file = r.trust.string();
+    curl_easy_setopt(c, CURLOPT_CAINFO, file.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  } else if constexpr (windows) {
+    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+  }
+  CURLcode rc = curl_easy_perform(c);
+  out.head = x.final;
+  if (rc == CURLE_OK || x.declined) return out;
+  if (x.interruption) {
+    out.failure = x.interruption;
+    out.interrupted = true;
+  } else if (x.bodyFailure) {
+    out.failure = x.bodyFailure;
+  } else {
+    out.failure = Error{errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc))};
+  }
+  return out;
+}
+
+}  // namespace http

@@ -1,0 +1,255 @@
+// start_windows.cpp: programs in a pseudo console of their own.
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "base/win32.h"
+#include "term/launch_windows.h"
+#include "term/term.h"
+
+namespace term {
+namespace {
+
+// 250 columns by 50 rows, as the pseudo console takes it: one 32-bit word.
+constexpr COORD consoleSize{250, 50};
+static_assert(std::bit_cast<std::uint32_t>(consoleSize) == 3277050);
+static_assert(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE == 0x20016);
+static_assert(sizeof(STARTUPINFOEXW) == 112);
+constexpr DWORD consoleFlags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+static_assert(consoleFlags == 0x80400);
+
+// Looked up at run time: on a Windows without pseudo consoles Start fails instead of the program
+// failing to load.
+struct ConsoleApi {
+  decltype(&CreatePseudoConsole) create = nullptr;
+  decltype(&ClosePseudoConsole) close = nullptr;
+};
+
+const ConsoleApi& consoleApi() {
+  static const ConsoleApi api = [] {
+    ConsoleApi a;
+    if (HMODULE k = GetModuleHandleW(L"kernel32.dll")) {
+      a.create = std::bit_cast<decltype(a.create)>(GetProcAddress(k, "CreatePseudoConsole"));
+      a.close = std::bit_cast<decltype(a.close)>(GetProcAddress(k, "ClosePseudoConsole"));
+    }
+    if (!a.create || !a.close) a = {};
+    return a;
+  }();
+  return api;
+}
+
+// A pseudo console until the waiter takes it over.
+class Console {
+ public:
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console() {
+    if (pc_) consoleApi().close(pc_);
+  }
+  HPCON* out() { return &pc_; }
+  HPCON get() const { return pc_; }
+  HPCON release() { return std::exchange(pc_, nullptr); }
+
+ private:
+  HPCON pc_ = nullptr;
+};
+
+Error hresultError(HRESULT hr) {
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return systemError(HRESULT_CODE(hr));
+  return systemError(static_cast<DWORD>(hr));
+}
+
+class PipeReader final : public ReadStream {
+ public:
+  PipeReader(Handle h, std::string name) : h_(std::move(h)), name_(std::move(name)) {}
+  Result<std::size_t> Read(char* buf, std::size_t n) override {
+    if (!h_) return std::unexpected(Error{"read " + name_ + ": file already closed"});
+    if (n == 0) return 0;
+    DWORD want = n > INT_MAX ? INT_MAX : static_cast<DWORD>(n);
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(h_.get(), buf, want, &got, nullptr)) {
+        DWORD e = GetLastError();
+        if (e == ERROR_BROKEN_PIPE) return 0;  // every writer has gone: the end of the stream
+        return std::unexpected(wrap("read " + name_ + ": ", systemError(e)));
+      }
+      if (got > 0) return got;
+    }
+  }
+  void close() override { h_.reset(); }
+
+ private:
+  Handle h_;
+  std::string name_;
+};
+
+class PipeWriter final : public WriteStream {
+ public:
+  PipeWriter(Handle h, std::string name) : h_(std::move(h)), name_(std::move(name)) {}
+  Result<std::size_t> Write(const char* buf, std::size_t n) override {
+    if (!h_) return std::unexpected(Error{"write " + name_ + ": file already closed"});
+    std::size_t done = 0;
+    while (done < n) {
+      DWORD put = 0;
+      DWORD want = n - done > INT_MAX ? INT_MAX : static_cast<DWORD>(n - done);
+      if (!WriteFile(h_.get(), buf + done, want, &put, nullptr))
+        return std::unexpected(wrap("write " + name_ + ": ", lastError()));
+      done += put;
+    }
+    return done;
+  }
+  void close() override { h_.reset(); }
+
+ private:
+  Handle h_;
+  std::string name_;
+};
+
+struct Exit {
+  DWORD code = 0;
+};
+
+void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
+            std::promise<void> done) {
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  exit->code = code;
+  std::shared_ptr<Handle> job = releaseTree(pid);
+  // What a finished setup leaves running (a compiler server) lives on, as it would without the
+  // job; only Kill ends a tree.
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  job.reset();
+  process.reset();
+  consoleApi().close(console);  // ends the output stream once the reader has taken the rest
+  done.set_value();
+}
+
+class ConsoleProc final : public Proc {
+ public:
+  ConsoleProc(Handle conout, Handle conin, int pid, std::shared_ptr<Exit> exit,
+              std::future<void> done)
+      : conout_(std::move(conout), "conout"),
+        conin_(std::move(conin), "conin"),
+        pid_(pid),
+        exit_(std::move(exit)),
+        done_(std::move(done)) {}
+  ReadStream& Reader() override { return conout_; }
+  WriteStream& Writer() override { return conin_; }
+  int Pid() const override { return pid_; }
+  std::int64_t Wait() override {
+    if (done_.valid()) {
+      done_.get();
+      conin_.close();
+      conout_.close();
+    }
+    return exit_->code;
+  }
+
+ private:
+  PipeReader conout_;
+  PipeWriter conin_;
+  int pid_;
+  std::shared_ptr<Exit> exit_;
+  std::future<void> done_;
+};
+
+struct ListDeleter {
+  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const { DeleteProcThreadAttributeList(l); }
+};
+using AttributeList =
+    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
+
+// An attribute list in `storage` with room for `count` attributes.
+Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+  storage.resize(size);
+  auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(list, count, 0, &size))
+    return std::unexpected(lastError());
+  return AttributeList(list);
+}
+
+std::vector<std::wstring> widenAll(const std::vector<std::string>& args) {
+  std::vector<std::wstring> w;
+  w.reserve(args.size());
+  for (const auto& a : args) w.push_back(widen(a));
+  return w;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std::string& name,
+                                    const std::vector<std::string>& args) {
+  auto program = lookPath(name);
+  if (!program) return std::unexpected(program.error());
+
+  HANDLE r = nullptr, w = nullptr;
+  if (!CreatePipe(&r, &w, nullptr, 0)) return std::unexpected(lastError());
+  Handle inRead(r), inWrite(w);
+  if (!CreatePipe(&r, &w, nullptr, 0)) return std::unexpected(lastError());
+  Handle outRead(r), outWrite(w);
+
+  const ConsoleApi& api = consoleApi();
+  Console console;
+  HRESULT made = api.create
+                     ? api.create(consoleSize, inRead.get(), outWrite.get(), 0, console.out())
+                     : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  // The console holds its own duplicates of these two ends.
+  inRead.reset();
+  outWrite.reset();
+  Handle conin = std::move(inWrite), conout = std::move(outRead);
+  if (FAILED(made))
+    return std::unexpected(
+        wrap("no pseudo console (Windows 10 1809 or later is needed): ", hresultError(made)));
+
+  std::vector<std::byte> storage;
+  auto list = attributeList(storage, 1);
+  if (!list) return std::unexpected(list.error());
+  if (!UpdateProcThreadAttribute(list->get(), 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE,
+                                 console.get(), sizeof(HPCON), nullptr, nullptr))
+    return std::unexpected(lastError());
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  // Null standard handles: the child's come from the pseudo console, not from the installer.
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.lpAttributeList = list->get();
+
+  std::wstring line = commandLine(*program, widenAll(args));
+  std::wstring folder = dir.native();
+  PROCESS_INFORMATION pi{};
+  // Suspended until it is in its job, so that nothing it starts can escape the job.
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                      consoleFlags | CREATE_SUSPENDED, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi))
+    return std::unexpected(lastError());
+  Handle process(pi.hProcess), thread(pi.hThread);
+  int pid = static_cast<int>(pi.dwProcessId);
+
+  auto job = treeJob(process.get());
+  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    Error e = lastError();
+    TerminateProcess(process.get(), 1);
+    return std::unexpected(e);
+  }
+  thread.reset();
+  if (job) keepTree(pid, std::move(job));
+
+  auto exit = std::make_shared<Exit>();
+  std::promise<void> done;
+  auto proc = std::make_unique<ConsoleProc>(std::move(conout), std::move(conin), pid, exit,
+                                            done.get_future());
+  std::thread(waiter, std::move(process), console.release(), pid, exit, std::move(done)).detach();
+  return proc;
+}
+
+}  // namespace term

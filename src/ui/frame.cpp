@@ -1,0 +1,88 @@
+// frame.cpp: Layout, Update and Draw of the frame loop, and the header above every screen.
+#include <cairo.h>
+
+#include "app/app.h"
+#include "ui/layout.h"
+#include "base/build_info.h"
+#include "term/term.h"
+
+std::pair<int, int> App::Layout(int ow, int oh) {
+  k = gfx::DeviceScaleFactor();
+  return {int(ow * k), int(oh * k)};
+}
+
+std::optional<gfx::Termination> App::Update() {
+  ++frame;
+  if (gfx::IsWindowBeingClosed() || quitting) {
+    int running;
+    {
+      std::scoped_lock lock(mu);
+      running = pid;
+    }
+    if (running != 0) term::Kill(running);
+    return gfx::Termination{};
+  }
+
+  std::vector<std::function<void()>> queued;
+  {
+    std::scoped_lock lock(mu);
+    queued.swap(later);
+  }
+  for (auto& action : queued) action();
+
+  if (!shots.empty()) shotScene();
+
+  hits = nextHits;
+
+  if (gfx::MouseButtonPressDuration() == 1) {
+    auto [cx, cy] = gfx::CursorPosition();
+    int x = int(int(cx) / k), y = int(int(cy) / k);
+    for (const hit& h : hits) {
+      if (h.r.contains(x, y)) {
+        h.fn();
+        break;
+      }
+    }
+  }
+  gfx::SetCursorShape(hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
+  return std::nullopt;
+}
+
+void App::drawHeader(gfx::Image& dst) {
+  rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
+  rect(dst, 0, layout::headerHeight - 4, layout::width, 4, accent);
+  text(dst, m.Title, layout::left, 20, 28, bold, ink);
+  text(dst, "Recompiled for your computer, from your own copy of the game", layout::left, 58, 15, regular, dim);
+  text(dst, version, layout::right - width(version, 13, mono), 26, 13, mono, dim);
+}
+
+void App::Draw(gfx::Image& dst) {
+  nextHits.clear();
+  hover = false;
+  cairo_t* cr = dst.cr();
+  cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
+  cairo_paint(cr);
+  drawHeader(dst);
+  {
+    std::scoped_lock lock(mu);
+    if (!newTag.empty()) {
+      std::string label = newTag + " is out: download";
+      double w = width(label, 15, regular);
+      button(dst, layout::right - (w + 32), 50, w + 32, 30, label, false, true, [this, url = newURL] { open(url); });
+    }
+    switch (scr) {
+      case startScreen: drawStart(dst); break;
+      case workScreen: drawWork(dst); break;
+      case doneScreen: drawDone(dst); break;
+      case failScreen: drawFail(dst); break;
+      case chooseScreen: drawChoose(dst); break;
+    }
+  }
+  if (!msg.empty())
+    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
+         regular, warn);
+  if (!shots.empty() && frame % 8 == 7 && shotFrame != frame) {
+    shotFrame = frame;
+    saveShot(dst);
+  }
+}

@@ -1,0 +1,197 @@
+// kit.cpp: the drawing kit: faces, text, wrapping and shortening, shapes, buttons and cards.
+
+#include <cairo.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/app.h"
+#include "base/search.h"
+#include "gfx/text.h"
+#include "base/utf8.h"
+
+namespace {
+
+void paint(cairo_t* cr, gfx::Color c) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
+
+void circle(cairo_t* cr, double cx, double cy, double r, gfx::Color c) {
+  paint(cr, c);
+  cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
+  cairo_fill(cr);
+}
+
+// The words of `s` between runs of white space.
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0, start = std::string_view::npos;
+  while (i < s.size()) {
+    utf8proc_int32_t cp;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                              utf8proc_ssize_t(s.size() - i), &cp);
+    std::size_t len = n > 0 ? std::size_t(n) : 1;
+    if (n > 0 && isSpace(char32_t(cp))) {
+      if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += len;
+  }
+  if (start != std::string_view::npos) out.push_back(s.substr(start));
+  return out;
+}
+
+// sums[i]: the first i entries added up.
+std::vector<std::int64_t> runningTotals(const std::vector<std::int32_t>& v) {
+  std::vector<std::int64_t> sums(v.size() + 1, 0);
+  for (std::size_t i = 0; i < v.size(); ++i) sums[i + 1] = sums[i] + v[i];
+  return sums;
+}
+
+}  // namespace
+
+std::shared_ptr<Face> App::face(double size, int kind) {
+  std::shared_ptr<Face>& f = faces[{int(k * size * 4), kind}];
+  if (!f) f = makeFace(srcs[kind], k * size);
+  return f;
+}
+
+void App::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
+               gfx::Color c) {
+  drawText(dst.cr(), *face(size, kind), s, x * k, y * k, c);
+}
+
+double App::width(std::string_view s, double size, int kind) {
+  Face& f = *face(size, kind);
+  return double(advance(f, s)) * f.unit() / k;
+}
+
+std::vector<std::string> App::wrap(std::string_view s, double size, int kind, double w) {
+  std::vector<std::string> out;
+  for (std::size_t from = 0;;) {
+    std::size_t nl = s.find('\n', from);
+    std::string line;
+    for (std::string_view word : words(s.substr(from, nl == std::string_view::npos ? nl : nl - from))) {
+      if (line.empty()) {
+        line = word;
+        continue;
+      }
+      std::string joined = line + " " + std::string(word);
+      if (width(joined, size, kind) > w) {
+        out.push_back(std::move(line));
+        line = word;
+      } else {
+        line = std::move(joined);
+      }
+    }
+    out.push_back(std::move(line));
+    if (nl == std::string_view::npos) return out;
+    from = nl + 1;
+  }
+}
+
+// Shortening in the middle keeps m code points at each end: the longest form that fits, down to
+// m = 2, which is returned even when too wide. Measuring every candidate from the longest down
+// shapes the text thousands of times for a long line; as widths grow with the kept count, the
+// same answer comes from an estimate off one shaping of each end and a few exact measurements
+// around it.
+std::string App::fit(std::string_view s, double size, int kind, double w) {
+  const std::vector<std::size_t> cps = codePoints(s);
+  const std::size_t count = cps.size() - 1;
+  if (count < 10) return std::string(s);
+  Face& f = *face(size, kind);
+  const double u = f.unit();
+  auto tooWide = [&](std::int64_t units) { return double(units) * u / k > w; };
+
+  // Widths grow as text is added, so a prefix wider than w shows that s is too wide as well.
+  // Text averages about half an em a code point: start with a prefix that likely overflows.
+  const double guess = 2 * w * k / f.px;
+  std::size_t p = count;
+  if (guess < double(count)) p = std::max<std::size_t>(16, guess > 0 ? std::size_t(guess) + 1 : 0);
+  std::vector<std::int64_t> head;  // head[i]: the advance of the first i code points
+  for (;;) {
+    p = std::min(p, count);
+    head = runningTotals(codePointAdvances(f, s.substr(0, cps[p])));
+    if (tooWide(head[p])) break;
+    if (p == count) return std::string(s);
+    p *= 2;
+  }
+
+  const std::size_t most = count / 2 / 2;  // the longest form keeps a quarter at each end
+  auto form = [&](std::size_t n) {
+    return std::string(s.substr(0, cps[n])) + " … " + std::string(s.substr(cps[count - n]));
+  };
+  auto fits = [&](std::size_t n) { return width(form(n), size, kind) <= w; };
+  if (most < 3) return form(2);
+
+  const std::int64_t ellipsis = advance(f, " … ");
+  std::size_t reach = std::min(most, p);
+  while (reach > 2 && tooWide(head[reach] + ellipsis)) --reach;
+  std::size_t g = 2;
+  if (reach >= 3) {
+    // tail[reach - i]: the advance of the last i code points
+    const std::vector<std::int64_t> tail = runningTotals(codePointAdvances(f, s.substr(cps[count - reach])));
+    for (std::size_t n = 3; n <= reach; ++n)
+      if (!tooWide(head[n] + ellipsis + tail[reach] - tail[reach - n])) g = n;
+  }
+
+  return form(largestFitting(g, 2, most, fits));
+}
+
+void App::rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c) {
+  cairo_t* cr = dst.cr();
+  paint(cr, c);
+  cairo_rectangle(cr, float(x * k), float(y * k), float(w * k), float(h * k));
+  cairo_fill(cr);
+}
+
+// The union of two rectangles and four circles, filled as one path: separate fills would blend
+// each circle's soft edge over the rectangles' colour and leave faint seams inside the panel.
+void App::round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c) {
+  r = std::min({r, h / 2, w / 2});
+  cairo_t* cr = dst.cr();
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_rectangle(cr, float((x + r) * k), float(y * k), float((w - 2 * r) * k), float(h * k));
+  cairo_rectangle(cr, float(x * k), float((y + r) * k), float(w * k), float((h - 2 * r) * k));
+  for (auto [cx, cy] : {std::pair{x + r, y + r}, {x + w - r, y + r}, {x + r, y + h - r}, {x + w - r, y + h - r}}) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx * k, cy * k, r * k, 0, 2 * std::numbers::pi);
+  }
+  paint(cr, c);
+  cairo_fill(cr);
+}
+
+void App::dot(gfx::Image& dst, double x, double y, gfx::Color c) { circle(dst.cr(), x * k, y * k, 5 * k, c); }
+
+void App::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
+                 bool primary, bool on, std::function<void()> fn) {
+  gfx::Color fill = primary ? accent : edge, fg = primary ? white : ink;
+  const int kind = primary ? bold : regular;
+  rectangle r{int(x), int(y), int(x + w), int(y + h)};
+  if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
+  if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
+  if (!on) {
+    fill = panel;
+    fg = dim;
+  } else {
+    auto [cx, cy] = gfx::CursorPosition();
+    double px = std::trunc(std::trunc(cx) / k), py = std::trunc(std::trunc(cy) / k);
+    if (r.minX <= px && px < r.maxX && r.minY <= py && py < r.maxY) {
+      hover = true;
+      fill = lighten(fill, 24);
+    }
+  }
+  round(dst, x, y, w, h, 8, fill);
+  const double size = h >= 50 ? 18 : 15;
+  text(dst, label, x + (w - width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg);
+  if (on) nextHits.push_back({r, std::move(fn)});
+}
+
+void App::card(gfx::Image& dst, double y, double h, std::string_view label) {
+  round(dst, 36, y, 828, h, 10, panel);
+  text(dst, label, 56, y + 16, 12, bold, dim);
+}

@@ -1,0 +1,151 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "start.h"
+#include "temp_home.h"
+
+// The test game's manifest: files "*.iso" and "patch.exe|PATCH.EXE", play "* (recomp).sh".
+namespace {
+
+std::filesystem::path makeGame(const TempHome& h, const std::string& rel) {
+  h.write(rel + "/disc1.iso");
+  return h.write(rel + "/patch.exe").parent_path();
+}
+
+std::unique_ptr<App> start() {
+  auto a = newApp();
+  EXPECT_TRUE(a.has_value()) << (a ? "" : a.error().text);
+  return a ? std::move(*a) : nullptr;
+}
+
+std::string stateFile(const TempHome& h) { return (h.path() / ".config/quorvane/test-verge-recomp.json").string(); }
+
+}  // namespace
+
+TEST(Accent, ReadsHexadecimal) {
+  const gfx::Color fallback{208, 52, 44, 255};
+  const struct {
+    const char* text;
+    gfx::Color want;
+  } cases[] = {
+      {"#ff8000", {255, 128, 0, 255}},   {"abc", {0, 10, 188, 255}},
+      {"#80ff8000", {255, 128, 0, 255}}, {"#", fallback},
+      {"##ff0000", fallback},            {"#1ffffffff", fallback},
+      {"ff80zz", fallback},              {"", fallback},
+      {"0x10", fallback},                {"#00000000ff", {0, 0, 255, 255}},
+      {"#FFD700", {255, 215, 0, 255}},   {"-1", fallback},
+      {" ff", fallback},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accentOf(c.text), c.want) << c.text;
+}
+
+TEST(NewApp, DefaultsWithNothingSaved) {
+  TempHome h;
+  unsetenv("QUORVANE");
+  auto a = start();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->m.Title, "Test Verge");
+  EXPECT_EQ(a->stPath, stateFile(h));
+  EXPECT_EQ(a->st.Root, (h.path() / "recomp").string());
+  EXPECT_EQ(a->repoDir(), (h.path() / "recomp" / "test-verge-recomp").string());
+  EXPECT_EQ(a->st.Game, "");
+  EXPECT_EQ(a->found, "");
+  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->lines, std::deque<std::string>{""});
+  EXPECT_EQ(a->accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
+  EXPECT_STREQ(std::getenv("QUORVANE"), "1");
+  for (const auto& s : a->srcs) EXPECT_TRUE(s);
+  EXPECT_FALSE(std::filesystem::exists(stateFile(h)));  // start-up writes nothing
+}
+
+TEST(NewApp, RememberedFolderWinsOverTheBuildFolder) {
+  TempHome h;
+  auto chosen = makeGame(h, "games/chosen");
+  makeGame(h, "recomp/test-verge-recomp/game");
+  h.write(".config/quorvane/test-verge-recomp.json", R"({"game": ")" + chosen.string() + R"("})");
+  auto a = start();
+  EXPECT_EQ(a->st.Game, chosen.string());
+  EXPECT_EQ(a->found, "The folder you chose before");
+}
+
+TEST(NewApp, BuildFolderCopyWhenTheRememberedOneIsGone) {
+  TempHome h;
+  auto inBuild = makeGame(h, "root/test-verge-recomp/game");
+  h.write(".config/quorvane/test-verge-recomp.json",
+          R"({"root": ")" + (h.path() / "root").string() + R"(", "game": "/gone"})");
+  auto a = start();
+  EXPECT_EQ(a->st.Game, inBuild.string());
+  EXPECT_EQ(a->found, "Already in the build folder");
+}
+
+TEST(NewApp, NothingFoundDropsTheFolderFromMemoryOnly) {
+  TempHome h;
+  std::string saved = R"({"root": "/r", "game": "/gone", "built": "x", "picked": ["main"]})";
+  h.write(".config/quorvane/test-verge-recomp.json", saved);
+  auto a = start();
+  EXPECT_EQ(a->st.Game, "");
+  EXPECT_EQ(a->found, "");
+  EXPECT_EQ(a->st.Root, "/r");
+  EXPECT_EQ(a->st.Built, "x");
+  EXPECT_EQ(a->st.Picked, std::vector<std::string>{"main"});
+  EXPECT_EQ(readFile(stateFile(h)), saved);
+}
+
+TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {
+  TempHome h;
+  h.write("recomp/test-verge-recomp/Test Verge (recomp).sh");
+  auto a = start();
+  EXPECT_EQ(a->scr, doneScreen);
+  EXPECT_EQ(a->launchers, std::vector<std::string>{(h.path() / "recomp/test-verge-recomp/Test Verge (recomp).sh").string()});
+}
+
+TEST(FindLaunchers, KeepsAcceptedExtensionsSorted) {
+  TempHome h;
+  auto a = start();
+  a->m.Play = "*(recomp)*";
+  std::string dir = a->repoDir();
+  for (const char* f : {"b (recomp).sh", "A (recomp).SH", "c (recomp).txt", "d (recomp).command",
+                        "e (recomp).sh.bak", "x (RECOMP).sh", "f (recomp).cmd"})
+    h.write("recomp/test-verge-recomp/" + std::string(f));
+  std::filesystem::create_directories(dir + "/Folder (recomp).sh");  // folders count too
+  a->findLaunchers();
+  EXPECT_EQ(a->launchers, (std::vector<std::string>{dir + "/A (recomp).SH", dir + "/Folder (recomp).sh",
+                                                    dir + "/b (recomp).sh", dir + "/d (recomp).command"}));
+  a->launchers = {"stale"};
+  std::filesystem::remove_all(dir);
+  a->findLaunchers();
+  EXPECT_TRUE(a->launchers.empty());
+}
+
+TEST(FindLaunchers, BuildRootIsTakenLiterally) {
+  TempHome h;
+  auto a = start();
+  a->st.Root = (h.path() / "odd [root]*").string();
+  h.write("odd [root]*/test-verge-recomp/Game (recomp).sh");
+  a->findLaunchers();
+  EXPECT_EQ(a->launchers.size(), 1u);
+}
+
+TEST(Save, WritesTheStateFile) {
+  TempHome h;
+  auto a = start();
+  a->st.Game = "/g";
+  a->save();
+  std::string want = "{\n  \"root\": \"" + (h.path() / "recomp").string() +
+                     "\",\n  \"game\": \"/g\",\n  \"built\": \"\",\n  \"picked\": null\n}";
+  EXPECT_EQ(readFile(stateFile(h)), want);
+  EXPECT_EQ(std::filesystem::status(stateFile(h)).permissions(), std::filesystem::perms(0644));
+  a->st.Picked = {"extra"};
+  a->save();
+  EXPECT_THAT(readFile(stateFile(h)), testing::HasSubstr("\"picked\": [\n    \"extra\"\n  ]\n}"));
+}
+
+TEST(Save, FailureIsIgnored) {
+  TempHome h;
+  auto a = start();
+  h.write(".config/quorvane");  // a file where the folder should be
+  a->save();
+  EXPECT_FALSE(std::filesystem::is_directory(h.path() / ".config/quorvane"));
+}

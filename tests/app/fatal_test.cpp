@@ -1,0 +1,93 @@
+#include "app/fatal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+#include "temp_home.h"
+
+namespace {
+void setZone(const char* tz) {
+  setenv("TZ", tz, 1);
+  tzset();
+}
+}  // namespace
+
+TEST(TimeStamp, LocalTimeWithOffset) {
+  const struct {
+    const char* tz;
+    std::time_t t;
+    const char* want;
+  } cases[] = {
+      {"UTC0", 0, "1970-01-01T00:00:00Z"},
+      {"IST-5:30", 0, "1970-01-01T05:30:00+05:30"},
+      {"EST5", 86399, "1970-01-01T18:59:59-05:00"},
+      {"NPT-5:45", 1798675200, "2026-12-31T05:45:00+05:45"},
+  };
+  for (const auto& c : cases) {
+    setZone(c.tz);
+    EXPECT_EQ(timeStamp(c.t), c.want) << c.tz;
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(ApplicationLog, AppendsOneEntryPerNote) {
+  TempHome h;
+  std::string path = logPath();
+  EXPECT_EQ(path, (h.path() / ".config" / "quorvane" / "launcher.log").string());
+  note("first");
+  note("second\nspans lines");
+  std::string log = readFile(path);
+  EXPECT_THAT(log, testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2}) first\n"
+                                         "[0-9-]+T[0-9:]+(Z|[+-][0-9:]+) second\nspans lines\n"));
+}
+
+TEST(ApplicationLog, ConcurrentNotesStayWhole) {
+  TempHome h;
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 8; ++t)
+    ts.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) note("task " + std::to_string(t) + " entry " + std::string(200, 'x'));
+    });
+  for (auto& t : ts) t.join();
+  std::string log = readFile(logPath());
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 400u);
+  EXPECT_THAT(log, testing::Not(testing::HasSubstr("xtask")));
+}
+
+TEST(ApplicationLog, WithoutConfigurationFolderGoesToTemp) {
+  TempHome h;
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  setenv("TMPDIR", h.path().c_str(), 1);
+  EXPECT_EQ(logPath(), (h.path() / "quorvane" / "launcher.log").string());
+  unsetenv("TMPDIR");
+}
+
+TEST(ApplicationLog, UnwritableLogIsDroppedSilently) {
+  TempHome h;
+  h.write(".config/quorvane");  // a file where the folder should be
+  note("lost");                 // must not fail or throw
+  EXPECT_EQ(readFile(h.path() / ".config" / "quorvane"), "");
+}
+
+TEST(GuardDeathTest, ExceptionInAThreadEndsInPanicAndFatal) {
+  TempHome h;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_EXIT(
+      {
+        guard();
+        std::thread([] { throw std::runtime_error("boom in a task"); }).join();
+      },
+      testing::ExitedWithCode(1), "boom in a task");
+  std::string log = readFile(logPath());
+  EXPECT_THAT(log, testing::HasSubstr(" panic: boom in a task\n"));
+  EXPECT_THAT(log, testing::HasSubstr(" stopped: boom in a task\n"));
+}

@@ -1,0 +1,378 @@
+// Whole builds of the test game in-process, against the fake code host on 127.0.0.1 and a real
+// setup script on a real pseudo terminal.
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "start.h"
+#include "base/build_info.h"
+#include "fake_host.h"
+#include "temp_home.h"
+#include "term/term.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string recomp = "quorvane/test-verge-recomp";
+const std::string tools = "quorvane/test-tools";
+const std::string toolsRef = "0123456789abcdef0123456789abcdef01234567";
+
+// The recomp's setup; its opening comment says what TEST_SETUP makes it do.
+std::string setupScript() { return readFile(std::string(TEST_SOURCE_DIR) + "/fixtures/test-verge-setup.sh"); }
+
+// Whether the build log ends with the outcome line for `code`.
+bool lastLine(const std::string& log, int code) {
+  return RE2::PartialMatch(log, "\n== exit code " + std::to_string(code) + " after \\d+s\n$");
+}
+
+// Whether a process is gone: no entry, or a zombie nobody waits for yet.
+bool gone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string all((std::istreambuf_iterator<char>(stat)), {});
+  auto close = all.rfind(')');
+  return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+}
+
+class Build : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = home.path();
+    unsetenv("TEST_SETUP");
+    host.point();
+    host.archive(recomp, std::string(commit),
+                 fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
+    host.archive(tools, toolsRef,
+                 fake::archiveOf("test-tools-" + toolsRef, {{"bin/tool.sh", "echo tool\n", 0755}}));
+
+    game = dir / "my game";  // a space in the path
+    fs::create_directories(game);
+    std::ofstream(game / "disc.iso") << "iso";
+    std::ofstream(game / "PATCH.EXE") << "exe";
+
+    auto made = newApp();
+    ASSERT_TRUE(made) << made.error().text;
+    app = std::move(*made);
+    app->st.Root = (dir / "root").string();
+    app->st.Game = game.string();
+  }
+  void TearDown() override {
+    if (app) {
+      // A test that failed half-way must not leave its setup waiting for the end of the task.
+      int running;
+      {
+        std::scoped_lock lock(app->mu);
+        running = app->pid;
+      }
+      if (running) term::Kill(running);
+    }
+    app.reset();
+  }
+
+  // Runs the frame loop's updates until `done` holds; false after `limit`.
+  template <class F>
+  bool until(F done, std::chrono::milliseconds limit = 20s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      app->Update();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  bool linesHave(const std::string& text) {
+    std::scoped_lock lock(app->mu);
+    for (const auto& l : app->lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  screen scr() {
+    std::scoped_lock lock(app->mu);
+    return app->scr;
+  }
+  std::string reason() {
+    std::scoped_lock lock(app->mu);
+    return app->reason;
+  }
+  // Waits for the build task to end, then runs what it queued.
+  void endTask() {
+    if (app->task.thread.joinable()) app->task.thread.join();
+    app->Update();
+  }
+  std::string appLog() { return readFile(dir / ".config" / "quorvane" / "launcher.log"); }
+  // The pids that the hanging setup printed, by the word before them.
+  std::vector<int> treePids() {
+    std::vector<int> pids;
+    std::scoped_lock lock(app->mu);
+    for (const auto& l : app->lines)
+      for (const char* word : {"setup ", "child ", "grandchild ", "detached "})
+        if (l.starts_with(word)) pids.push_back(std::stoi(l.substr(std::strlen(word))));
+    return pids;
+  }
+
+  fake::Host host;
+  TempHome home;
+  fs::path dir, game;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(Build, SucceedsAndShowsTheLaunchers) {
+  app->st.Picked = {"extra", "bogus", "main"};
+  app->build();
+  EXPECT_EQ(scr(), workScreen);
+  // Written when the build starts, before anything was built.
+  std::string first = readFile(app->stPath);
+  EXPECT_NE(first.find("\"built\": \"\""), std::string::npos) << first;
+  EXPECT_NE(first.find(game.string()), std::string::npos) << first;
+
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_EQ(app->st.Built, commit);
+  EXPECT_NE(readFile(app->stPath).find("\"built\": \"" + std::string(commit) + "\""), std::string::npos);
+  fs::path repo = dir / "root" / "test-verge-recomp";
+  EXPECT_EQ(app->launchers, (std::vector<std::string>{(repo / "Extra (recomp).sh").string(),
+                                                       (repo / "Test Verge (recomp).sh").string()}));
+  EXPECT_TRUE(fs::exists(dir / "root" / "tools" / "bin" / "tool.sh"));
+  EXPECT_EQ(reason(), "");
+  {
+    std::scoped_lock lock(app->mu);
+    EXPECT_EQ(app->step, 3);
+    EXPECT_EQ(app->steps, 3);
+    EXPECT_EQ(app->stepText, "Done");
+    EXPECT_EQ(app->pid, 0);
+  }
+  // The game folder reached the setup as one argument; the choices in the manifest's order.
+  EXPECT_TRUE(linesHave("args=2"));
+  EXPECT_TRUE(linesHave("game=" + game.string()));
+  EXPECT_TRUE(linesHave("choices=main,extra"));
+  EXPECT_TRUE(linesHave("quorvane=1"));
+  EXPECT_TRUE(linesHave("open logs=0"));
+
+  fs::path log(app->logPath);
+  EXPECT_EQ(log.parent_path(), dir / "root" / "logs");
+  EXPECT_TRUE(RE2::FullMatch(log.filename().string(), R"(test-verge-recomp-\d{8}-\d{6}\.log)"))
+      << log;
+  std::string text = readFile(log);
+  std::string head = "recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
+                     std::string(archName) + "\ngame: " + game.string() + "\nbuilding in: " + repo.string() +
+                     "\nDownloading " + recomp + " (" + std::string(commit) + ")\nDownloading " + tools + " (" +
+                     toolsRef + ")\n\n> sh setup.sh " + game.string() + " main,extra\n";
+  EXPECT_TRUE(text.starts_with(head)) << text;
+  EXPECT_NE(text.find("[1/3] Checking the game\n[2/3] Building\n"), std::string::npos) << text;
+  EXPECT_TRUE(lastLine(text, 0)) << text;
+  EXPECT_NE(appLog().find(" setup exit 0:  (its output: " + app->logPath + ")\n"), std::string::npos);
+}
+
+TEST_F(Build, FailingSetupGivesItsReason) {
+  setenv("TEST_SETUP", "fail", 1);
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+  EXPECT_EQ(reason(), "The game files are damaged");
+  EXPECT_EQ(app->st.Built, "");
+  EXPECT_TRUE(lastLine(readFile(app->logPath), 3));
+  EXPECT_NE(appLog().find(" setup exit 3: The game files are damaged (its output: "), std::string::npos);
+}
+
+TEST_F(Build, MissingArchiveStopsBeforeTheOtherSources) {
+  host.archive(recomp, std::string(commit), "", fake::Fault{.status = 404});
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+  EXPECT_EQ(reason(), "Could not download " + recomp + ". Check the internet connection and try again.");
+  EXPECT_TRUE(linesHave("downloading " + recomp + ": 404 Not Found"));
+  for (const auto& s : host.seen()) EXPECT_EQ(s.target.find("test-tools"), std::string::npos) << s.target;
+  EXPECT_TRUE(lastLine(readFile(app->logPath), -1));
+}
+
+TEST_F(Build, SetupThatCannotRun) {
+  const struct {
+    const char* name;
+    std::map<std::string, std::vector<std::string>> setup;
+    std::string reason;
+  } cases[] = {
+      {"an empty list for this system", {{"linux", {}}, {"default", {"sh", "setup.sh"}}},
+       "This installer has no setup command for linux."},
+      {"none at all", {}, "This installer has no setup command for linux."},
+      {"a program that is not there", {{"default", {"no-such-setup-program", "{game}"}}},
+       "Could not start the setup: exec: \"no-such-setup-program\": executable file not found in $PATH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->m.Setup = c.setup;
+    app->build();
+    ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+    EXPECT_EQ(reason(), c.reason);
+    EXPECT_NE(appLog().find(" setup exit -1: " + c.reason + " (its output: "), std::string::npos);
+    endTask();
+  }
+}
+
+TEST_F(Build, CancelDuringTheDownload) {
+  // An archive that trickles in: the build would sit in the download for minutes.
+  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'),
+               fake::Fault{.chunk = 100, .pace = 100ms});
+  app->build();
+  ASSERT_TRUE(until([&] { return host.requests() > 0; }));
+  std::this_thread::sleep_for(200ms);
+  auto pressed = std::chrono::steady_clock::now();
+  app->cancel();
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
+  endTask();
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);  // not the 17 minutes the download would take
+  EXPECT_EQ(scr(), startScreen);
+  std::string text = readFile(app->logPath);
+  EXPECT_EQ(text.find("> sh"), std::string::npos) << text;
+  EXPECT_TRUE(lastLine(text, -2)) << text;
+  EXPECT_NE(appLog().find(" setup exit -2: The setup ended with exit code -2. (its output: "), std::string::npos);
+  EXPECT_EQ(host.requests(), 1u);  // the tools were not fetched
+}
+
+TEST_F(Build, CancelDuringTheSetupStopsItsWholeTree) {
+  setenv("TEST_SETUP", "hang", 1);
+  app->build();
+  ASSERT_TRUE(until([&] { return linesHave("ready"); }));
+  std::vector<int> pids = treePids();
+  ASSERT_EQ(pids.size(), 4u);
+  for (int p : pids) EXPECT_FALSE(gone(p)) << p;
+
+  app->cancel();
+  for (int p : pids) EXPECT_TRUE(gone(p)) << p;
+  EXPECT_EQ(scr(), startScreen);
+  endTask();
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
+  EXPECT_TRUE(lastLine(readFile(app->logPath), -2));
+  EXPECT_NE(appLog().find(" setup exit -2: "), std::string::npos);
+  std::scoped_lock lock(app->mu);
+  EXPECT_EQ(app->pid, 0);
+}
+
+TEST_F(Build, BuildAgainRightAfterCancel) {
+  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'),
+               fake::Fault{.chunk = 100, .pace = 100ms});
+  app->build();
+  ASSERT_TRUE(until([&] { return host.requests() > 0; }));
+  std::string firstLog = app->logPath;
+  app->cancel();
+  // The archive is whole again; the new build must wait for the old task, then succeed alone.
+  host.archive(recomp, std::string(commit),
+               fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
+  app->build();
+  {
+    std::scoped_lock lock(app->mu);
+    EXPECT_EQ(app->scr, workScreen);
+    EXPECT_EQ(app->msg, "");
+    EXPECT_EQ(app->lines.size(), 1u);
+  }
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_EQ(reason(), "");
+  // Each download line appears once: the old task wrote none of its late lines here.
+  std::size_t downloads = 0;
+  {
+    std::scoped_lock lock(app->mu);
+    for (const auto& l : app->lines) downloads += l.starts_with("Downloading " + recomp);
+  }
+  EXPECT_EQ(downloads, 1u);
+  std::string text = readFile(app->logPath);
+  EXPECT_TRUE(text.starts_with("recomp installer: ")) << text;
+  EXPECT_TRUE(lastLine(text, 0)) << text;
+  if (firstLog != app->logPath) {
+    EXPECT_TRUE(lastLine(readFile(firstLog), -2));
+  }
+  std::string log = appLog();
+  EXPECT_NE(log.find(" setup exit -2: "), std::string::npos);
+  EXPECT_LT(log.find(" setup exit -2: "), log.find(" setup exit 0: "));
+}
+
+TEST_F(Build, ClosingTheWindowStopsTheSetup) {
+  setenv("TEST_SETUP", "hang", 1);
+  app->build();
+  ASSERT_TRUE(until([&] { return linesHave("ready"); }));
+  std::vector<int> pids = treePids();
+  ASSERT_EQ(pids.size(), 4u);
+  gfx::input().closing = true;
+  auto ended = app->Update();
+  gfx::input().closing = false;
+  EXPECT_TRUE(ended.has_value());
+  for (int p : pids) EXPECT_TRUE(gone(p)) << p;
+  std::string logPath = app->logPath;
+  auto closed = std::chrono::steady_clock::now();
+  app.reset();  // what is left of the task ends promptly
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
+  // The setup's end (killed) or the cancel, whichever the task saw first: the log is complete.
+  EXPECT_TRUE(RE2::PartialMatch(readFile(logPath), "\n== exit code -?\\d+ after \\d+s\n$"))
+      << readFile(logPath);
+}
+
+TEST_F(Build, ClosingTheWindowDuringADownload) {
+  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'),
+               fake::Fault{.chunk = 100, .pace = 100ms});
+  app->build();
+  ASSERT_TRUE(until([&] { return host.requests() > 0; }));
+  gfx::input().closing = true;
+  EXPECT_TRUE(app->Update().has_value());
+  gfx::input().closing = false;
+  std::string logPath = app->logPath;
+  auto closed = std::chrono::steady_clock::now();
+  app.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
+  EXPECT_TRUE(lastLine(readFile(logPath), -2));
+}
+
+// A character and a colour sequence, each split across two reads of the terminal.
+TEST_F(Build, ReadsSplitInsideACharacterOrAnEscape) {
+  setenv("TEST_SETUP", "split", 1);
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_TRUE(linesHave("caf\u00e9 red"));
+  std::scoped_lock lock(app->mu);
+  for (const auto& l : app->lines) {
+    EXPECT_EQ(l.find("\uFFFD"), std::string::npos) << l;
+    EXPECT_EQ(l.find("[31m"), std::string::npos) << l;
+    EXPECT_EQ(l.find("1mred"), std::string::npos) << l;
+  }
+}
+
+TEST_F(Build, NotAGameFolderDoesNothing) {
+  app->st.Game = (dir / "empty").string();
+  app->build();
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_FALSE(fs::exists(app->stPath));
+  EXPECT_FALSE(fs::exists(dir / "root" / "logs"));
+  EXPECT_EQ(host.requests(), 0u);
+}
+
+// No choice ticked: "{choices}" is an empty argument, still passed.
+TEST_F(Build, NoChoicesGiveAnEmptyArgument) {
+  app->st.Picked.clear();
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_TRUE(linesHave("args=2"));
+  EXPECT_TRUE(linesHave("choices="));
+  EXPECT_NE(readFile(app->logPath).find("\n> sh setup.sh " + game.string() + " \n"), std::string::npos);
+}
+
+// Choices made after Build count for the next build only.
+TEST_F(Build, WorksFromTheChoicesAtItsStart) {
+  app->st.Picked = {"main"};
+  app->build();
+  fs::path root = app->st.Root;
+  app->st.Root = (dir / "elsewhere").string();
+  app->st.Game = (dir / "nowhere").string();
+  app->st.Picked = {"extra"};
+  ASSERT_TRUE(until([&] { return scr() == doneScreen || scr() == failScreen; })) << reason();
+  EXPECT_TRUE(linesHave("choices=main"));
+  EXPECT_TRUE(linesHave("game=" + game.string()));
+  EXPECT_TRUE(fs::exists(root / "test-verge-recomp" / "Test Verge (recomp).sh"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+}  // namespace

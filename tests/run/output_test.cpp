@@ -1,0 +1,351 @@
+// Output lines, progress, the outcome of a build and the held-back tail of a read.
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+
+#include "start.h"
+#include "base/build_info.h"
+#include "run/build_run.h"
+#include "run/output.h"
+#include "temp_home.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Output : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = home.path();
+    auto made = newApp();
+    ASSERT_TRUE(made) << made.error().text;
+    app = std::move(*made);
+    app->st.Root = (dir / "root").string();
+    app->scr = workScreen;
+    app->stepText = "Getting the recomp's source";
+    app->start = std::chrono::steady_clock::now();
+  }
+  void TearDown() override {
+    app.reset();
+  }
+
+  std::string appLog() { return readFile(dir / ".config" / "quorvane" / "launcher.log"); }
+
+  // Runs what finish queued, as the frame loop would.
+  void runLater() {
+    std::vector<std::function<void()>> queued;
+    {
+      std::scoped_lock lock(app->mu);
+      queued.swap(app->later);
+    }
+    for (auto& f : queued) f();
+  }
+
+  std::vector<std::string> lines() { return {app->lines.begin(), app->lines.end()}; }
+
+  TempHome home;
+  fs::path dir;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(Output, SplitsLinesAndPicksUpProgress) {
+  using L = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::string in;
+    L lines;
+    std::int64_t step, steps;
+    std::string stepText;
+  } cases[] = {
+      {"carriage returns overwrite", "50%\r60%\r70%\n", {"70%", ""}, 0, 0, "Getting the recomp's source"},
+      {"progress line", "[2/7] Compiling things\n", {"[2/7] Compiling things", ""}, 2, 7, "Compiling things"},
+      {"spaces around a progress line", "  \t[3/9]   Linking  \n", {"      [3/9]   Linking  ", ""}, 3, 9, "Linking"},
+      {"no text after the brackets", "[3/9]   \n", {"[3/9]   ", ""}, 0, 0, "Getting the recomp's source"},
+      {"letters for numbers", "[a/9] Linking\n[3/b] Linking\n", {"[a/9] Linking", "[3/b] Linking", ""}, 0, 0,
+       "Getting the recomp's source"},
+      {"text before the brackets", "note [1/2] x\n", {"note [1/2] x", ""}, 0, 0, "Getting the recomp's source"},
+      {"no space after the brackets", "[1/2]x\n", {"[1/2]x", ""}, 1, 2, "x"},
+      {"no line end yet", "[1/2] Waiting", {"[1/2] Waiting"}, 0, 0, "Getting the recomp's source"},
+      {"the last progress line counts", "[1/4] a\n[2/4] b\n", {"[1/4] a", "[2/4] b", ""}, 2, 4, "b"},
+      {"numbers too large", "[99999999999999999999/18446744073709551616] big\n",
+       {"[99999999999999999999/18446744073709551616] big", ""}, std::numeric_limits<std::int64_t>::max(),
+       std::numeric_limits<std::int64_t>::max(), "big"},
+      {"a Unicode space around it", "\u00a0[5/6] wide\u3000\n", {"\u00a0[5/6] wide\u3000", ""}, 5, 6, "wide"},
+      {"tabs become four spaces", "a\tb\n", {"a    b", ""}, 0, 0, "Getting the recomp's source"},
+      {"invalid UTF-8", "x\xff\xc3(y\xe2\x82\n", {"x\uFFFD\uFFFD(y\uFFFD\uFFFD", ""}, 0, 0,
+       "Getting the recomp's source"},
+      {"control characters stay", std::string("a\x01\x1b[b\0c\n", 8), {std::string("a\x01\x1b[b\0c", 7), ""}, 0, 0,
+       "Getting the recomp's source"},
+      {"carriage return then line end", "abc\r\n", {"", ""}, 0, 0, "Getting the recomp's source"},
+  };
+  for (const auto& c : cases) {
+    app->lines = {""};
+    app->step = app->steps = 0;
+    app->stepText = "Getting the recomp's source";
+    app->out(c.in, nullptr);
+    EXPECT_EQ(lines(), c.lines) << c.name;
+    EXPECT_EQ(app->step, c.step) << c.name;
+    EXPECT_EQ(app->steps, c.steps) << c.name;
+    EXPECT_EQ(app->stepText, c.stepText) << c.name;
+  }
+}
+
+TEST_F(Output, LineAcrossPiecesAndProgressOnlyAtItsEnd) {
+  app->out("[4/5] Half", nullptr);
+  EXPECT_EQ(app->step, 0);
+  app->out(" done\nnext", nullptr);
+  EXPECT_EQ(app->step, 4);
+  EXPECT_EQ(app->stepText, "Half done");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[4/5] Half done", "next"}));
+}
+
+TEST_F(Output, BuildLogGetsLineEndsForCarriageReturnsAndKeepsTabs) {
+  fs::path p = dir / "build.log";
+  std::FILE* log = std::fopen(p.c_str(), "w+");
+  ASSERT_NE(log, nullptr);
+  app->out("50%\r60%\r70%\n", log);
+  app->out("a\tb\n", log);
+  std::fclose(log);
+  EXPECT_EQ(readFile(p), "50%\n60%\n70%\na\tb\n");
+}
+
+TEST_F(Output, KeepsTheLast5000Lines) {
+  std::string many;
+  for (int i = 0; i < 6000; ++i) many += "line " + std::to_string(i) + "\n";
+  app->out(many, nullptr);
+  ASSERT_EQ(app->lines.size(), 5000u);
+  EXPECT_EQ(app->lines.front(), "line 1001");
+  EXPECT_EQ(app->lines[4998], "line 5999");
+  EXPECT_EQ(app->lines.back(), "");
+  // One at a time, too.
+  for (int i = 0; i < 10; ++i) app->out("more\n", nullptr);
+  EXPECT_EQ(app->lines.size(), 5000u);
+  EXPECT_EQ(app->lines.front(), "line 1011");
+}
+
+TEST_F(Output, ScreenLineIsCappedWhileTheLogKeepsEverything) {
+  fs::path p = dir / "build.log";
+  std::FILE* log = std::fopen(p.c_str(), "w+");
+  ASSERT_NE(log, nullptr);
+  std::string chunk(4096, 'x');
+  for (int i = 0; i < 256; ++i) app->out(chunk, log);  // 1 MiB without a line end
+  app->out("\u00e9\u00e9\n[1/2] after\n", log);
+  std::fclose(log);
+  EXPECT_EQ(fs::file_size(p), 256u * 4096 + 17);
+  ASSERT_EQ(app->lines.size(), 3u);
+  EXPECT_EQ(app->lines[0].size(), 16u * 1024);
+  EXPECT_EQ(app->lines[1], "[1/2] after");
+  EXPECT_EQ(app->step, 1);
+}
+
+// The progress test gives what the pattern gives, over hand-picked and random trimmed lines.
+TEST(StepLine, AgreesWithThePattern) {
+  const RE2 stepRe(R"(^\[(\d+)/(\d+)\]\s*(.+)$)");
+  auto agree = [&](const std::string& t) {
+    std::string a, b, text;
+    bool want = RE2::FullMatch(t, stepRe, &a, &b, &text);
+    std::int64_t step = -1, steps = -1;
+    std::string_view got;
+    ASSERT_EQ(stepLine(t, step, steps, got), want) << testing::PrintToString(t);
+    if (!want) return;
+    EXPECT_EQ(step, std::stoll(a)) << t;
+    EXPECT_EQ(steps, std::stoll(b)) << t;
+    EXPECT_EQ(got, text) << t;
+  };
+  for (std::string t : {"[1/2] a", "[1/2]a", "[1/2]", "[1/2] \t\f x y", "[/2] a", "[1/] a", "[1/2 a",
+                        "[12/345]\u00e9t\u00e9", "[1/2]\v", "[1/2] ]", "[1/2][3/4] b", "[0/0] \x01",
+                        "[1/2/3] a", "[1a/2] b", "1/2] a", "[", "[1", "[1/2]\u00a0x", ""})
+    agree(t);
+  std::mt19937 rng(7);
+  const std::string alphabet[] = {"[", "]", "/", "0", "7", "9", " ", "\t", "\f", "\r", "a", "\u00e9", "\v"};
+  for (int n = 0; n < 20000; ++n) {
+    std::string t = rng() % 2 ? "[" : "";
+    for (int k = rng() % 9; k > 0; --k) t += alphabet[rng() % std::size(alphabet)];
+    // Lines are matched trimmed of ASCII white space at both ends.
+    while (!t.empty() && std::string_view(" \t\f\r\v").find(t.back()) != std::string_view::npos) t.pop_back();
+    agree(t);
+  }
+}
+
+TEST(Elapsed, Text) {
+  const struct {
+    long long s;
+    const char* text;
+  } cases[] = {{0, "0s"}, {45, "45s"}, {60, "1m0s"}, {61, "1m1s"}, {3599, "59m59s"},
+               {3600, "1h0m0s"}, {7209, "2h0m9s"}, {90061, "25h1m1s"}};
+  for (const auto& c : cases) EXPECT_EQ(elapsedText(std::chrono::seconds(c.s)), c.text) << c.s;
+}
+
+TEST(UnfinishedTail, HoldsBackWhatTheNextReadCompletes) {
+  const struct {
+    std::string s;
+    std::size_t held;
+  } cases[] = {
+      {"plain", 0},
+      {"", 0},
+      {"caf\xc3", 1},             // two-byte character cut after its lead
+      {"caf\xc3\xa9", 0},         // whole
+      {"x\xe2\x82", 2},           // three-byte character cut after two
+      {"x\xf0\x9f\x98", 3},       // four-byte character cut after three
+      {"x\xf0\x9f\x98\x80", 0},   // whole
+      {"x\x80", 0},               // a stray continuation byte waits for nothing
+      {"ok \x1b", 1},
+      {"ok \x1b[", 2},
+      {"ok \x1b[32", 4},
+      {"ok \x1b[1;3", 5},
+      {"ok \x1b[32m", 0},
+      {"ok \x1b]0;title", 9},
+      {"ok \x1b]0;title\x07", 0},
+      {"ok \x1b=", 0},
+      {"ok \x1bx", 0},            // matches nothing the cleaning knows: it stays text at once
+      {"line\r", 1},              // a line end may follow
+      {"line\r\n", 0},
+      {"\x1b[32mgreen\x1b[0m \xc3", 1},
+      {"ok \x1b]" + std::string(600, 't'), 0},  // too long to be a title: let it through
+  };
+  for (const auto& c : cases) EXPECT_EQ(unfinishedTail(c.s), c.held) << testing::PrintToString(c.s);
+}
+
+TEST_F(Output, SetReasonIsKeptAndNotSearched) {
+  app->out("Setup stopped: from the lines\n", nullptr);
+  app->setReason("could not download it");
+  app->finish(-1, nullptr);
+  EXPECT_EQ(app->reason, "Could not download it");
+}
+
+// The outcome table: code, reason, screen, the build log's last line and the application log.
+TEST_F(Output, FinishOutcomes) {
+  const struct {
+    const char* name;
+    std::int64_t code;
+    std::string output;
+    std::string setReason;
+    bool launcher, cancelled;
+    std::int64_t logged;
+    std::string reason;
+    screen after;
+  } cases[] = {
+      {"success with a launcher", 0, "[3/3] Done\n", "", true, false, 0, "", doneScreen},
+      {"success without a launcher", 0, "[3/3] Done\n", "", false, false, 0, "", failScreen},
+      {"success, yet a stop line", 0, "Setup stopped: odd\n", "", false, false, 0, "Odd", failScreen},
+      {"failure with a stop line", 1, "x\nERROR Setup stopped:  no disk space  \nmore\n", "", false, false, 1,
+       "No disk space", failScreen},
+      {"the later stop line wins", 1, "Setup stopped: first\nSetup stopped: second\n", "", false, false, 1,
+       "Second", failScreen},
+      {"an empty stop text", 1, "Setup stopped:   \n", "", false, false, 1, "The setup ended with exit code 1.",
+       failScreen},
+      {"failure without a stop line", 1, "boom\n", "", false, false, 1, "The setup ended with exit code 1.",
+       failScreen},
+      {"large unsigned code", 3221225477, "", "", false, false, 3221225477,
+       "The setup ended with exit code 3221225477.", failScreen},
+      {"stopped early with a reason", -1, "", "Could not download a/b. Check the internet connection and try again.",
+       false, false, -1, "Could not download a/b. Check the internet connection and try again.", failScreen},
+      {"a reason in lower case, not ASCII", -1, "", "\u00e9chec total", false, false, -1, "\u00c9chec total",
+       failScreen},
+      {"a reason from a stop line, Greek", 2, "Setup stopped: \u03c9 missing\n", "", false, false, 2,
+       "\u03a9 missing", failScreen},
+      {"a reason starting with a digit", -1, "", "3 files missing", false, false, -1, "3 files missing", failScreen},
+      {"cancelled", 143, "", "", true, true, -2, "The setup ended with exit code -2.", startScreen},
+      {"cancelled with a stop line", 1, "Setup stopped: killed\n", "", false, true, -2, "Killed", startScreen},
+      {"cancelled after a reason", -1, "", "Could not start the setup: x", false, true, -2,
+       "Could not start the setup: x", startScreen},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(app->repoDir());
+    fs::create_directories(app->repoDir());
+    if (c.launcher) std::ofstream(fs::path(app->repoDir()) / "Test Verge (recomp).sh") << "#!/bin/sh\n";
+    app->st.Built.clear();
+    app->lines = {""};
+    app->reason.clear();
+    app->scr = workScreen;
+    app->start = std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
+    app->logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
+    std::FILE* log = std::fopen(app->logPath.c_str(), "w+");
+    ASSERT_NE(log, nullptr);
+    app->out(c.output, log);
+    if (!c.setReason.empty()) app->setReason(c.setReason);
+    if (c.cancelled) app->cancel();
+    app->pid = 4242;  // set after cancel, which would stop it
+    std::size_t before = appLog().size();
+
+    app->finish(c.code, log);
+
+    EXPECT_EQ(app->pid, 0);
+    EXPECT_EQ(app->reason, c.reason);
+    std::string text = readFile(app->logPath);
+    std::string last = "\n== exit code " + std::to_string(c.logged) + " after 2m5s\n";
+    EXPECT_TRUE(text.ends_with(last)) << text;
+    std::string entry = appLog().substr(before);
+    EXPECT_TRUE(entry.ends_with(" setup exit " + std::to_string(c.logged) + ": " + c.reason +
+                                " (its output: " + app->logPath + ")\n"))
+        << entry;
+    runLater();
+    EXPECT_EQ(app->scr, c.after);
+    EXPECT_EQ(app->launchers.size(), c.launcher ? 1u : 0u);
+    if (c.after == doneScreen) {
+      EXPECT_EQ(app->st.Built, commit);
+      EXPECT_NE(readFile(app->stPath).find(std::string(commit)), std::string::npos);
+    } else {
+      EXPECT_EQ(app->st.Built, "");
+    }
+  }
+}
+
+TEST_F(Output, FinishWithoutABuildLog) {
+  app->out("Setup stopped: no log here\n", nullptr);
+  std::size_t before = appLog().size();
+  app->finish(4, nullptr);
+  std::string entry = appLog().substr(before);
+  EXPECT_TRUE(entry.ends_with(" setup exit 4: No log here\n")) << entry;
+  EXPECT_EQ(entry.find("its output"), std::string::npos);
+}
+
+TEST_F(Output, CancelShowsTheStartScreenWithTheMessage) {
+  app->msg.clear();
+  app->cancel();
+  EXPECT_EQ(app->scr, startScreen);
+  EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
+}
+
+// A task that a newer build replaced writes only to its own log.
+TEST_F(Output, StaleTaskTouchesNothingOfTheNewBuild) {
+  buildRun old;
+  old.gen = 1;
+  old.cancel = std::make_shared<CancelFlag>(true);
+  old.logPath = (dir / "old.log").string();
+  old.start = std::chrono::steady_clock::now() - std::chrono::seconds(45);
+  app->gen = 2;
+  app->lines = {"new build", ""};
+  app->pid = 77;
+  app->stepText = "new";
+  std::FILE* log = std::fopen(old.logPath.c_str(), "w+");
+  ASSERT_NE(log, nullptr);
+  std::size_t before = appLog().size();
+
+  thisRun() = &old;
+  app->out("[1/2] old output\nSetup stopped: old\n", log);
+  app->setReason("old reason");
+  app->finish(1, log);
+  thisRun() = nullptr;
+
+  EXPECT_EQ(lines(), (std::vector<std::string>{"new build", ""}));
+  EXPECT_EQ(app->stepText, "new");
+  EXPECT_EQ(app->reason, "");
+  EXPECT_EQ(app->pid, 77);
+  EXPECT_EQ(app->scr, workScreen);
+  EXPECT_TRUE(app->later.empty());
+  EXPECT_EQ(readFile(old.logPath), "[1/2] old output\nSetup stopped: old\n\n== exit code -2 after 45s\n");
+  std::string entry = appLog().substr(before);
+  EXPECT_TRUE(entry.ends_with(" setup exit -2: Old reason (its output: " + old.logPath + ")\n")) << entry;
+}
+
+}  // namespace

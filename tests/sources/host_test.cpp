@@ -1,0 +1,68 @@
+// The code host's addresses: built in, or taken from the environment when acceptable.
+#include "sources/host.h"
+
+#include <gtest/gtest.h>
+
+#include "base/build_info.h"
+
+TEST(AcceptableAddress, Table) {
+  const struct {
+    const char* url;
+    bool ok;
+  } cases[] = {
+      {"https://github.com/", true},
+      {"https://mirror.example.org:8443/code/", true},
+      {"HTTPS://github.com/", true},
+      {"http://127.0.0.1:8080/", true},
+      {"http://127.9.8.7/", true},
+      {"http://localhost:1234", true},
+      {"http://LocalHost/", true},
+      {"http://[::1]:8080/", true},
+      {"http://[::1]", true},
+      {"http://example.com/", false},
+      {"http://128.0.0.1/", false},
+      {"http://127.0.0.256/", false},
+      {"http://127.0.0/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://localhost.example.com/", false},
+      {"http://127.0.0.1@example.com/", false},
+      {"http://[::2]/", false},
+      {"http://[::1]example.com/", false},
+      {"http://127.0.0.1:80x/", false},
+      {"ftp://127.0.0.1/", false},
+      {"file:///etc/", false},
+      {"https://", false},
+      {"https://git hub.com/", false},
+      {"", false},
+      {"github.com", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(acceptableAddress(c.url), c.ok) << c.url;
+}
+
+TEST(Addresses, FromTheEnvironmentOnlyWhenAcceptable) {
+  unsetenv("QUORVANE_WEB");
+  unsetenv("QUORVANE_API");
+  EXPECT_EQ(webAddress(), builtinWeb);
+  EXPECT_EQ(apiAddress(), builtinApi);
+
+  const struct {
+    const char* web;
+    const char* wantWeb;
+    const char* api;
+    const char* wantApi;
+  } cases[] = {
+      {"http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9", "http://127.0.0.1:9"},
+      {"https://mirror.example/", "https://mirror.example/", "https://api.mirror.example/", "https://api.mirror.example"},
+      {"http://127.0.0.1:9", "", "http://example.com", ""},  // no trailing "/"; not loopback
+      {"http://evil.example/", "", "javascript:alert(1)", ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    setenv("QUORVANE_WEB", c.web, 1);
+    setenv("QUORVANE_API", c.api, 1);
+    EXPECT_EQ(webAddress(), *c.wantWeb ? std::string(c.wantWeb) : std::string(builtinWeb)) << c.web;
+    EXPECT_EQ(apiAddress(), *c.wantApi ? std::string(c.wantApi) : std::string(builtinApi)) << c.api;
+  }
+  unsetenv("QUORVANE_WEB");
+  unsetenv("QUORVANE_API");
+}

@@ -1,0 +1,152 @@
+// The release check: which release is offered, and that every failure offers nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fake_host.h"
+#include "sources/release.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string running = "v0.1.0-alpha.1";
+
+std::string release(const std::string& tag, bool draft = false, const std::string& url = "") {
+  std::string page = url.empty() ? "https://example.com/o/p/releases/tag/" + tag : url;
+  return R"({"tag_name":")" + tag + R"(","html_url":")" + page + R"(","draft":)" + (draft ? "true" : "false") +
+         R"(,"name":null,"assets":[]})";
+}
+
+std::string list(const std::vector<std::string>& releases) {
+  std::string out = "[";
+  for (size_t i = 0; i < releases.size(); ++i) out += (i ? "," : "") + releases[i];
+  return out + "]";
+}
+
+std::string peer(const std::string& name) {
+  std::ifstream in(std::string(PEER_DIR) + "/releases/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(Newer, Table) {
+  const struct {
+    const char* what;
+    std::string list;
+    const char* tag;
+  } cases[] = {
+      {"same tag", list({release(running), release("v0.0.9")}), ""},
+      {"later tag", list({release("v0.1.0-alpha.2"), release(running)}), "v0.1.0-alpha.2"},
+      {"earlier tag", list({release("v0.0.9")}), "v0.0.9"},
+      {"letter case", list({release("V0.1.0-alpha.1")}), "V0.1.0-alpha.1"},
+      {"draft first, then this", list({release("v0.2.0", true), release(running)}), ""},
+      {"draft first, then another", list({release("v0.2.0", true), release("v0.0.9")}), "v0.0.9"},
+      {"only the first published counts", list({release(running), release("v9")}), ""},
+      {"all drafts", list({release("a", true), release("b", true), release("c", true)}), ""},
+      {"empty list", "[]", ""},
+      {"invalid JSON", "[{\"tag_name\":", ""},
+      {"an object, not a list", release("v9"), ""},
+      {"not objects", "[1,2]", ""},
+      {"a tag that is no text", R"([{"tag_name":9,"html_url":"https://x/"}])", ""},
+      {"keys in other letter case", R"([{"Tag_Name":"v9","HTML_URL":"https://x/9","Draft":false}])", "v9"},
+      {"missing draft reads as false", R"([{"tag_name":"v9","html_url":"https://x/9"}])", "v9"},
+      {"null values", R"([{"tag_name":"v9","html_url":"https://x/9","draft":null,"body":null}])", "v9"},
+      // The page is handed to the system's opener: only a web page over https is offered.
+      {"plain http page", list({release("v9", false, "http://example.com/v9")}), ""},
+      {"a local file", list({release("v9", false, "file:///etc/passwd")}), ""},
+      {"a program", list({release("v9", false, "calc.exe")}), ""},
+      {"no page", R"([{"tag_name":"v9"}])", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(newer(c.list, running).tag, c.tag) << c.what;
+  offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
+  EXPECT_EQ(o.url, "https://example.com/r/v9");
+}
+
+TEST(Newer, ReleaseListsOfTheCodeHost) {
+  const struct {
+    const char* file;
+    const char* version;
+    const char* tag;
+    const char* url;
+  } cases[] = {
+      {"phpvms_releases_prerelease.json", running.c_str(), "v7.0.0-beta",
+       "https://github.com/nabeelio/phpvms/releases/tag/v7.0.0-beta"},
+      {"phpvms_releases_prerelease.json", "v7.0.0-beta", "", ""},
+      {"setup-licensed_releases.json", running.c_str(), "2.15.2", "https://github.com/github/licensed/releases/tag/2.15.2"},
+      {"setup-licensed_releases.json", "2.15.2", "", ""},
+      {"grab-github-release_releases.json", "v0.0.5", "v0.0.6",
+       "https://github.com/prantlf/v-jsonlint/releases/tag/v0.0.6"},
+      // The draft v0.2.0 is passed over; the published v0.2.0-alpha has no page to offer.
+      {"download-github-release_draft_prerelease_minimal.json", "v0.2.0-alpha", "", ""},
+      {"download-github-release_draft_prerelease_minimal.json", "v0.2.0", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = peer(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    offer o = newer(bytes, c.version);
+    EXPECT_EQ(o.tag, c.tag) << c.file << " " << c.version;
+    EXPECT_EQ(o.url, c.url) << c.file << " " << c.version;
+  }
+}
+
+TEST(Latest, AsksTheListOfTheRepository) {
+  fake::Host host;
+  host.releases("owner/project", list({release("v0.2.0", true), release("v0.1.0")}));
+  host.point();
+  offer o = latest("owner/project", running);
+  EXPECT_EQ(o.tag, "v0.1.0");
+  EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.1.0");
+  ASSERT_EQ(host.requests(), 1u);
+  fake::Seen r = host.seen()[0];
+  EXPECT_EQ(r.target, "/repos/owner/project/releases?per_page=5");
+  EXPECT_TRUE(r.headers.contains("User-Agent"));
+  EXPECT_EQ(latest("owner/project", "v0.1.0").tag, "");
+}
+
+TEST(Latest, FailuresOfferNothing) {
+  const std::string good = list({release("v9")});
+  const struct {
+    const char* what;
+    std::string body;
+    fake::Fault fault;
+  } cases[] = {
+      {"403", good, {.status = 403}},
+      {"404", good, {.status = 404}},
+      {"500", good, {.status = 500}},
+      {"invalid JSON", "{not json", {}},
+      {"cut in the middle", good, {.cutAt = good.size() / 2}},
+  };
+  for (const auto& c : cases) {
+    fake::Host host;
+    host.releases("owner/project", c.body, c.fault);
+    host.point();
+    offer o = latest("owner/project", running);
+    EXPECT_EQ(o.tag, "") << c.what;
+    EXPECT_EQ(o.url, "") << c.what;
+  }
+  fake::Host tls(fake::Host::Scheme::https);  // a certificate nobody trusts
+  tls.releases("owner/project", good);
+  tls.point();
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+}
+
+TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {
+  fake::Host host;
+  host.releases("owner/project", list({release("v9")}), {.delay = 8s});
+  host.point();
+  auto start = std::chrono::steady_clock::now();
+  offer o = latest("owner/project", running);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(o.tag, "");
+  EXPECT_GE(took, 4900ms);
+  EXPECT_LT(took, 7s);
+
+  // The limit covers the whole exchange, the body too.
+  std::string body = list({release("v9")});
+  host.releases("owner/project", body, {.chunk = 1, .pace = 1s});
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 7s);
+}

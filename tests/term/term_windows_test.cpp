@@ -1,0 +1,421 @@
+// The runner on Windows: programs in a real pseudo console, trees stopped, windowless commands.
+// Runs under Wine inside a pseudo terminal; the programs started are term_child.exe.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "term/launch_windows.h"
+#include "term/term.h"
+#include "base/win32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path here() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return fs::path(self).parent_path();
+}
+
+std::string child() { return narrow((here() / L"term_child.exe").native()); }
+
+// A folder of its own for one test, gone afterwards.
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const std::wstring& name) {
+    path = fs::temp_directory_path() / (name + L" " + std::to_wstring(GetCurrentProcessId()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string utf8() const { return narrow(path.native()); }
+};
+
+// Sets one environment variable for a test and puts the old value back.
+struct EnvVar {
+  std::wstring name, old;
+  bool had;
+  EnvVar(const wchar_t* n, const std::wstring& value) : name(n) {
+    wchar_t buf[32768];
+    DWORD len = GetEnvironmentVariableW(n, buf, 32768);
+    had = len > 0;
+    if (had) old.assign(buf, len);
+    SetEnvironmentVariableW(n, value.c_str());
+  }
+  ~EnvVar() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+};
+
+// The pseudo console's rendering with its escape sequences dropped and cursor moves turned into
+// spaces and line ends: enough to find what a child wrote.
+std::string plain(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\x1b') {
+      if (raw[i] != '\r') out += raw[i];
+      continue;
+    }
+    if (i + 1 < raw.size() && raw[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < raw.size() && !std::isalpha(static_cast<unsigned char>(raw[j]))) ++j;
+      if (j >= raw.size()) break;
+      std::string params(raw.substr(i + 2, j - i - 2));
+      if (raw[j] == 'C') out.append(params.empty() ? 1 : std::stoul(params), ' ');
+      if (raw[j] == 'H') out += '\n';
+      i = j;
+    } else if (i + 1 < raw.size() && raw[i + 1] == ']') {
+      std::size_t j = raw.find('\x07', i);
+      if (j == std::string_view::npos) break;
+      i = j;
+    } else {
+      ++i;  // ESC = and the like
+    }
+  }
+  return out;
+}
+
+std::string unhex(std::string_view h) {
+  std::string s;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    s += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
+  return s;
+}
+
+// The values of the child's "key:<hex>" lines, in order.
+std::vector<std::string> fields(const std::string& text, const std::string& key) {
+  std::vector<std::string> values;
+  for (std::size_t at = text.find(key + ":"); at != std::string::npos;
+       at = text.find(key + ":", at + 1)) {
+    std::size_t start = at + key.size() + 1, end = start;
+    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+    values.push_back(unhex(std::string_view(text).substr(start, end - start)));
+  }
+  return values;
+}
+
+struct Ran {
+  std::string out;
+  std::int64_t code = -1;
+};
+
+// Starts the child in a pseudo console, reads it to the end of the stream, then waits.
+Ran inConsole(const fs::path& dir, const std::vector<std::string>& args) {
+  Ran ran;
+  auto proc = term::Start(dir, child(), args);
+  if (!proc) {
+    ADD_FAILURE() << proc.error().text;
+    return ran;
+  }
+  char buf[4096];
+  for (;;) {
+    auto n = (*proc)->Read(buf, sizeof buf);
+    if (!n || *n == 0) break;
+    ran.out.append(buf, *n);
+  }
+  ran.code = (*proc)->Wait();
+  EXPECT_EQ((*proc)->Wait(), ran.code) << "a second Wait";
+  return ran;
+}
+
+// Words that the standard parser splits in surprising ways.
+const std::vector<std::vector<std::wstring>> hardArgs = {
+    {L""},
+    {L"", L"", L"x"},
+    {L"two words", L"tab\there", L" lead", L"trail "},
+    {L"say \"hi\"", L"\"", L"\"\"", L"a\"b"},
+    {L"C:\\dir\\", L"C:\\with space\\", L"\\\\server\\share\\"},
+    {L"a\\\"b", L"a\\\\\"b", L"end\\\\", L"\\\"", L"\\ \"\\"},
+    {L"plain", L"semi;colon", L"&|<>^%PATH%", L"new\nline"},
+    {L"\x00fcnicode \x4e2d\x6587"},
+};
+
+std::vector<std::string> narrowAll(const std::vector<std::wstring>& w) {
+  std::vector<std::string> s;
+  for (const auto& a : w) s.push_back(narrow(a));
+  return s;
+}
+
+TEST(CommandLine, RoundTripsThroughTheSystemParser) {
+  const std::vector<std::wstring> programs = {
+      L"C:\\Tools\\child.exe", L"C:\\Program Files\\child.exe", L"C:\\tab\there\\child.exe", L""};
+  for (const auto& program : programs) {
+    for (const auto& args : hardArgs) {
+      std::wstring line = term::commandLine(program, args);
+      int argc = 0;
+      wchar_t** argv = CommandLineToArgvW(line.c_str(), &argc);
+      ASSERT_NE(argv, nullptr);
+      std::vector<std::wstring> got(argv, argv + argc);
+      LocalFree(argv);
+      std::vector<std::wstring> want{program};
+      want.insert(want.end(), args.begin(), args.end());
+      EXPECT_EQ(got, want) << narrow(line);
+    }
+  }
+}
+
+TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(term::commandLine(L"C:\\Tools\\child.exe", {L"plain", L"C:\\dir\\", L"-x=1"}),
+            L"C:\\Tools\\child.exe plain C:\\dir\\ -x=1");
+  // A program path given in quotes loses them; the parser takes it up to the closing quote.
+  EXPECT_EQ(term::commandLine(L"\"C:\\Tools\\child.exe", {}), L"\"C:\\Tools\\child.exe\"");
+}
+
+class LookPath : public ::testing::Test {
+ protected:
+  TempDir root{L"recomp look path"};
+  fs::path a = root.path / L"a", b = root.path / L"b", cwd = root.path / L"cwd";
+  fs::path old = fs::current_path();
+
+  void SetUp() override {
+    for (const auto& d : {a, b, cwd}) fs::create_directories(d);
+    for (const auto& f : {a / L"tool.exe", b / L"tool.cmd", b / L"other.bat", cwd / L"only.exe",
+                          a / L"v1.2.exe", a / L"v1.2"})
+      std::ofstream(f).put('x');
+    fs::create_directories(a / L"folder.exe");
+    fs::current_path(cwd);
+  }
+  void TearDown() override { fs::current_path(old); }
+};
+
+TEST_F(LookPath, SearchesPathWithItsExtensionsButNeverTheCurrentFolder) {
+  const std::wstring A = a.native(), B = b.native();
+  const struct {
+    const char* name;
+    std::wstring path, pathext;
+    std::wstring found;  // empty: the lookup fails
+  } cases[] = {
+      {"tool", A + L";" + B, L"", A + L"\\tool.exe"},
+      {"tool", B + L";" + A, L"", B + L"\\tool.cmd"},
+      {"tool", A + L";" + B, L".CMD;.BAT", B + L"\\tool.cmd"},
+      {"tool", A + L";" + B, L"cmd", B + L"\\tool.cmd"},
+      {"tool.exe", B + L";" + A, L"", A + L"\\tool.exe"},
+      {"other", L"\"" + B + L"\"", L"", B + L"\\other.bat"},
+      {"other", A + L"\\;;" + B + L"\\", L"", B + L"\\other.bat"},
+      {"v1.2", A, L"", A + L"\\v1.2"},
+      {"v1", A, L".2.exe", A + L"\\v1.2.exe"},
+      {"folder", A, L"", L""},
+      {"folder.exe", A, L"", L""},
+      {"only", A + L";" + B, L"", L""},
+      {"only", L".;" + A, L"", L""},
+      {"only", L"..\\cwd", L"", L""},
+      {".\\only", A, L"", cwd.native() + L"\\only.exe"},
+      {"", A, L"", L""},
+  };
+  for (const auto& c : cases) {
+    EnvVar path(L"PATH", c.path), pathext(L"PATHEXT", c.pathext);
+    auto got = term::lookPath(c.name);
+    std::string what = std::string(c.name) + " on " + narrow(c.path) + " with " + narrow(c.pathext);
+    if (c.found.empty()) {
+      ASSERT_FALSE(got) << what << " found " << narrow(*got);
+      EXPECT_EQ(got.error().text,
+                "exec: \"" + std::string(c.name) + "\": executable file not found in %PATH%")
+          << what;
+    } else {
+      ASSERT_TRUE(got) << what << ": " << got.error().text;
+      EXPECT_EQ(fs::path(*got), fs::path(c.found)) << what;
+    }
+  }
+}
+
+TEST_F(LookPath, NamesWithAFolderAreTakenAsPaths) {
+  EnvVar path(L"PATH", b.native());
+  auto found = term::lookPath(narrow((a / L"tool").native()));
+  ASSERT_TRUE(found) << found.error().text;
+  EXPECT_EQ(fs::path(*found), a / L"tool.exe");
+  auto missing = term::lookPath("C:\\nowhere\\tool.exe");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text, "exec: \"C:\\nowhere\\tool.exe\": file does not exist");
+}
+
+TEST(Start, ExitCodesComeBackUnsigned) {
+  const struct {
+    const char* arg;
+    std::int64_t code;
+  } cases[] = {{"0", 0}, {"3", 3}, {"0xC0000005", 3221225477LL}, {"0xFFFFFFFF", 4294967295LL}};
+  for (const auto& c : cases) EXPECT_EQ(inConsole({}, {"exit", c.arg}).code, c.code) << c.arg;
+}
+
+TEST(Start, OutputReachesTheReader) {
+  Ran ran = inConsole({}, {"print", "hello-from-the-console"});
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_NE(plain(ran.out).find("hello-from-the-console"), std::string::npos) << ran.out;
+}
+
+// The console is closed only after the program has ended, and the stream ends only after what
+// it rendered last.
+TEST(Start, LastOutputArrivesBeforeTheEnd) {
+  Ran ran = inConsole({}, {"lines", "3000"});
+  EXPECT_EQ(ran.code, 0);
+  std::string text = plain(ran.out);
+  auto last = text.rfind("line 3000");
+  ASSERT_NE(last, std::string::npos) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+  EXPECT_NE(text.find("done", last), std::string::npos);
+}
+
+TEST(Start, ProgramThatPrintsNothingEndsTheStream) {
+  Ran ran = inConsole({}, {"silent"});
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_EQ(plain(ran.out).find_first_not_of(" \n"), std::string::npos) << ran.out;
+}
+
+TEST(Start, FolderAndArgumentsWithSpacesArriveWhole) {
+  TempDir dir(L"recomp game folder \x00fc");
+  Ran ran = inConsole(dir.path, {"args", "C:\\My Games\\Some Game\\", "a\"b", ""});
+  std::string text = plain(ran.out);
+  auto args = fields(text, "arg");
+  std::vector<std::string> want{child(), "args", "C:\\My Games\\Some Game\\", "a\"b", ""};
+  EXPECT_EQ(args, want) << text;
+  auto cwd = fields(text, "cwd");
+  ASSERT_EQ(cwd.size(), 1u) << text;
+  EXPECT_EQ(fs::path(widen(cwd[0])), dir.path);
+}
+
+TEST(Start, MissingProgramCreatesNothing) {
+  auto proc = term::Start({}, "no-such-program-anywhere", {});
+  ASSERT_FALSE(proc);
+  EXPECT_EQ(proc.error().text,
+            "exec: \"no-such-program-anywhere\": executable file not found in %PATH%");
+}
+
+TEST(Start, MissingFolderIsAnError) {
+  auto proc = term::Start("C:\\no\\such\\folder", child(), {"silent"});
+  EXPECT_FALSE(proc);
+}
+
+// The middle process has ended before Kill, so its child hangs in no tree that taskkill sees.
+TEST(Kill, EndsTheWholeTree) {
+  auto proc = term::Start({}, child(), {"tree"});
+  ASSERT_TRUE(proc) << proc.error().text;
+  std::string raw;
+  char buf[4096];
+  while (plain(raw).find("ready") == std::string::npos) {
+    auto n = (*proc)->Read(buf, sizeof buf);
+    ASSERT_TRUE(n && *n > 0) << "the stream ended early: " << raw;
+    raw.append(buf, *n);
+  }
+  std::string text = plain(raw);
+  auto at = text.find("grandchild ");
+  ASSERT_NE(at, std::string::npos) << text;
+  DWORD pid = std::stoul(text.substr(at + 11));
+  Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  ASSERT_TRUE(grandchild) << "grandchild " << pid << " is not running";
+  ASSERT_EQ(WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  term::Kill((*proc)->Pid());
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0)
+      << "the grandchild outlived Kill";
+  for (;;) {
+    auto n = (*proc)->Read(buf, sizeof buf);
+    if (!n || *n == 0) break;
+  }
+  EXPECT_EQ((*proc)->Wait(), 1);
+}
+
+// Only Kill ends a tree: what a setup leaves running away from its console (a compiler server)
+// when it ends by itself lives on.
+TEST(Kill, LeftoversOfAFinishedSetupLiveOn) {
+  Ran ran = inConsole({}, {"leave"});
+  EXPECT_EQ(ran.code, 0);
+  std::string text = plain(ran.out);
+  auto at = text.find("grandchild ");
+  ASSERT_NE(at, std::string::npos) << text;
+  Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                                std::stoul(text.substr(at + 11))));
+  ASSERT_TRUE(grandchild) << "the grandchild ended with its parent";
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 300), static_cast<DWORD>(WAIT_TIMEOUT));
+  TerminateProcess(grandchild.get(), 0);
+}
+
+TEST(Command, ArgumentsRoundTrip) {
+  for (const auto& args : hardArgs) {
+    std::vector<std::string> words = narrowAll(args);
+    words.insert(words.begin(), "args");
+    auto out = term::Command(child(), words).output();
+    ASSERT_TRUE(out) << out.error().text;
+    auto got = fields(out->first, "arg");
+    words.insert(words.begin(), child());
+    EXPECT_EQ(got, words) << out->first;
+  }
+}
+
+TEST(Command, OutputIsTheRawStandardOutput) {
+  auto out = term::Command(child(), {"print", "out put"}).output();
+  ASSERT_TRUE(out) << out.error().text;
+  EXPECT_EQ(out->first, "out put\n");
+  EXPECT_EQ(out->second, 0);
+}
+
+TEST(Command, RunGivesTheExitCode) {
+  const struct {
+    const char* arg;
+    std::int64_t code;
+  } cases[] = {{"7", 7}, {"0xC0000005", 3221225477LL}};
+  for (const auto& c : cases) {
+    auto code = term::Command(child(), {"exit", c.arg}).run();
+    ASSERT_TRUE(code) << code.error().text;
+    EXPECT_EQ(*code, c.code) << c.arg;
+  }
+}
+
+TEST(Command, StartsHidden) {
+  auto out = term::Command(child(), {"startup"}).output();
+  ASSERT_TRUE(out) << out.error().text;
+  EXPECT_EQ(out->first, "useshowwindow=1 show=" + std::to_string(SW_HIDE));
+}
+
+TEST(Command, FolderAndEnvironment) {
+  TempDir dir(L"recomp command folder");
+  EnvVar inherited(L"RECOMP_INHERITED", L"kept"), mixed(L"Recomp_Mixed", L"old");
+  auto cwd = term::Command(child(), {"args"}).dir(dir.path).output();
+  ASSERT_TRUE(cwd) << cwd.error().text;
+  auto folders = fields(cwd->first, "cwd");
+  ASSERT_EQ(folders.size(), 1u) << cwd->first;
+  EXPECT_EQ(fs::path(widen(folders[0])), dir.path);
+
+  const struct {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"RECOMP_ADDED", "a b \xc3\xbc"},
+      {"RECOMP_MIXED", "new"},  // names differ only in case: one variable, replaced
+      {"RECOMP_INHERITED", "kept"},
+      {"RECOMP_NEVER_SET", "<unset>"},
+  };
+  for (const auto& c : cases) {
+    auto out = term::Command(child(), {"env", c.name})
+                   .env("RECOMP_ADDED", "a b \xc3\xbc")
+                   .env("RECOMP_MIXED", "new")
+                   .output();
+    ASSERT_TRUE(out) << out.error().text;
+    EXPECT_EQ(out->first, c.want) << c.name;
+  }
+}
+
+TEST(Command, StartDoesNotWait) {
+  TempDir dir(L"recomp command start");
+  fs::path mark = dir.path / L"started";
+  ASSERT_FALSE(term::Command(child(), {"touch", narrow(mark.native())}).start());
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(mark) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(fs::exists(mark));
+}
+
+TEST(Command, MissingProgram) {
+  const char* name = "no-such-helper-anywhere";
+  EXPECT_EQ(term::Command(name, {}).run().error().text,
+            "exec: \"no-such-helper-anywhere\": executable file not found in %PATH%");
+  EXPECT_TRUE(term::Command(name, {}).output().error().text.starts_with("exec: "));
+  EXPECT_TRUE(term::Command(name, {}).start());
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The frame as Draw paints it: the header, the update offer, the message line.
+#include <gtest/gtest.h>
+
+#include "start.h"
+#include "temp_home.h"
+
+namespace {
+
+struct Drawn : testing::Test {
+  TempHome home;
+  std::unique_ptr<App> a;
+
+  void SetUp() override {
+    gfx::input() = {};
+    auto made = newApp();
+    ASSERT_TRUE(made.has_value());
+    a = std::move(*made);
+    a->scr = startScreen;
+  }
+  void TearDown() override { gfx::input() = {}; }
+
+  std::unique_ptr<gfx::Image> draw(double scale) {
+    gfx::input().scale = scale;
+    auto [width, height] = a->Layout(900, 580);
+    auto img = std::make_unique<gfx::Image>(width, height);
+    a->Draw(*img);
+    return img;
+  }
+};
+
+}  // namespace
+
+TEST_F(Drawn, HeaderBandAccentLineAndBackground) {
+  for (double scale : {1.0, 2.0}) {
+    auto img = draw(scale);
+    auto at = [&](double x, double y) { return img->at(int(x * scale), int(y * scale)); };
+    EXPECT_EQ(at(700, 8), (gfx::Color{11, 14, 20, 255})) << scale;
+    EXPECT_EQ(at(450, 91.5), (gfx::Color{11, 14, 20, 255})) << scale;
+    EXPECT_EQ(at(450, 94), a->accent) << scale;
+    EXPECT_EQ(at(5, 95.5), a->accent) << scale;
+    EXPECT_EQ(at(450, 300), bg) << scale;
+    EXPECT_EQ(at(899.5, 579.5), bg) << scale;
+    EXPECT_TRUE(a->nextHits.empty());
+  }
+}
+
+TEST_F(Drawn, TitleIsInkOnTheBand) {
+  auto img = draw(1);
+  // Some pixel of the bold 28 title near its left end is (close to) ink.
+  bool inked = false;
+  for (int y = 20; y < 56 && !inked; ++y)
+    for (int x = 36; x < 60 && !inked; ++x) inked = img->at(x, y) == ink;
+  EXPECT_TRUE(inked);
+}
+
+TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
+  a->newTag = "v0.2.0";
+  a->newURL = "https://example.invalid/r";
+  draw(1);
+  ASSERT_FALSE(a->nextHits.empty());
+  double w = a->width("v0.2.0 is out: download", 15, regular);
+  const rectangle& r = a->nextHits[0].r;
+  EXPECT_EQ(r.minX, int(864 - (w + 32)));
+  EXPECT_EQ(r.minY, 50);
+  EXPECT_EQ(r.maxX, 864);
+  EXPECT_EQ(r.maxY, 80);
+}
+
+TEST_F(Drawn, MessageLineIsShortenedToTheWindow) {
+  a->msg = std::string(400, 'w');
+  auto img = draw(1);
+  bool warned = false;
+  for (int x = 36; x < 60 && !warned; ++x)
+    for (int y = 548; y < 566 && !warned; ++y) warned = img->at(x, y) == warn;
+  EXPECT_TRUE(warned);
+  // Nothing is drawn past the 828 units the message may take.
+  for (int x = 866; x < 900; ++x)
+    for (int y = 548; y < 570; ++y) ASSERT_EQ(img->at(x, y), bg) << x << "," << y;
+}
