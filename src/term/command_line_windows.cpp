@@ -1,5 +1,5 @@
-// command_line_windows.cpp: quoting words into one command line so that the child's standard
-// argument parsing splits it back into exactly the same words.
+// command_line_windows.cpp: what CreateProcessW takes: words quoted into one command line that
+// the child's standard argument parsing splits back into the same words, and attribute lists.
 #include <algorithm>
 
 #include "term/launch_windows.h"
@@ -57,6 +57,23 @@ std::wstring commandLine(std::wstring_view program, const std::vector<std::wstri
     appendArg(out, a);
   }
   return out;
+}
+
+Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+  storage.resize(size);
+  auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(list, count, 0, &size))
+    return std::unexpected(lastError());
+  return AttributeList(list);
+}
+
+std::vector<std::wstring> widenAll(const std::vector<std::string>& args) {
+  std::vector<std::wstring> w;
+  w.reserve(args.size());
+  for (const auto& a : args) w.push_back(widen(a));
+  return w;
 }
 
 }  // namespace term

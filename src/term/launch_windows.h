@@ -1,6 +1,8 @@
 // launch_windows.h: what the runner's Windows files share: how a program name and its arguments
 // become what CreateProcessW takes, and the jobs that hold started setups' process trees.
 #pragma once
+#include <climits>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/win32.h"
+#include "term/term.h"
 
 namespace term {
 
@@ -15,6 +18,63 @@ namespace term {
 // in the folders of PATH with the extensions of PATHEXT, never in the current folder (nor in a
 // relative PATH entry, which would mean the same).
 Result<std::wstring> lookPath(const std::string& name);
+
+class PipeReader final : public ReadStream {
+ public:
+  PipeReader(Handle h, std::string name) : h_(std::move(h)), name_(std::move(name)) {}
+  Result<std::size_t> Read(char* buf, std::size_t n) override {
+    if (!h_) return std::unexpected(Error{"read " + name_ + ": file already closed"});
+    if (n == 0) return 0;
+    DWORD want = n > INT_MAX ? INT_MAX : static_cast<DWORD>(n);
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(h_.get(), buf, want, &got, nullptr)) {
+        DWORD e = GetLastError();
+        if (e == ERROR_BROKEN_PIPE) return 0;  // every writer has gone: the end of the stream
+        return std::unexpected(wrap("read " + name_ + ": ", systemError(e)));
+      }
+      if (got > 0) return got;
+    }
+  }
+  void close() override { h_.reset(); }
+
+ private:
+  Handle h_;
+  std::string name_;
+};
+
+class PipeWriter final : public WriteStream {
+ public:
+  PipeWriter(Handle h, std::string name) : h_(std::move(h)), name_(std::move(name)) {}
+  Result<std::size_t> Write(const char* buf, std::size_t n) override {
+    if (!h_) return std::unexpected(Error{"write " + name_ + ": file already closed"});
+    std::size_t done = 0;
+    while (done < n) {
+      DWORD put = 0;
+      DWORD want = n - done > INT_MAX ? INT_MAX : static_cast<DWORD>(n - done);
+      if (!WriteFile(h_.get(), buf + done, want, &put, nullptr))
+        return std::unexpected(wrap("write " + name_ + ": ", lastError()));
+      done += put;
+    }
+    return done;
+  }
+  void close() override { h_.reset(); }
+
+ private:
+  Handle h_;
+  std::string name_;
+};
+
+struct ListDeleter {
+  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const { DeleteProcThreadAttributeList(l); }
+};
+using AttributeList =
+    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
+
+// An attribute list in `storage` with room for `count` attributes.
+Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count);
+
+std::vector<std::wstring> widenAll(const std::vector<std::string>& args);
 
 // The command line whose standard parsing (CommandLineToArgvW) gives back `program` and `args`.
 std::wstring commandLine(std::wstring_view program, const std::vector<std::wstring>& args);

@@ -62,51 +62,6 @@ Error hresultError(HRESULT hr) {
   return systemError(static_cast<DWORD>(hr));
 }
 
-class PipeReader final : public ReadStream {
- public:
-  PipeReader(Handle h, std::string name) : h_(std::move(h)), name_(std::move(name)) {}
-  Result<std::size_t> Read(char* buf, std::size_t n) override {
-    if (!h_) return std::unexpected(Error{"read " + name_ + ": file already closed"});
-    if (n == 0) return 0;
-    DWORD want = n > INT_MAX ? INT_MAX : static_cast<DWORD>(n);
-    for (;;) {
-      DWORD got = 0;
-      if (!ReadFile(h_.get(), buf, want, &got, nullptr)) {
-        DWORD e = GetLastError();
-        if (e == ERROR_BROKEN_PIPE) return 0;  // every writer has gone: the end of the stream
-        return std::unexpected(wrap("read " + name_ + ": ", systemError(e)));
-      }
-      if (got > 0) return got;
-    }
-  }
-  void close() override { h_.reset(); }
-
- private:
-  Handle h_;
-  std::string name_;
-};
-
-class PipeWriter final : public WriteStream {
- public:
-  PipeWriter(Handle h, std::string name) : h_(std::move(h)), name_(std::move(name)) {}
-  Result<std::size_t> Write(const char* buf, std::size_t n) override {
-    if (!h_) return std::unexpected(Error{"write " + name_ + ": file already closed"});
-    std::size_t done = 0;
-    while (done < n) {
-      DWORD put = 0;
-      DWORD want = n - done > INT_MAX ? INT_MAX : static_cast<DWORD>(n - done);
-      if (!WriteFile(h_.get(), buf + done, want, &put, nullptr))
-        return std::unexpected(wrap("write " + name_ + ": ", lastError()));
-      done += put;
-    }
-    return done;
-  }
-  void close() override { h_.reset(); }
-
- private:
-  Handle h_;
-  std::string name_;
-};
 
 struct Exit {
   DWORD code = 0;
@@ -161,29 +116,6 @@ class ConsoleProc final : public Proc {
   std::future<void> done_;
 };
 
-struct ListDeleter {
-  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const { DeleteProcThreadAttributeList(l); }
-};
-using AttributeList =
-    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
-
-// An attribute list in `storage` with room for `count` attributes.
-Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count) {
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, count, 0, &size);
-  storage.resize(size);
-  auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(list, count, 0, &size))
-    return std::unexpected(lastError());
-  return AttributeList(list);
-}
-
-std::vector<std::wstring> widenAll(const std::vector<std::string>& args) {
-  std::vector<std::wstring> w;
-  w.reserve(args.size());
-  for (const auto& a : args) w.push_back(widen(a));
-  return w;
-}
 
 }  // namespace
 
