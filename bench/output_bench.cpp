@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/build_run.h"
 #include "start.h"
 #include "term/term.h"
 
@@ -57,12 +58,13 @@ std::unique_ptr<App> makeApp() {
 void BM_CleanThenOut(benchmark::State& state) {
   auto app = makeApp();
   const std::string& s = sample();
-  std::FILE* log = std::fopen("/dev/null", "w");
+  buildRun run;
+  run.log = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     for (std::size_t at = 0; at < s.size(); at += 4096)
-      app->out(term::Clean(std::string_view(s).substr(at, 4096)), log);
+      app->out(term::Clean(std::string_view(s).substr(at, 4096)), run);
   }
-  std::fclose(log);
+  std::fclose(run.log);
   state.SetBytesProcessed(std::int64_t(state.iterations() * s.size()));
 }
 BENCHMARK(BM_CleanThenOut)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -74,8 +76,9 @@ void BM_OutOnly(benchmark::State& state) {
   for (std::size_t at = 0; at < s.size(); at += 4096) cleaned.push_back(term::Clean(std::string_view(s).substr(at, 4096)));
   std::size_t bytes = 0;
   for (const auto& c : cleaned) bytes += c.size();
+  buildRun run;
   for (auto _ : state)
-    for (const auto& c : cleaned) app->out(c, nullptr);
+    for (const auto& c : cleaned) app->out(c, run);
   state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
 }
 BENCHMARK(BM_OutOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -109,9 +112,10 @@ void BM_FrameWaitForMu(benchmark::State& state) {
   const std::string& s = sample();
   std::atomic<bool> stop{false};
   std::thread writer([&] {
+    buildRun run;
     while (!stop)
       for (std::size_t at = 0; at < s.size() && !stop; at += 4096)
-        app->out(term::Clean(std::string_view(s).substr(at, 4096)), nullptr);
+        app->out(term::Clean(std::string_view(s).substr(at, 4096)), run);
   });
   std::vector<double> waits;
   for (auto _ : state) {

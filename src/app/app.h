@@ -24,6 +24,8 @@
 #include "game/manifest.h"
 #include "app/state.h"
 
+struct buildRun;
+
 struct FontSource;
 struct Face;
 
@@ -40,36 +42,42 @@ struct hit {
 };
 
 struct App : gfx::Game {
+  // Set at start-up, read-only afterwards.
   manifest m;
-  state st;
   std::string stPath;
   gfx::Color accent = rgb(0xd0342c);
-  screen scr = startScreen;  // mu
+  std::array<std::shared_ptr<FontSource>, 3> srcs;
+
+  // The frame loop's own: read and written on the frame loop only.
+  state st;
   std::string found;
   std::string msg;
   bool details = false;
   double k = 0;
   std::map<std::pair<int, int>, std::shared_ptr<Face>> faces;
-  std::array<std::shared_ptr<FontSource>, 3> srcs;
   std::int64_t frame = 0;
   std::vector<hit> hits;
   std::vector<hit> nextHits;
   bool hover = false;
-  std::mutex mu;
-  std::deque<std::string> lines{""};   // mu; a deque, since the oldest lines go first
-  std::int64_t step = 0, steps = 0;     // mu
-  std::string stepText;                 // mu
-  std::chrono::steady_clock::time_point start;  // mu
-  int pid = 0;                                  // mu
-  std::string reason;                           // mu
   std::string logPath;
-  std::string newTag, newURL;                   // mu
-  std::vector<std::function<void()>> later;     // mu
   std::vector<std::string> launchers;
   std::string shots;
   int shotN = 0;
   std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
+
+  // Shared with the background tasks: read and written only while holding mu.
+  std::mutex mu;
+  screen scr = startScreen;
+  std::deque<std::string> lines{""};  // a deque, since the oldest lines go first
+  std::int64_t step = 0, steps = 0;
+  std::string stepText;
+  std::chrono::steady_clock::time_point start;
+  int pid = 0;
+  std::string reason;
+  std::string newTag, newURL;
+  std::vector<std::function<void()>> later;
+  std::uint64_t gen = 0;  // the current build's number; tasks of older builds are stale
 
   // The build task.
   struct buildTask {
@@ -80,9 +88,9 @@ struct App : gfx::Game {
     buildTask& operator=(buildTask&&) = default;
     ~buildTask();  // raises cancel and waits for the thread
   };
-  std::uint64_t gen = 0;  // mu: the current build's number; tasks of older builds are stale
-  buildTask task;         // the newest build's task; frame loop. Last: it goes first, while
-                          // the fields its thread uses still stand
+  // The newest build's task; the frame loop's. Last: it goes first, while the fields its thread
+  // uses still stand.
+  buildTask task;
 
   // The frame loop.
   std::pair<int, int> Layout(int ow, int oh) override;
@@ -108,7 +116,7 @@ struct App : gfx::Game {
               bool primary, bool on, std::function<void()> fn);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
 
-  // The screens, drawn while Draw holds mu.
+  // The screens, drawn while Draw holds mu: nothing they call may take it.
   void drawHeader(gfx::Image& dst);
   void drawStart(gfx::Image& dst);
   void drawChoose(gfx::Image& dst);
@@ -121,11 +129,13 @@ struct App : gfx::Game {
   void chooseRoot();
 
   // The build run.
+  // The build run: out, setReason and finish act for `run`, and on the shared fields only while
+  // `run` is the current build.
   void build();
-  std::int64_t runBuild(std::FILE* log);
-  void out(std::string_view s, std::FILE* log);
-  void setReason(std::string s);
-  void finish(std::int64_t code, std::FILE* log);
+  std::int64_t runBuild(buildRun& run);
+  void out(std::string_view s, buildRun& run);
+  void setReason(std::string s, buildRun& run);
+  void finish(std::int64_t code, buildRun& run);
   void cancel();
 
   // Playing, opening and shortcuts.

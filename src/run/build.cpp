@@ -12,11 +12,6 @@
 
 namespace fs = std::filesystem;
 
-buildRun*& thisRun() {
-  thread_local buildRun* run = nullptr;
-  return run;
-}
-
 namespace {
 
 std::string join(const std::vector<std::string>& words, std::string_view sep) {
@@ -114,23 +109,18 @@ void App::build() {
   task.cancel = run->cancel;
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
-    thisRun() = run.get();
     // Not handed down to the setup and what it leaves running.
-    std::FILE* log = std::fopen(run->logPath.c_str(), windows ? "w+" : "w+e");
-    if (log) {
+    if ((run->log = std::fopen(run->logPath.c_str(), windows ? "w+" : "w+e"))) {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
       // if the installer is stopped.
-      std::setvbuf(log, nullptr, _IONBF, 0);
-      std::fwrite(head.data(), 1, head.size(), log);
+      std::setvbuf(run->log, nullptr, _IONBF, 0);
+      std::fwrite(head.data(), 1, head.size(), run->log);
     }
-    std::int64_t code = runBuild(log);
-    finish(code, log);
-    thisRun() = nullptr;
+    finish(runBuild(*run), *run);
   });
 }
 
-std::int64_t App::runBuild(std::FILE* log) {
-  buildRun& run = *thisRun();
+std::int64_t App::runBuild(buildRun& run) {
   const state& s = run.st;
   CancelFlag& cancelled = *run.cancel;
 
@@ -138,11 +128,11 @@ std::int64_t App::runBuild(std::FILE* log) {
   sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
   for (const source& src : sources) {
     if (cancelled) return -2;
-    out("Downloading " + src.Repo + " (" + src.Ref + ")\n", log);
+    out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
     if (auto err = fetch(src.Repo, src.Ref, fs::path(s.Root) / src.Dir, cancelled)) {
       if (cancelled) return -2;
-      out(err->text + "\n", log);
-      setReason("Could not download " + src.Repo + ". Check the internet connection and try again.");
+      out(err->text + "\n", run);
+      setReason("Could not download " + src.Repo + ". Check the internet connection and try again.", run);
       return -1;
     }
   }
@@ -155,15 +145,15 @@ std::int64_t App::runBuild(std::FILE* log) {
     replaceAll(w, "{choices}", choices);
   }
   if (words.empty()) {
-    setReason("This installer has no setup command for " + std::string(osName) + ".");
+    setReason("This installer has no setup command for " + std::string(osName) + ".", run);
     return -1;
   }
-  out("\n> " + join(words, " ") + "\n", log);
+  out("\n> " + join(words, " ") + "\n", run);
 
   auto started = term::Start(run.repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
-    out(started.error().text + "\n", log);
-    setReason("Could not start the setup: " + started.error().text);
+    out(started.error().text + "\n", run);
+    setReason("Could not start the setup: " + started.error().text, run);
     return -1;
   }
   term::Proc& proc = **started;
@@ -185,10 +175,10 @@ std::int64_t App::runBuild(std::FILE* log) {
     pending.append(buf, *got);
     std::size_t keep = unfinishedTail(pending);
     if (keep < pending.size()) {
-      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)), log);
+      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)), run);
       pending.erase(0, pending.size() - keep);
     }
   }
-  if (!pending.empty()) out(term::Clean(pending), log);
+  if (!pending.empty()) out(term::Clean(pending), run);
   return proc.Wait();
 }

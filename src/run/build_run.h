@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,10 +19,8 @@ struct buildRun {
   std::chrono::steady_clock::time_point start;
   std::shared_ptr<CancelFlag> cancel;
   std::string reason;  // the task's own reason, for when the shared one is a newer build's
+  std::FILE* log = nullptr;  // the build log, written by the task alone; finish closes it
 };
-
-// The build the calling thread runs; null on other threads, whose calls act on the current build.
-buildRun*& thisRun();
 
 // How many bytes at the end of `s` may be the start of something the next read completes: a
 // UTF-8 character, an escape sequence, or a carriage return that a line end may follow.

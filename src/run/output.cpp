@@ -175,10 +175,6 @@ void test(const std::string& line, progress& p) {
   }
 }
 
-bool stale(const App& a) {
-  const buildRun* run = thisRun();
-  return run && run->gen != a.gen;
-}
 
 }  // namespace
 
@@ -190,8 +186,8 @@ std::string elapsedText(std::chrono::seconds d) {
   return r + std::to_string(s) + "s";
 }
 
-void App::out(std::string_view s, std::FILE* log) {
-  if (log) {
+void App::out(std::string_view s, buildRun& run) {
+  if (std::FILE* log = run.log) {
     if (s.find('\r') == std::string_view::npos) {
       std::fwrite(s.data(), 1, s.size(), log);
     } else {
@@ -226,7 +222,7 @@ void App::out(std::string_view s, std::FILE* log) {
   dropped.reserve(done.size() + 1);
   {
     std::scoped_lock lock(mu);
-    if (stale(*this)) return;
+    if (run.gen != gen) return;
     std::string& cur = lines.back();
     if (cleared) cur.clear();
     append(cur, head);
@@ -247,19 +243,18 @@ void App::out(std::string_view s, std::FILE* log) {
   }
 }
 
-void App::setReason(std::string s) {
-  if (buildRun* run = thisRun()) run->reason = s;
+void App::setReason(std::string s, buildRun& run) {
+  run.reason = s;
   std::scoped_lock lock(mu);
-  if (!stale(*this)) reason = std::move(s);
+  if (run.gen == gen) reason = std::move(s);
 }
 
-void App::finish(std::int64_t code, std::FILE* log) {
+void App::finish(std::int64_t code, buildRun& run) {
   std::scoped_lock lock(mu);
-  buildRun* run = thisRun();
   // A task that a newer build replaced touches nothing of that build: only its own log.
-  bool old = stale(*this);
+  bool old = run.gen != gen;
   if (!old) pid = 0;
-  if (old || scr != workScreen || (run && *run->cancel)) code = -2;
+  if (old || scr != workScreen || (run.cancel && *run.cancel)) code = -2;
   if (!old) {
     later.push_back([this, code, build = gen] {
       if (build != gen) return;
@@ -276,7 +271,7 @@ void App::finish(std::int64_t code, std::FILE* log) {
     });
   }
 
-  std::string why = old ? run->reason : reason;
+  std::string why = old ? run.reason : reason;
   if (why.empty() && !old) {
     constexpr std::string_view mark = "Setup stopped:";
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -291,13 +286,12 @@ void App::finish(std::int64_t code, std::FILE* log) {
   if (!old) reason = why;
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
-  if (log) {
-    auto began = run ? run->start : start;
-    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+  if (run.log) {
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
     std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
-    std::fwrite(last.data(), 1, last.size(), log);
-    note(head + " (its output: " + (run ? run->logPath : logPath) + ")");
-    std::fclose(log);
+    std::fwrite(last.data(), 1, last.size(), run.log);
+    note(head + " (its output: " + run.logPath + ")");
+    std::fclose(std::exchange(run.log, nullptr));
   } else {
     note(head);
   }

@@ -30,7 +30,7 @@ class Output : public ::testing::Test {
     app->st.Root = (dir / "root").string();
     app->scr = workScreen;
     app->stepText = "Getting the recomp's source";
-    app->start = std::chrono::steady_clock::now();
+    app->start = run.start = std::chrono::steady_clock::now();
   }
   void TearDown() override {
     app.reset();
@@ -53,6 +53,7 @@ class Output : public ::testing::Test {
   TempHome home;
   fs::path dir;
   std::unique_ptr<App> app;
+  buildRun run;  // the current build, its log unset unless a test opens one
 };
 
 TEST_F(Output, SplitsLinesAndPicksUpProgress) {
@@ -89,7 +90,7 @@ TEST_F(Output, SplitsLinesAndPicksUpProgress) {
     app->lines = {""};
     app->step = app->steps = 0;
     app->stepText = "Getting the recomp's source";
-    app->out(c.in, nullptr);
+    app->out(c.in, run);
     EXPECT_EQ(lines(), c.lines) << c.name;
     EXPECT_EQ(app->step, c.step) << c.name;
     EXPECT_EQ(app->steps, c.steps) << c.name;
@@ -98,9 +99,9 @@ TEST_F(Output, SplitsLinesAndPicksUpProgress) {
 }
 
 TEST_F(Output, LineAcrossPiecesAndProgressOnlyAtItsEnd) {
-  app->out("[4/5] Half", nullptr);
+  app->out("[4/5] Half", run);
   EXPECT_EQ(app->step, 0);
-  app->out(" done\nnext", nullptr);
+  app->out(" done\nnext", run);
   EXPECT_EQ(app->step, 4);
   EXPECT_EQ(app->stepText, "Half done");
   EXPECT_EQ(lines(), (std::vector<std::string>{"[4/5] Half done", "next"}));
@@ -110,22 +111,23 @@ TEST_F(Output, BuildLogGetsLineEndsForCarriageReturnsAndKeepsTabs) {
   fs::path p = dir / "build.log";
   std::FILE* log = std::fopen(p.c_str(), "w+");
   ASSERT_NE(log, nullptr);
-  app->out("50%\r60%\r70%\n", log);
-  app->out("a\tb\n", log);
-  std::fclose(log);
+  run.log = log;
+  app->out("50%\r60%\r70%\n", run);
+  app->out("a\tb\n", run);
+  std::fclose(std::exchange(run.log, nullptr));
   EXPECT_EQ(readFile(p), "50%\n60%\n70%\na\tb\n");
 }
 
 TEST_F(Output, KeepsTheLast5000Lines) {
   std::string many;
   for (int i = 0; i < 6000; ++i) many += "line " + std::to_string(i) + "\n";
-  app->out(many, nullptr);
+  app->out(many, run);
   ASSERT_EQ(app->lines.size(), 5000u);
   EXPECT_EQ(app->lines.front(), "line 1001");
   EXPECT_EQ(app->lines[4998], "line 5999");
   EXPECT_EQ(app->lines.back(), "");
   // One at a time, too.
-  for (int i = 0; i < 10; ++i) app->out("more\n", nullptr);
+  for (int i = 0; i < 10; ++i) app->out("more\n", run);
   EXPECT_EQ(app->lines.size(), 5000u);
   EXPECT_EQ(app->lines.front(), "line 1011");
 }
@@ -134,10 +136,11 @@ TEST_F(Output, ScreenLineIsCappedWhileTheLogKeepsEverything) {
   fs::path p = dir / "build.log";
   std::FILE* log = std::fopen(p.c_str(), "w+");
   ASSERT_NE(log, nullptr);
+  run.log = log;
   std::string chunk(4096, 'x');
-  for (int i = 0; i < 256; ++i) app->out(chunk, log);  // 1 MiB without a line end
-  app->out("\u00e9\u00e9\n[1/2] after\n", log);
-  std::fclose(log);
+  for (int i = 0; i < 256; ++i) app->out(chunk, run);  // 1 MiB without a line end
+  app->out("\u00e9\u00e9\n[1/2] after\n", run);
+  std::fclose(std::exchange(run.log, nullptr));
   EXPECT_EQ(fs::file_size(p), 256u * 4096 + 17);
   ASSERT_EQ(app->lines.size(), 3u);
   EXPECT_EQ(app->lines[0].size(), 16u * 1024);
@@ -214,9 +217,9 @@ TEST(UnfinishedTail, HoldsBackWhatTheNextReadCompletes) {
 }
 
 TEST_F(Output, SetReasonIsKeptAndNotSearched) {
-  app->out("Setup stopped: from the lines\n", nullptr);
-  app->setReason("could not download it");
-  app->finish(-1, nullptr);
+  app->out("Setup stopped: from the lines\n", run);
+  app->setReason("could not download it", run);
+  app->finish(-1, run);
   EXPECT_EQ(app->reason, "Could not download it");
 }
 
@@ -267,17 +270,19 @@ TEST_F(Output, FinishOutcomes) {
     app->lines = {""};
     app->reason.clear();
     app->scr = workScreen;
-    app->start = std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
-    app->logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
+    app->start = run.start =
+        std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
+    app->logPath = run.logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
     std::FILE* log = std::fopen(app->logPath.c_str(), "w+");
     ASSERT_NE(log, nullptr);
-    app->out(c.output, log);
-    if (!c.setReason.empty()) app->setReason(c.setReason);
+    run.log = log;
+    app->out(c.output, run);
+    if (!c.setReason.empty()) app->setReason(c.setReason, run);
     if (c.cancelled) app->cancel();
     app->pid = 4242;  // set after cancel, which would stop it
     std::size_t before = appLog().size();
 
-    app->finish(c.code, log);
+    app->finish(c.code, run);
 
     EXPECT_EQ(app->pid, 0);
     EXPECT_EQ(app->reason, c.reason);
@@ -301,9 +306,9 @@ TEST_F(Output, FinishOutcomes) {
 }
 
 TEST_F(Output, FinishWithoutABuildLog) {
-  app->out("Setup stopped: no log here\n", nullptr);
+  app->out("Setup stopped: no log here\n", run);
   std::size_t before = appLog().size();
-  app->finish(4, nullptr);
+  app->finish(4, run);
   std::string entry = appLog().substr(before);
   EXPECT_TRUE(entry.ends_with(" setup exit 4: No log here\n")) << entry;
   EXPECT_EQ(entry.find("its output"), std::string::npos);
@@ -331,11 +336,10 @@ TEST_F(Output, StaleTaskTouchesNothingOfTheNewBuild) {
   ASSERT_NE(log, nullptr);
   std::size_t before = appLog().size();
 
-  thisRun() = &old;
-  app->out("[1/2] old output\nSetup stopped: old\n", log);
-  app->setReason("old reason");
-  app->finish(1, log);
-  thisRun() = nullptr;
+  old.log = log;
+  app->out("[1/2] old output\nSetup stopped: old\n", old);
+  app->setReason("old reason", old);
+  app->finish(1, old);
 
   EXPECT_EQ(lines(), (std::vector<std::string>{"new build", ""}));
   EXPECT_EQ(app->stepText, "new");
