@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }).detach();
   }
 
-  gfx::Window window{app.m.Title + " \u2014 recomp installer " + std::string(version), 900, 580, true, 30};
+  gfx::Window window{app.title, 900, 580, true, 30};
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/build_info.h"
 #include "base/embedded.h"
 #include "base/files.h"
 #include "base/folders.h"
@@ -49,6 +50,7 @@ Result<std::unique_ptr<App>> newApp() {
   auto a = std::make_unique<App>();
   a->m = std::move(*m);
   a->accent = accentOf(a->m.Accent);
+  a->title = a->m.Title + " \u2014 recomp installer " + std::string(version);
   for (int kind = 0; kind < 3; ++kind) {
     auto data = gameFS(fontFiles[kind]);
     if (!data) return std::unexpected(data.error());

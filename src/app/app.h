@@ -47,6 +47,7 @@ struct App : gfx::Game {
   std::string stPath;
   gfx::Color accent = rgb(0xd0342c);
   std::array<std::shared_ptr<FontSource>, 3> srcs;
+  std::string title;  // the window's: the game's title, the program's name and version
 
   // The frame loop's own: read and written on the frame loop only.
   state st;
@@ -65,6 +66,7 @@ struct App : gfx::Game {
   int shotN = 0;
   std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
+  screen taskbarScr = startScreen;  // the screen when the taskbar was last told
 
   // Shared with the background tasks: read and written only while holding mu.
   std::mutex mu;
@@ -96,6 +98,8 @@ struct App : gfx::Game {
   std::pair<int, int> Layout(int ow, int oh) override;
   std::optional<gfx::Termination> Update() override;
   void Draw(gfx::Image& dst) override;
+  // The window's title and attention request, from the screen and the build's progress.
+  void taskbar();
 
   // Start-up, state and launchers.
   std::string repoDir() const;

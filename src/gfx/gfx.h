@@ -74,7 +74,11 @@ struct Input {
   bool closing = false;
   int leftHeld = 0;  // updates the left button has been held; 1 on the update it went down
   double x = 0, y = 0;  // cursor, device pixels
+  bool focused = false;  // whether the window has the keyboard focus
   Cursor cursor = Cursor::arrow;
+  // What the window should show and ask for; the loop applies changes after each update.
+  std::string title;
+  int attention = 0;  // requests for attention so far
 };
 Input& input();
 
@@ -87,5 +91,11 @@ bool IsWindowBeingClosed();
 int MouseButtonPressDuration();
 std::pair<double, double> CursorPosition();
 void SetCursorShape(Cursor c);
+bool IsWindowFocused();
+// The window's title, in UTF-8.
+void SetWindowTitle(const std::string& title);
+// Asks the desktop to draw the user to the window until it is focused: the taskbar flash on
+// Windows, the urgency hint on X11. Nothing happens while the window is focused.
+void RequestAttention();
 
 }  // namespace gfx

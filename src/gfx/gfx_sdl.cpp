@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "gfx/desktop.h"
@@ -84,6 +85,10 @@ Failure RunGame(Game& game, const Window& window) {
   if (!win) return sdlError("making the window");
   nameWindow(win.get(), window.title);
   const Uint32 id = SDL_GetWindowID(win.get());
+  in.title = window.title;
+  in.focused = SDL_GetWindowFlags(win.get()) & SDL_WINDOW_INPUT_FOCUS;
+  std::string named = in.title;
+  int asked = 0;
 
   // Either may be missing (the dummy driver has no cursors): the shape then stays as it is.
   CursorPtr arrow(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), &SDL_FreeCursor);
@@ -105,7 +110,10 @@ Failure RunGame(Game& game, const Window& window) {
           in.closing = true;
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) in.closing = true;
+          if (e.window.windowID != id) break;
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.closing = true;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
           break;
         case SDL_MOUSEMOTION:
           in.x = e.motion.x;
@@ -132,6 +140,15 @@ Failure RunGame(Game& game, const Window& window) {
       if (SDL_Cursor* c = in.cursor == Cursor::hand ? hand.get() : arrow.get()) SDL_SetCursor(c);
       shown = in.cursor;
     }
+    if (in.title != named) {
+      SDL_SetWindowTitle(win.get(), in.title.c_str());
+      nameWindow(win.get(), in.title);
+      named = in.title;
+    }
+    if (in.attention != asked) {
+      SDL_FlashWindow(win.get(), SDL_FLASH_UNTIL_FOCUSED);  // unsupported by some drivers: no harm
+      asked = in.attention;
+    }
     // A minimised window shows no frame.
     if (!(SDL_GetWindowFlags(win.get()) & SDL_WINDOW_MINIMIZED))
       if (auto err = present(win.get(), game, dw, dh, staging)) return err;
@@ -148,5 +165,8 @@ bool IsWindowBeingClosed() { return input().closing; }
 int MouseButtonPressDuration() { return input().leftHeld; }
 std::pair<double, double> CursorPosition() { return {input().x, input().y}; }
 void SetCursorShape(Cursor c) { input().cursor = c; }
+bool IsWindowFocused() { return input().focused; }
+void SetWindowTitle(const std::string& title) { input().title = title; }
+void RequestAttention() { ++input().attention; }
 
 }  // namespace gfx

@@ -29,6 +29,7 @@ std::optional<gfx::Termination> App::Update() {
     queued.swap(later);
   }
   for (auto& action : queued) action();
+  taskbar();
 
   if (!shots.empty()) shotScene();
 

@@ -1,5 +1,125 @@
-// shots.cpp: the screenshot mode.
-#include "app/app.h"
+// shots.cpp: the screenshot mode: every screen staged in turn with sample data, each drawn frame
+// written as a PNG file, then the end of the loop.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
-void App::shotScene() {}
-void App::saveShot(const gfx::Image&) {}
+#include "app/app.h"
+#include "base/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Scenes are staged on this update of every eight and captured six updates later.
+constexpr int stageAt = 1;
+
+const char* const sampleLines[] = {
+    "[2/11] Copying your copy of Cobalt Verge into game\\",
+    "  Already in game\\ (skipping).",
+    "",
+    "[3/11] Undertow: analysing verge.exe (seconds)",
+    "  Already done (skipping).",
+    "",
+    "[4/11] Undertow: finding every function (about 15 minutes, once)",
+    "  Disassembling...",
+};
+
+const char* const sampleReason =
+    "the Visual Studio Build Tools did not install. Install them with 'Desktop development with "
+    "C++', then run Setup.cmd again.";
+
+const char* const failLines[] = {
+    "",
+    "[1/11] Checking the tools the pipeline needs",
+    "  Python: py -3",
+    "  Visual Studio 2022 with the C++ tools is not installed.",
+    "  Install the Visual Studio 2022 Build Tools with the C++ workload now (winget, about 3 GB, asks for admin)? yes",
+    "",
+    "Setup stopped: the Visual Studio Build Tools did not install. Install them with 'Desktop development with "
+    "C++', then run Setup.cmd again.",
+};
+
+// A folder that holds the game as the manifest describes it: an empty file for the first
+// alternative of each pattern, its wildcards filled in. Failures leave the folder short.
+std::string sampleGame(const manifest& m) {
+  fs::path dir = fs::path(tempDir()) / "SteamLibrary" / "steamapps" / "common" / m.Game.Steam;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  for (const std::string& pattern : m.Game.Files) {
+    std::string name = pattern.substr(0, pattern.find('|'));
+    for (char& c : name)
+      if (c == '?') c = 'x';
+    for (std::size_t at = name.find('*'); at != std::string::npos; at = name.find('*', at + 4)) name.replace(at, 1, "game");
+    if (name.empty()) continue;
+    fs::path file = dir / name;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream{file, std::ios::binary | std::ios::app};
+    fs::permissions(file, fs::perms(0644), ec);
+  }
+  return dir.string();
+}
+
+}  // namespace
+
+void App::shotScene() {
+  if (frame % 8 != stageAt) return;
+  // Made before the lock: it touches only files.
+  const std::string game = shotN == 0 ? sampleGame(m) : "";
+
+  std::scoped_lock lock(mu);
+  start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  step = 4;
+  steps = 11;
+  stepText = "Undertow: finding every function (about 15 minutes, once)";
+  msg.clear();
+  lines.assign(std::begin(sampleLines), std::end(sampleLines));
+
+  switch (shotN) {
+    case 0:
+      st.Game = game;
+      found = "Found in your Steam library";
+      scr = startScreen;
+      break;
+    case 1:
+      st.Game.clear();
+      scr = startScreen;
+      break;
+    case 2:
+    case 3:
+      details = shotN == 3;
+      scr = workScreen;
+      break;
+    case 4:
+      launchers = {(fs::path(repoDir()) / "Undertow (recomp).cmd").string(),
+                   (fs::path(repoDir()) / "Cobalt Verge (recomp).cmd").string()};
+      scr = doneScreen;
+      break;
+    case 5:
+      logPath = "x";
+      reason = sampleReason;
+      lines.insert(lines.end(), std::begin(failLines), std::end(failLines));
+      scr = failScreen;
+      break;
+    case 6:
+      if (m.Choices.empty()) {
+        quitting = true;
+        break;
+      }
+      st.Picked.clear();
+      for (std::size_t i = 0; i < m.Choices.size(); i += 4) st.Picked.push_back(m.Choices[i].ID);
+      scr = chooseScreen;
+      break;
+    default:
+      quitting = true;
+  }
+}
+
+void App::saveShot(const gfx::Image& img) {
+  std::error_code ec;
+  fs::create_directories(shots, ec);
+  // A folder that cannot be written loses the picture, not the run: the scenes go on.
+  (void)img.savePNG((fs::path(shots) / ("screen-" + std::to_string(shotN) + ".png")).string());
+  ++shotN;
+}
