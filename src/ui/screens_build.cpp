@@ -51,10 +51,8 @@ void App::drawWork(gfx::Image& dst) {
 
   const double bw = barFraction(step, steps) * contentWidth;
   round(dst, 36, 196, contentWidth, 14, 7, panel);
-  // A fill far past the window is drawn only as far as it shows: cairo cannot take any length.
-  round(dst, 36, 196, std::min(bw, 2.0 * layout::width), 14, 7, accent);
-  const double sweep = 36 + double(frame % 90) / 90 * bw;
-  if (sweep < layout::width) round(dst, sweep, 196, std::min(60.0, bw), 14, 7, lighten(accent, 50));
+  round(dst, 36, 196, bw, 14, 7, accent);
+  round(dst, 36 + double(frame % 90) / 90 * bw, 196, std::min(60.0, bw), 14, 7, lighten(accent, 50));
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   text(dst, elapsedText(std::max(took, std::chrono::seconds(0))) + " so far. The first build is long; you can leave it running.",

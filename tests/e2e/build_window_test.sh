@@ -38,10 +38,11 @@ touch "$home/game/disc.iso" "$home/game/patch.exe"
 state=$home/.config/quorvane/test-verge-recomp.json
 printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$state"
 
-# Waits until the installer's window is there; prints its id.
+# Waits until the installer's window is there; prints its id. A build puts its progress before
+# the title.
 window() {
   for _ in $(seq 300); do
-    w=$(xdotool search --name "^Test Verge" 2>/dev/null | head -n1)
+    w=$(xdotool search --name "Test Verge" 2>/dev/null | head -n1)
     [ -n "$w" ] && { echo "$w"; return; }
     sleep 0.1
   done

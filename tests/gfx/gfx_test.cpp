@@ -493,3 +493,96 @@ TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
   EXPECT_FALSE(id.empty()) << "window not found";
   EXPECT_EQ(seenPixel, 0x341fu);
 }
+
+TEST(Window, TitleFocusAndAttention) {
+  Xvfb x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  setEnv("DISPLAY", x.name().c_str());
+  setEnv("SDL_VIDEODRIVER", "x11");
+  setEnv("GDK_SCALE", nullptr);
+  const std::string progress = "42% \u00b7 Cobalt Verge \u2014 r\u00e9comp";
+
+  // Steps the driver asks the loop for, one at a time: 1 the new title, 2 and 4 a request for
+  // attention, 5 the end.
+  std::atomic<int> ask = 0;
+  std::atomic<bool> focused = false;
+  Scripted g;
+  g.limit = 30 * 60;
+  g.onUpdate = [&](int) {
+    focused = gfx::IsWindowFocused();
+    switch (ask.exchange(0)) {
+      case 1: gfx::SetWindowTitle(progress); break;
+      case 2:
+      case 4: gfx::RequestAttention(); break;
+      case 5: return true;
+    }
+    return false;
+  };
+
+  std::string failure;
+  std::thread driver([&] {
+    auto fail = [&](std::string why) {
+      failure = std::move(why);
+      ask = 5;
+    };
+    auto dd = openDisplay(x.name());
+    std::string id = findWindow(x.name(), "attention");
+    if (id.empty() || id.find('\n') != std::string::npos) return fail("window not found: " + id);
+    Window win = std::stoul(id);
+    Atom utf8 = XInternAtom(dd.get(), "UTF8_STRING", False), netName = XInternAtom(dd.get(), "_NET_WM_NAME", False);
+    auto shownTitle = [&] {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* name = nullptr;
+      XGetWindowProperty(dd.get(), win, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &name);
+      std::string text = name ? std::string(reinterpret_cast<char*>(name), count) : "";
+      if (name) XFree(name);
+      return text;
+    };
+    auto urgent = [&] {
+      XWMHints* h = XGetWMHints(dd.get(), win);
+      bool u = h && (h->flags & XUrgencyHint);
+      if (h) XFree(h);
+      return u;
+    };
+
+    ask = 1;
+    if (!waitFor([&] { return shownTitle() == progress; })) return fail("title is " + shownTitle());
+    // Without a window manager the new window takes the focus; the user turns away.
+    XSetInputFocus(dd.get(), None, RevertToNone, CurrentTime);
+    XSync(dd.get(), False);
+    if (!waitFor([&] { return !focused; })) return fail("loss of focus not seen");
+    if (urgent()) return fail("urgent before the request");
+    ask = 2;
+    if (!waitFor(urgent)) return fail("no urgency hint while unfocused");
+
+    // Focus clears the request, and a request while focused asks for nothing.
+    XSetInputFocus(dd.get(), win, RevertToParent, CurrentTime);
+    XSync(dd.get(), False);
+    if (!waitFor([&] { return bool(focused); })) return fail("focus not seen");
+    if (!waitFor([&] { return !urgent(); })) return fail("urgency hint stays after focus");
+    ask = 4;
+    if (!waitFor([&] { return ask == 0; })) return fail("request not taken");
+    const int taken = g.updates;
+    waitFor([&] { return g.updates >= taken + 5; });  // nothing is to come of it
+    if (urgent()) return fail("urgency hint while focused");
+    ask = 5;
+  });
+  auto err = gfx::RunGame(g, {"attention", 300, 200});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(Headless, TitleAndAttentionNeedNoDisplay) {
+  Scripted g;
+  g.onUpdate = [](int u) {
+    gfx::SetWindowTitle("50% \u00b7 headless");
+    gfx::RequestAttention();
+    return u == 3;
+  };
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 100, 100}));
+  EXPECT_EQ(gfx::input().title, "50% \u00b7 headless");
+  EXPECT_FALSE(gfx::IsWindowFocused());
+}

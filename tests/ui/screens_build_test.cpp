@@ -1,0 +1,415 @@
+// The work, done and fail screens at scale 1, by what they draw (texts at their points, pixels of
+// the bar and the boxes) and what they register (hit rectangles, enabled state, actions).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "base/build_info.h"
+#include "play/play.h"
+#include "start.h"
+#include "temp_home.h"
+#include "ui/screens_build.h"
+
+namespace gfx {
+std::ostream& operator<<(std::ostream& o, Color c) {
+  return o << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+}  // namespace gfx
+
+// The actions the screens hand on to other parts, recorded instead of run: the linker sends the
+// screens' calls of these App methods here (--wrap, see tests/CMakeLists.txt).
+std::vector<std::string> calls;
+void recordPlay(App*, const std::string& p) asm("__wrap__ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+void recordOpen(App*, const std::string& t) asm("__wrap__ZN3App4openERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+void recordDesktop(App*) asm("__wrap__ZN3App7desktopEv");
+void recordBuild(App*) asm("__wrap__ZN3App5buildEv");
+void recordPlay(App*, const std::string& p) { calls.push_back("play " + p); }
+void recordOpen(App*, const std::string& t) { calls.push_back("open " + t); }
+void recordDesktop(App*) { calls.push_back("desktop"); }
+void recordBuild(App*) { calls.push_back("build"); }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Screens : testing::Test {
+  TempHome home;
+  std::unique_ptr<App> a;
+  std::unique_ptr<gfx::Image> img;
+
+  void SetUp() override {
+    gfx::input() = {};
+    calls.clear();
+    auto made = newApp();
+    ASSERT_TRUE(made.has_value());
+    a = std::move(*made);
+    a->st.Root = (home.path() / "root").string();
+    a->st.Built.clear();
+    a->start = std::chrono::steady_clock::now();
+  }
+  void TearDown() override { gfx::input() = {}; }
+
+  void draw(screen s) {
+    a->scr = s;
+    gfx::input().scale = 1;
+    auto [w, h] = a->Layout(900, 580);
+    img = std::make_unique<gfx::Image>(w, h);
+    a->Draw(*img);
+  }
+  gfx::Color at(double x, double y) const { return img->at(int(x), int(y)); }
+
+  // Whether `s` stands at (x, y) in this size, kind and colour over `back`: the pixels of its
+  // line box are those of the same text drawn alone there.
+  testing::AssertionResult drawnAt(std::string_view s, double x, double y, double size, int kind, gfx::Color c,
+                                   gfx::Color back) {
+    gfx::Image ref(img->width(), img->height());
+    a->rect(ref, 0, 0, 900, 580, back);
+    a->text(ref, s, x, y, size, kind, c);
+    // The line box's core: lines 16.5 apart meet at their descenders.
+    const int x0 = std::max(0, int(std::floor(x)) - 2), y0 = int(std::ceil(y));
+    const int x1 = std::min(img->width(), int(std::ceil(x + a->width(s, size, kind))) + 2);
+    const int y1 = std::min(img->height(), int(std::floor(y + 1.25 * size)));
+    bool inked = false;
+    for (int py = y0; py < y1; ++py)
+      for (int px = x0; px < x1; ++px) {
+        if (img->at(px, py) != ref.at(px, py))
+          return testing::AssertionFailure() << "'" << s << "' at (" << x << ", " << y << "): pixel (" << px << ", "
+                                             << py << ") is " << img->at(px, py) << ", not " << ref.at(px, py);
+        inked = inked || ref.at(px, py) != back;
+      }
+    if (!inked && !s.empty()) return testing::AssertionFailure() << "'" << s << "' draws nothing there";
+    return testing::AssertionSuccess();
+  }
+  // A button's label where the kit centres it.
+  testing::AssertionResult labelled(std::string_view label, double x, double y, double w, double h, bool primary,
+                                    bool on) {
+    const double size = h >= 50 ? 18 : 15;
+    const int kind = primary ? bold : regular;
+    const gfx::Color face = !on ? panel : primary ? a->accent : edge, fg = !on ? dim : primary ? white : ink;
+    return drawnAt(label, x + (w - a->width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
+  }
+
+  // The hit registered at logical point (x, y), if any.
+  const hit* hitAt(int x, int y) const {
+    for (const hit& h : a->nextHits)
+      if (h.r.contains(x, y)) return &h;
+    return nullptr;
+  }
+  void press(int x, int y) {
+    const hit* h = hitAt(x, y);
+    ASSERT_TRUE(h) << "no hit at " << x << "," << y;
+    h->fn();
+  }
+};
+
+bool sameRect(const rectangle& r, int x0, int y0, int x1, int y1) {
+  return r.minX == x0 && r.minY == y0 && r.maxX == x1 && r.maxY == y1;
+}
+
+}  // namespace
+
+
+TEST_F(Screens, WorkTextsAtTheirPoints) {
+  a->stepText = "Getting the recomp's source";
+  draw(workScreen);
+  EXPECT_TRUE(drawnAt("Building your recomp", 36, 120, 24, bold, ink, bg));
+  EXPECT_TRUE(drawnAt("Getting the recomp's source", 36, 162, 16, regular, ink, bg));
+  EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg));
+
+  a->step = 4;
+  a->steps = 11;
+  a->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  draw(workScreen);
+  EXPECT_TRUE(drawnAt("Step 4 of 11:  Undertow: finding every function (about 15 minutes, once)", 36, 162, 16, regular,
+                      ink, bg));
+  a->stepText = std::string(300, 'w');
+  draw(workScreen);
+  EXPECT_TRUE(drawnAt(a->fit("Step 4 of 11:  " + a->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
+}
+
+TEST_F(Screens, ElapsedTimeForms) {
+  const struct {
+    std::chrono::milliseconds ago;
+    const char* text;
+  } cases[] = {
+      {754s + 100ms, "12m34s"}, {3607s + 100ms, "1h0m7s"}, {60s + 100ms, "1m0s"},
+      {45s + 100ms, "45s"},     {400ms, "0s"},             {7200s + 100ms, "2h0m0s"},
+  };
+  for (const auto& c : cases) {
+    a->start = std::chrono::steady_clock::now() - c.ago;
+    draw(workScreen);
+    EXPECT_TRUE(drawnAt(std::string(c.text) + " so far. The first build is long; you can leave it running.", 36, 222,
+                        14, regular, dim, bg));
+  }
+}
+
+TEST_F(Screens, BarFillEndsAtItsFraction) {
+  const gfx::Color sweep = lighten(a->accent, 50);
+  const struct {
+    std::int64_t step, steps;
+    double f;
+  } cases[] = {
+      {0, 0, 0.02},  // no progress line yet
+      {7, 0, 0.02},
+      {1, 11, 0.02},  // nothing finished is still 2 %
+      {4, 11, 3.0 / 11},
+      {11, 11, 10.0 / 11},
+      {-5, 11, 0.02},
+  };
+  for (const auto& c : cases) {
+    a->step = c.step;
+    a->steps = c.steps;
+    a->frame = 0;  // the sweep at the fill's left end
+    EXPECT_DOUBLE_EQ(barFraction(c.step, c.steps), c.f);
+    draw(workScreen);
+    const double end = 36 + c.f * 828;
+    gfx::Color in = at(end - 1.5, 203), out = at(end + 1.5, 203);
+    EXPECT_TRUE(in == a->accent || in == sweep) << c.step << "/" << c.steps << ": " << in;
+    EXPECT_EQ(out, panel) << c.step << "/" << c.steps;
+    EXPECT_EQ(at(862, 203), panel);  // the track runs on to the right margin
+    EXPECT_EQ(at(450, 194), bg);     // 14 high at 196
+    EXPECT_EQ(at(450, 210.5), bg);
+  }
+}
+
+TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
+  for (std::int64_t step : {std::int64_t(13), std::numeric_limits<std::int64_t>::max()}) {
+    a->step = step;
+    a->steps = 11;
+    a->frame = 45;
+    draw(workScreen);
+    EXPECT_NE(at(880, 203), bg) << step;  // past the track's end at 864
+    EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg))
+        << step;
+    EXPECT_NE(hitAt(784, 530), nullptr) << "the frame was drawn to its end";
+  }
+}
+
+TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
+  const gfx::Color sweep = lighten(a->accent, 50);
+  a->step = 11;
+  a->steps = 11;
+  const double bw = 10.0 / 11 * 828;
+  for (std::int64_t frame : {0, 1, 30, 45, 89, 90, 135, 1000}) {
+    a->frame = frame;
+    draw(workScreen);
+    const double x = 36 + double(frame % 90) / 90 * bw;
+    EXPECT_EQ(at(x + 1.5, 203), sweep) << frame;
+    EXPECT_EQ(at(x + 58.5, 203), sweep) << frame;
+    const gfx::Color after = at(x + 61.5, 203);
+    EXPECT_TRUE(after == a->accent || after == panel) << frame << ": " << after;
+    if (x > 40) {
+      EXPECT_EQ(at(x - 1.5, 203), a->accent) << frame;
+    }
+  }
+  // A fill narrower than 60 is covered by a sweep of its own width.
+  a->step = 0;
+  a->frame = 0;
+  draw(workScreen);
+  EXPECT_EQ(at(37.5, 203), sweep);
+  EXPECT_EQ(at(36 + 0.02 * 828 + 1.5, 203), panel);
+}
+
+TEST_F(Screens, DetailsShowTheLastFourteenLines) {
+  for (std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(14), std::size_t(5000)}) {
+    a->lines.clear();
+    for (std::size_t i = 0; i < count; ++i) a->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
+    a->details = true;
+    draw(workScreen);
+    EXPECT_EQ(at(40, 500), outputBox);
+    const std::size_t shown = std::min<std::size_t>(count, 14), first = count - shown;
+    for (std::size_t i = 0; i < shown; ++i)
+      EXPECT_TRUE(drawnAt(a->lines[first + i], 52, 268 + 16.5 * double(i), 12, mono, dim, outputBox)) << count;
+    // The row after the last shown one is empty.
+    const double below = 268 + 16.5 * double(shown);
+    for (int y = int(below) + 1; y < int(below) + 14 && y < 504; ++y)
+      for (int x = 52; x < 300; ++x) ASSERT_EQ(at(x, y), outputBox) << count << ": " << x << "," << y;
+  }
+  // A long line is shortened in the middle to the box.
+  a->lines = {std::string(100, 'a') + std::string(100, 'z')};
+  draw(workScreen);
+  EXPECT_TRUE(drawnAt(a->fit(a->lines[0], 12, mono, 796), 52, 268, 12, mono, dim, outputBox));
+  EXPECT_NE(a->fit(a->lines[0], 12, mono, 796), a->lines[0]);
+}
+
+TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
+  a->details = false;
+  draw(workScreen);
+  EXPECT_EQ(at(40, 300), bg);  // no output box
+  ASSERT_EQ(a->nextHits.size(), 2u);
+  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
+  EXPECT_TRUE(sameRect(a->nextHits[1].r, 704, 518, 864, 558));
+  EXPECT_TRUE(labelled("Show details", 36, 518, 160, 40, false, true));
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
+  press(100, 530);
+  EXPECT_TRUE(a->details);
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Hide details", 36, 518, 160, 40, false, true));
+  EXPECT_EQ(at(40, 300), outputBox);
+  press(100, 530);
+  EXPECT_FALSE(a->details);
+
+  press(800, 540);
+  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->msg, "Stopped. Build again to carry on: finished steps are kept.");
+}
+
+TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
+  const std::string dir = a->repoDir();
+  a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
+  draw(doneScreen);
+  EXPECT_TRUE(drawnAt("Ready to play", 36, 120, 24, bold, ink, bg));
+  EXPECT_TRUE(drawnAt(a->fit("Built in " + dir, 14, regular, 828), 36, 156, 14, regular, dim, bg));
+  EXPECT_TRUE(drawnAt("In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, regular, dim, bg));
+
+  ASSERT_EQ(a->nextHits.size(), 5u);
+  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 196, 456, 254));
+  EXPECT_TRUE(sameRect(a->nextHits[1].r, 36, 268, 456, 326));
+  EXPECT_TRUE(sameRect(a->nextHits[2].r, 614, 196, 864, 238));
+  EXPECT_TRUE(sameRect(a->nextHits[3].r, 614, 250, 864, 292));
+  EXPECT_TRUE(sameRect(a->nextHits[4].r, 614, 304, 864, 346));
+  EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
+  EXPECT_TRUE(labelled(playLabel(a->launchers[1]), 36, 268, 420, 58, true, true));
+  EXPECT_TRUE(labelled("Add shortcuts to the desktop", 614, 196, 250, 42, false, true));
+  EXPECT_TRUE(labelled("Open the build folder", 614, 250, 250, 42, false, true));
+
+  press(40, 200);
+  press(455, 325);
+  press(700, 210);
+  press(700, 260);
+  EXPECT_EQ(calls, (std::vector<std::string>{"play " + a->launchers[0], "play " + a->launchers[1], "desktop",
+                                             "open " + dir}));
+  EXPECT_EQ(a->scr, doneScreen);
+  press(700, 320);
+  EXPECT_EQ(a->scr, startScreen);
+}
+
+TEST_F(Screens, DoneButtonsRunOnPastTheWindow) {
+  for (int i = 0; i < 7; ++i) a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
+  draw(doneScreen);
+  ASSERT_EQ(a->nextHits.size(), 10u);
+  EXPECT_TRUE(sameRect(a->nextHits[4].r, 36, 484, 456, 542));  // the fifth ends at 542
+  EXPECT_TRUE(sameRect(a->nextHits[6].r, 36, 628, 456, 686));
+}
+
+TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
+  const struct {
+    std::string built;
+    const char* label;
+  } cases[] = {
+      {"", "Rebuild"},
+      {std::string(commit), "Rebuild"},
+      {"0123456789abcdef0123456789abcdef01234567", "Update to this version"},
+  };
+  for (const auto& c : cases) {
+    a->st.Built = c.built;
+    a->scr = doneScreen;
+    draw(doneScreen);
+    EXPECT_TRUE(labelled(c.label, 614, 304, 250, 42, false, true)) << c.built;
+    press(700, 320);
+    EXPECT_EQ(a->scr, startScreen) << c.built;
+  }
+}
+
+TEST_F(Screens, FailShowsTheReasonAndTheTail) {
+  a->reason = "The setup ended with exit code 3.";
+  a->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
+  a->logPath = "/logs/b.log";
+  draw(failScreen);
+  EXPECT_TRUE(drawnAt("The build stopped", 36, 120, 24, bold, bad, bg));
+  EXPECT_TRUE(drawnAt("The setup ended with exit code 3.", 36, 160, 16, regular, ink, bg));
+  EXPECT_EQ(at(450, 219), bg);  // the box at its usual top
+  EXPECT_EQ(at(450, 221), outputBox);
+  EXPECT_EQ(at(450, 505), outputBox);
+  EXPECT_EQ(at(450, 507), bg);
+  const char* shown[] = {"[1/3] Checking", "[2/3] Building", "ERROR: Setup stopped: the game files are damaged"};
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(drawnAt(shown[i], 52, 232 + 16.5 * i, 12, mono, dim, outputBox));
+
+  ASSERT_EQ(a->nextHits.size(), 3u);
+  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
+  EXPECT_TRUE(sameRect(a->nextHits[1].r, 208, 518, 368, 558));
+  EXPECT_TRUE(sameRect(a->nextHits[2].r, 664, 518, 864, 558));
+  EXPECT_TRUE(labelled("Back", 36, 518, 160, 40, false, true));
+  EXPECT_TRUE(labelled("Open the log", 208, 518, 160, 40, false, true));
+  EXPECT_TRUE(labelled("Try again", 664, 518, 200, 40, true, true));
+  press(300, 530);
+  press(700, 530);
+  EXPECT_EQ(calls, (std::vector<std::string>{"open /logs/b.log", "build"}));
+  EXPECT_EQ(a->scr, failScreen);
+  press(40, 520);
+  EXPECT_EQ(a->scr, startScreen);
+}
+
+TEST_F(Screens, OpenTheLogNeedsALog) {
+  a->logPath.clear();
+  gfx::input().x = 300;  // the pointer over it: no hover look either
+  gfx::input().y = 530;
+  draw(failScreen);
+  EXPECT_TRUE(labelled("Open the log", 208, 518, 160, 40, false, false));
+  EXPECT_EQ(hitAt(300, 530), nullptr);
+  EXPECT_EQ(a->nextHits.size(), 2u);
+  EXPECT_FALSE(a->hover);
+}
+
+TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
+  for (int i = 0; i < 14; ++i) a->lines.push_back("out " + std::to_string(i));
+  const struct {
+    std::string reason;
+    std::size_t wrapped;
+    double top;
+  } cases[] = {
+      {"", 1, 220},
+      {"One sentence.", 1, 220},
+      {"one\ntwo\nthree", 3, 240},
+      {"one\ntwo\nthree\nfour", 4, 264},
+      {std::string(40, 'x') + " " + std::string(60, 'y') + "\nIt went wrong twice.\nLast line.", 4, 264},
+  };
+  for (const auto& c : cases) {
+    a->reason = c.reason;
+    ASSERT_EQ(a->wrap(c.reason, 16, regular, 828).size(), c.wrapped) << c.reason;
+    draw(failScreen);
+    EXPECT_EQ(at(450, c.top - 1), bg) << c.reason;
+    EXPECT_EQ(at(450, c.top + 1), outputBox) << c.reason;
+    // The last 12 lines, all of them, from top + 12 on.
+    for (int i = 0; i < 12; ++i)
+      EXPECT_TRUE(drawnAt("out " + std::to_string(i + 2), 52, c.top + 12 + 16.5 * i, 12, mono, dim, outputBox))
+          << c.reason << " line " << i;
+  }
+  // Each wrapped line 24 lower.
+  a->reason = "one\ntwo\nthree\nfour";
+  draw(failScreen);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(drawnAt(a->wrap(a->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
+}
+
+TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
+  for (int i = 0; i < 12; ++i) a->lines.push_back("out " + std::to_string(i));
+  a->reason = "1\n2\n3\n4\n5\n6\n7\n8";  // top = 160 + 192 + 8 = 360: rows at 372 + 16.5 i below 490
+  draw(failScreen);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(drawnAt("out " + std::to_string(i), 52, 372 + 16.5 * i, 12, mono, dim, outputBox));
+  for (int y = 504; y < 506; ++y)
+    for (int x = 52; x < 200; ++x) ASSERT_EQ(at(x, y), outputBox) << x << "," << y;
+
+  // A reason that fills the window leaves no room for the box; the buttons stay.
+  a->reason.clear();
+  for (int i = 0; i < 20; ++i) a->reason += "line\n";
+  draw(failScreen);
+  EXPECT_EQ(a->nextHits.size(), 2u);
+  EXPECT_EQ(at(700, 500), bg);
+}
+
+TEST(Tail, LastTwelveNonBlankLinesOldestFirst) {
+  const struct {
+    std::deque<std::string> lines;
+    std::vector<std::string> tail;
+  } cases[] = {
+      {{""}, {}},
+      {{"a", "", "   ", "\t", "\xe3\x80\x80", "b"}, {"a", "b"}},  // white space of every kind is blank
+      {{"  indented  ", "tab\t", "x \t "}, {"  indented", "tab\t", "x \t"}},  // only trailing U+0020 goes
+      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", ""}, {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
+      {{"old", "", "", "", "", "", "", "", "", "", "", "", "", "", "new"}, {"old", "new"}},
+      {{"\xff\xfe", "caf\xc3\xa9  "}, {"\xff\xfe", "caf\xc3\xa9"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tail(c.lines), c.tail);
+}

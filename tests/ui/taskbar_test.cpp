@@ -1,0 +1,98 @@
+// What each update tells the desktop: the window's title with a running build's progress, and a
+// call for attention when a build ends while the window is not focused.
+#include <gtest/gtest.h>
+
+#include "base/build_info.h"
+#include "start.h"
+#include "temp_home.h"
+
+namespace {
+
+struct Taskbar : testing::Test {
+  TempHome home;
+  std::unique_ptr<App> a;
+
+  void SetUp() override {
+    gfx::input() = {};
+    auto made = newApp();
+    ASSERT_TRUE(made.has_value());
+    a = std::move(*made);
+  }
+  void TearDown() override { gfx::input() = {}; }
+
+  // One update in which a finished build's action (run from `later`) shows `s`.
+  void showLater(screen s) {
+    {
+      std::scoped_lock lock(a->mu);
+      a->later.push_back([this, s] {
+        std::scoped_lock held(a->mu);
+        a->scr = s;
+      });
+    }
+    a->Update();
+  }
+};
+
+}  // namespace
+
+TEST_F(Taskbar, TitleIsTheProgramsWithTheProgressWhileBuilding) {
+  EXPECT_EQ(a->title, "Test Verge \u2014 recomp installer " + std::string(version));
+  const struct {
+    screen scr;
+    std::int64_t step, steps;
+    std::string prefix;
+  } cases[] = {
+      {workScreen, 0, 0, "0% \u00b7 "},     // before the first progress line
+      {workScreen, 1, 11, "0% \u00b7 "},
+      {workScreen, 5, 11, "36% \u00b7 "},   // 4 of 11 finished, cut to whole percent
+      {workScreen, 11, 11, "90% \u00b7 "},
+      {workScreen, 14, 11, "100% \u00b7 "},  // a step past the count says no more than done
+      {workScreen, -3, 11, "0% \u00b7 "},
+      {startScreen, 5, 11, ""},
+      {doneScreen, 5, 11, ""},
+      {failScreen, 5, 11, ""},
+      {chooseScreen, 5, 11, ""},
+  };
+  for (const auto& c : cases) {
+    a->scr = c.scr;
+    a->step = c.step;
+    a->steps = c.steps;
+    a->Update();
+    EXPECT_EQ(gfx::input().title, c.prefix + a->title) << c.scr << " " << c.step << "/" << c.steps;
+  }
+}
+
+TEST_F(Taskbar, ABuildThatEndsUnseenAsksForAttentionOnce) {
+  const struct {
+    bool focused;
+    screen from, to;
+    int asked;
+  } cases[] = {
+      {false, workScreen, doneScreen, 1},
+      {false, workScreen, failScreen, 1},
+      {true, workScreen, doneScreen, 0},  // the user is looking already
+      {true, workScreen, failScreen, 0},
+      {false, workScreen, startScreen, 0},  // cancelled
+      {false, startScreen, doneScreen, 0},  // no build ended
+      {false, failScreen, startScreen, 0},
+      {false, workScreen, workScreen, 0},
+  };
+  for (const auto& c : cases) {
+    gfx::input().attention = 0;
+    gfx::input().focused = c.focused;
+    a->scr = c.from;
+    a->Update();
+    showLater(c.to);
+    a->Update();  // once only
+    EXPECT_EQ(gfx::input().attention, c.asked) << c.focused << " " << c.from << " -> " << c.to;
+  }
+}
+
+TEST_F(Taskbar, ScreenshotsAskForNoAttention) {
+  a->shots = (home.path() / "shots").string();
+  a->scr = workScreen;
+  a->frame = 2;  // no scene is staged in the next updates
+  a->Update();
+  showLater(doneScreen);
+  EXPECT_EQ(gfx::input().attention, 0);
+}
