@@ -38,3 +38,20 @@ bool isSpace(char32_t c) {
   auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
   return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }
+
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty()) {
+    size_t i = 0;
+    if (!isSpace(nextChar(s, i, false))) break;
+    s.remove_prefix(i);
+  }
+  while (!s.empty()) {
+    // The last character starts at most three continuation bytes from the end.
+    size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    size_t i = start;
+    if (!isSpace(nextChar(s, i, false)) || i != s.size()) break;
+    s.remove_suffix(s.size() - start);
+  }
+  return s;
+}
