@@ -142,9 +142,8 @@ struct App : gfx::Game {
   void finish(std::int64_t code, buildRun& run);
   void cancel();
 
-  // Playing, opening and shortcuts.
+  // Playing and shortcuts (opening a folder, file or page is `open` of play/play.h).
   void play(const std::string& path);
-  void open(const std::string& target);
   void desktop();
 
   // The screenshot mode.

@@ -1,20 +1,28 @@
-// play.cpp: starting launchers and opening folders, files and pages.
+// play.cpp: the launcher buttons: their labels, and starting a launcher.
 #include "play/play.h"
 
-#include <filesystem>
+#include <string_view>
 
 #include "app/app.h"
+#include "base/os.h"
+#include "base/utf8.h"
+#include "play/launch.h"
 
-std::string playLabel(const std::string& path) {
-  std::string name = std::filesystem::path(path).filename().string();
+std::string shortName(const std::string& path) {
+  // Split by hand: std::filesystem would read a Windows path's UTF-8 in the ANSI code page.
+  std::string name = path.substr(path.find_last_of(windows ? "\\/" : "/") + 1);
   if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-  constexpr std::string_view mark = "(recomp)";
-  if (name.ends_with(mark)) name.erase(name.size() - mark.size());
-  constexpr const char* space = " \t\n\v\f\r";
-  name.erase(0, name.find_first_not_of(space) == std::string::npos ? name.size() : name.find_first_not_of(space));
-  name.erase(name.find_last_not_of(space) + 1);
-  return "Play " + name;
+  return name;
 }
 
-void App::play(const std::string&) {}
-void App::open(const std::string&) {}
+std::string playLabel(const std::string& path) {
+  const std::string name = shortName(path);
+  std::string_view rest = name;
+  constexpr std::string_view mark = "(recomp)";
+  if (rest.ends_with(mark)) rest.remove_suffix(mark.size());
+  return "Play " + std::string(trimSpace(rest));
+}
+
+void App::play(const std::string& path) {
+  if (auto e = startLauncher(path)) msg = "Could not start it: " + e->text;
+}

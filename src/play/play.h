@@ -1,6 +1,18 @@
-// play.h: what the screens ask of playing: a launcher's button label.
+// play.h: what the screens ask of playing: a launcher's button label and short name, and opening
+// a folder, file or web address in the user's own program. (App::play and App::desktop are
+// methods of the record.)
 #pragma once
 #include <string>
 
-// "Play " and the launcher's file name without its extension and a trailing "(recomp)".
+// The launcher's file name without its extension, the part from its last "." on: what its
+// shortcuts are named after ("Cobalt Verge (recomp)").
+std::string shortName(const std::string& path);
+
+// "Play " and the short name without a trailing "(recomp)" (this letter case only), trimmed of
+// white space.
 std::string playLabel(const std::string& path);
+
+// Hands `target` to the system's handler for its kind: a web address to the browser, a folder to
+// the file manager, a file to the program for its type. Does not wait, and reports nothing: where
+// there is no handler, nothing happens.
+void open(const std::string& target);

@@ -16,4 +16,9 @@ Command& Command::env(std::string key, std::string value) {
   return *this;
 }
 
+Command& Command::verbatim() {
+  verbatim_ = true;
+  return *this;
+}
+
 }  // namespace term

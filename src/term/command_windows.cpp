@@ -49,7 +49,8 @@ std::wstring environmentBlock(const std::vector<std::pair<std::string, std::stri
 // Starts the command hidden and windowless with `out` as its standard output (NUL when null).
 Result<Handle> launch(const std::string& name, const std::vector<std::string>& args,
                       const std::filesystem::path& dir,
-                      const std::vector<std::pair<std::string, std::string>>& env, HANDLE out) {
+                      const std::vector<std::pair<std::string, std::string>>& env, bool verbatim,
+                      HANDLE out) {
   auto program = lookPath(name);
   if (!program) return std::unexpected(program.error());
   auto nul = nullDevice();
@@ -77,7 +78,9 @@ Result<Handle> launch(const std::string& name, const std::vector<std::string>& a
   si.lpAttributeList = list->get();
 
   std::wstring block = env.empty() ? std::wstring() : environmentBlock(env);
-  std::wstring line = commandLine(*program, widenAll(args));
+  std::wstring line = commandLine(*program, verbatim ? std::vector<std::wstring>{} : widenAll(args));
+  if (verbatim)
+    for (const auto& a : args) line.append(L" ").append(widen(a));
   std::wstring folder = dir.native();
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
@@ -100,7 +103,7 @@ Result<std::int64_t> exitCode(const Handle& process) {
 }  // namespace
 
 Result<std::int64_t> Command::run() {
-  auto process = launch(name_, args_, dir_, env_, nullptr);
+  auto process = launch(name_, args_, dir_, env_, verbatim_, nullptr);
   if (!process) return std::unexpected(process.error());
   return exitCode(*process);
 }
@@ -111,7 +114,7 @@ Result<std::pair<std::string, std::int64_t>> Command::output() {
   if (!CreatePipe(&r, &w, &sa, 0)) return std::unexpected(lastError());
   Handle read(r), write(w);
   SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
-  auto process = launch(name_, args_, dir_, env_, write.get());
+  auto process = launch(name_, args_, dir_, env_, verbatim_, write.get());
   if (!process) return std::unexpected(process.error());
   write.reset();  // the child's copy is now the only writer: its end is the end of the stream
 
@@ -131,7 +134,7 @@ Result<std::pair<std::string, std::int64_t>> Command::output() {
 
 Failure Command::start() {
   // Windows has nothing to reap: letting go of the handles is all a waiter would do.
-  auto process = launch(name_, args_, dir_, env_, nullptr);
+  auto process = launch(name_, args_, dir_, env_, verbatim_, nullptr);
   if (!process) return process.error();
   return std::nullopt;
 }

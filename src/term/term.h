@@ -71,6 +71,10 @@ class Command {
   Command& dir(std::filesystem::path d);
   // Adds or replaces one variable of the environment the command inherits.
   Command& env(std::string key, std::string value);
+  // Windows: the arguments go into the command line as they stand, joined by spaces, for a
+  // program that parses its command line by rules of its own (cmd). Elsewhere there is no command
+  // line, and the arguments reach the program as they are either way.
+  Command& verbatim();
   // Starts the command and waits for it: its exit code.
   Result<std::int64_t> run();
   // Starts the command and waits for it: its standard output and its exit code.
@@ -83,6 +87,7 @@ class Command {
   std::vector<std::string> args_;
   std::filesystem::path dir_;
   std::vector<std::pair<std::string, std::string>> env_;
+  bool verbatim_ = false;
 };
 
 // The terminal's rendering made plain text: cursor moves become spaces and line ends, other

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "ui/layout.h"
 #include "base/build_info.h"
+#include "play/play.h"
 #include "term/term.h"
 
 std::pair<int, int> App::Layout(int ow, int oh) {
@@ -69,7 +70,7 @@ void App::Draw(gfx::Image& dst) {
     if (!newTag.empty()) {
       std::string label = newTag + " is out: download";
       double w = width(label, 15, regular);
-      button(dst, layout::right - (w + 32), 50, w + 32, 30, label, false, true, [this, url = newURL] { open(url); });
+      button(dst, layout::right - (w + 32), 50, w + 32, 30, label, false, true, [url = newURL] { open(url); });
     }
     switch (scr) {
       case startScreen: drawStart(dst); break;
