@@ -11,9 +11,10 @@ add_link_options(-static)
 add_library(installer_windows STATIC src/base/win32_windows.cpp src/term/start_windows.cpp
   src/term/kill_windows.cpp src/term/command_windows.cpp src/term/command.cpp
   src/term/look_path_windows.cpp src/term/command_line_windows.cpp src/game/registry_windows.cpp
-  src/app/alert_windows.cpp)
+  src/app/alert_windows.cpp src/play/start_way_windows.cpp src/play/launch_windows.cpp
+  src/play/shortcuts_windows.cpp)
 target_include_directories(installer_windows PUBLIC src)
-target_link_libraries(installer_windows PUBLIC advapi32 user32 kernel32)
+target_link_libraries(installer_windows PUBLIC advapi32 user32 kernel32 shell32 ole32)
 
 include(CTest)
 if(NOT BUILD_TESTING)
@@ -62,6 +63,12 @@ target_link_libraries(term_child PRIVATE shell32)
 
 windows_test(term_windows_test TTY SOURCES tests/term/term_windows_test.cpp LIBS shell32)
 add_dependencies(term_windows_test term_child)
+# Playing and shortcuts: launchers with the names cmd would misread, and the shortcut script's
+# command and environment, with a stand-in for PowerShell.
+add_executable(fake_powershell tests/play/fake_powershell_windows.cpp)
+target_link_libraries(fake_powershell PRIVATE shell32)
+windows_test(play_windows_test SOURCES tests/play/play_windows_test.cpp)
+add_dependencies(play_windows_test fake_powershell)
 windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
 windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
 # The executable's resource: built into a test program that reads it back.

@@ -347,6 +347,15 @@ TEST(Command, ArgumentsRoundTrip) {
   }
 }
 
+TEST(Command, VerbatimArgumentsAreTheCommandLine) {
+  // Written as they stand: the quotes are the child's parser's to read, and none are added.
+  auto out = term::Command(child(), {"args", "\"two words\" a\\\"b", "  plain"}).verbatim().output();
+  ASSERT_TRUE(out) << out.error().text;
+  EXPECT_EQ(fields(out->first, "arg"),
+            (std::vector<std::string>{child(), "args", "two words", "a\"b", "plain"}))
+      << out->first;
+}
+
 TEST(Command, OutputIsTheRawStandardOutput) {
   auto out = term::Command(child(), {"print", "out put"}).output();
   ASSERT_TRUE(out) << out.error().text;

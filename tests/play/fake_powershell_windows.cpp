@@ -1,0 +1,39 @@
+// fake_powershell_windows.cpp: stands in for powershell.exe in the shortcut tests. Writes its
+// arguments as the standard parsing splits them, one a line, then "TARGETS=" and that variable's
+// value, all UTF-8, to the file that RECORD names; ends with the code in EXIT_CODE (default 0).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring variable(const wchar_t* name) {
+  wchar_t buf[32768];
+  DWORD n = GetEnvironmentVariableW(name, buf, 32768);
+  return n == 0 ? L"<unset>" : std::wstring(buf, n);
+}
+
+std::string utf8(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::string out;
+  for (int i = 1; i < argc; ++i) out += utf8(argv[i]) + "\n";
+  out += "TARGETS=" + utf8(variable(L"TARGETS")) + "\n";
+  if (FILE* f = _wfopen(variable(L"RECORD").c_str(), L"wb")) {
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+  }
+  return std::wcstol(variable(L"EXIT_CODE").c_str(), nullptr, 10);
+}
