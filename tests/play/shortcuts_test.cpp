@@ -105,6 +105,19 @@ std::string valueOf(const std::string& entry, const std::string& key) {
 
 }  // namespace
 
+// The reader above, on entries that other tools wrote.
+TEST(EntryReader, ReadsRealEntries) {
+  const std::string escapedEntry = readFile(fs::path(PEER_DIR) / "desktop/j4dd_escaped.desktop");
+  EXPECT_EQ(unescape(valueOf(escapedEntry, "Name")), "Escaped App");
+  const std::string odd = "))(())``#\\\")(";
+  EXPECT_EQ(execArguments(unescape(valueOf(escapedEntry, "Exec"))),
+            (std::vector<std::string>{"prog", odd, odd, odd}));
+  const std::string wine = readFile(fs::path(PEER_DIR) / "desktop/j4dd_wine-#174.desktop");
+  EXPECT_EQ(unescape(valueOf(wine, "Path")),
+            "/home/baltazar/.wine/dosdevices/c:/Program Files (x86)/Line6/POD HD Pro X Edit");
+  EXPECT_EQ(execArguments(unescape(valueOf(wine, "Exec"))).at(1), "WINEPREFIX=/home/baltazar/.wine");
+}
+
 TEST(Slug, FromShortNames) {
   const struct {
     const char* in;
