@@ -18,14 +18,14 @@ std::ostream& operator<<(std::ostream& o, Color c) {
 }  // namespace gfx
 
 // The actions the screens hand on to other parts, recorded instead of run: the linker sends the
-// screens' calls of these App methods here (--wrap, see tests/CMakeLists.txt).
+// screens' calls of these App methods and of `open` here (--wrap, see tests/CMakeLists.txt).
 std::vector<std::string> calls;
 void recordPlay(App*, const std::string& p) asm("__wrap__ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-void recordOpen(App*, const std::string& t) asm("__wrap__ZN3App4openERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+void recordOpen(const std::string& t) asm("__wrap__Z4openRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
 void recordDesktop(App*) asm("__wrap__ZN3App7desktopEv");
 void recordBuild(App*) asm("__wrap__ZN3App5buildEv");
 void recordPlay(App*, const std::string& p) { calls.push_back("play " + p); }
-void recordOpen(App*, const std::string& t) { calls.push_back("open " + t); }
+void recordOpen(const std::string& t) { calls.push_back("open " + t); }
 void recordDesktop(App*) { calls.push_back("desktop"); }
 void recordBuild(App*) { calls.push_back("build"); }
 
