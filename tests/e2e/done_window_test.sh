@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The real installer in a real X server on its done screen, clicked with xdotool: Play starts the
+# launcher from its folder, the shortcut button writes the desktop entries (the desktop copy
+# marked trusted), and "Open the build folder" hands the folder to the opener. The opener and gio
+# are stand-ins on PATH; xdg-user-dir is the real one. Run with an X server of its own.
+# Usage: done_window_test.sh INSTALLER CLOSE_WINDOW
+set -u
+installer=$1 close_window=$2
+home=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+export HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
+unset GDK_SCALE
+mkdir -p "$home/bin" "$home/Desktop" "$home/.config/quorvane" "$home/game"
+echo 'XDG_DESKTOP_DIR="$HOME/Desktop"' > "$home/.config/user-dirs.dirs"
+printf '#!/bin/sh\necho "$#|$1" > "$HOME/opened.tmp"; mv "$HOME/opened.tmp" "$HOME/opened"\n' > "$home/bin/xdg-open"
+printf '#!/bin/sh\necho "$@" >> "$HOME/gio"\n' > "$home/bin/gio"
+chmod 755 "$home/bin/xdg-open" "$home/bin/gio"
+touch "$home/game/disc.iso" "$home/game/patch.exe"
+printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$home/.config/quorvane/test-verge-recomp.json"
+
+# A build that is already there: the installer opens on the done screen.
+build=$home/root/test-verge-recomp
+mkdir -p "$build"
+launcher="$build/Test Verge (recomp).sh"
+printf '{ pwd; echo "$QUORVANE"; } > "$HOME/played.tmp"; mv "$HOME/played.tmp" "$HOME/played"\n' > "$launcher"
+chmod 755 "$launcher"
+
+"$installer" &
+pid=$!
+win=
+for _ in $(seq 300); do
+  win=$(xdotool search --name "^Test Verge" 2>/dev/null | head -n1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window appeared"
+
+# Clicks at (x, y) in the window until `file` exists: a click before the first frame is drawn
+# meets no button.
+click_until() {
+  local x=$1 y=$2 file=$3
+  for _ in $(seq 30); do
+    xdotool mousemove --window "$win" "$x" "$y" click 1
+    for _ in $(seq 10); do [ -e "$file" ] && return 0; sleep 0.1; done
+  done
+  fail "no $file after clicking at $x,$y"
+}
+
+click_until 100 220 "$home/played"  # the launcher's Play button
+[ "$(cat "$home/played")" = "$build"$'\n'1 ] || fail "the launcher ran as: $(cat "$home/played")"
+
+entry=test-verge-recomp-test-verge-recomp.desktop
+click_until 700 215 "$home/Desktop/$entry"  # "Add shortcuts to the desktop"
+for _ in $(seq 50); do [ -s "$home/gio" ] && break; sleep 0.1; done
+cmp -s "$home/Desktop/$entry" "$home/.local/share/applications/$entry" || fail "the two entries differ"
+grep -qxF "Exec=\"$launcher\"" "$home/Desktop/$entry" || fail "entry: $(cat "$home/Desktop/$entry")"
+[ "$(cat "$home/gio")" = "set $home/Desktop/$entry metadata::trusted true" ] || fail "gio: $(cat "$home/gio")"
+
+click_until 700 270 "$home/opened"  # "Open the build folder"
+[ "$(cat "$home/opened")" = "1|$build" ] || fail "the opener got: $(cat "$home/opened")"
+
+"$close_window" "$win" || fail "close request not sent"
+for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "still running after the close request"
+wait $pid; s=$?; pid=
+[ $s -eq 0 ] || fail "exit status $s"
+echo "done window test passed"
