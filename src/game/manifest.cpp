@@ -115,6 +115,34 @@ Failure decode(const json& v, const std::string& at, manifest& out) {
   });
 }
 
+// A path that names a folder below the build root on every system: not rooted ("/x", "\\x"), no
+// drive ("C:x"), no ".." element. The manifest is the same on every system, so both separators
+// count.
+bool staysInside(std::string_view p) {
+  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return false;
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) return false;
+  for (size_t from = 0; from <= p.size();) {
+    size_t to = p.find_first_of("/\\", from);
+    if (to == std::string_view::npos) to = p.size();
+    if (p.substr(from, to - from) == "..") return false;
+    from = to + 1;
+  }
+  return true;
+}
+
+// The folders a build fills are the repository's name and each source's dir under the build root;
+// neither may lead elsewhere.
+Failure checkFolders(const manifest& m) {
+  std::string name = m.name();
+  if (name == "." || !staysInside(name))
+    return Error{"repo: its name \"" + name + "\" is not a folder inside the build root"};
+  for (size_t i = 0; i < m.Sources.size(); ++i)
+    if (!staysInside(m.Sources[i].Dir))
+      return Error{"sources[" + std::to_string(i) + "].dir: \"" + m.Sources[i].Dir +
+                   "\" is not a folder inside the build root"};
+  return {};
+}
+
 }  // namespace
 
 Result<manifest> loadManifest(std::string_view b) {
@@ -126,6 +154,7 @@ Result<manifest> loadManifest(std::string_view b) {
   }
   manifest m;
   if (auto e = decode(j, "", m)) return std::unexpected(*e);
+  if (auto e = checkFolders(m)) return std::unexpected(*e);
   return m;
 }
 

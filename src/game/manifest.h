@@ -45,7 +45,9 @@ struct manifest {
   std::pair<std::string, std::string> findGame() const;
 };
 
-// Decodes launcher.json; the error is the JSON reader's, unwrapped.
+// Decodes launcher.json; the error is the JSON reader's, unwrapped. A manifest whose repository
+// name or source folder would lead out of the build root (absolute, a drive, "..", or the name
+// "." or "/") is refused, the error naming the key.
 Result<manifest> loadManifest(std::string_view b);
 
 // The entry of a table keyed by system name for the running system (even an empty one), else the

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up paths that end before the window: the usage, and the fatal stop of a broken manifest.
-# Usage: startup_test.sh INSTALLER BROKEN_INSTALLER
+# Usage: startup_test.sh INSTALLER BROKEN_INSTALLER ESCAPING_INSTALLER
 set -u
-installer=$1 broken=$2
+installer=$1 broken=$2 escaping=$3
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -24,4 +24,10 @@ grep -q "^launcher.json: " "$home/err" || fail "stderr: $(cat "$home/err")"
 log=$home/.config/quorvane/launcher.log
 grep -q " start $broken " "$log" || fail "no start line: $(cat "$log")"
 grep -q " stopped: launcher.json: " "$log" || fail "no stop line: $(cat "$log")"
+# A manifest whose source would be unpacked outside the build root stops start-up the same way.
+SDL_VIDEODRIVER=dummy timeout 20 "$escaping" 2>"$home/err"; s=$?
+[ $s -eq 1 ] || fail "escaping manifest exit status $s"
+grep -qF 'launcher.json: sources[0].dir: "../tools" is not a folder inside the build root' "$home/err" ||
+  fail "stderr: $(cat "$home/err")"
+grep -qF " stopped: launcher.json: sources[0].dir: " "$log" || fail "no stop line: $(cat "$log")"
 echo "startup test passed"

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "base/embedded.h"
 #include "game/manifest.h"
 
@@ -57,7 +59,7 @@ TEST(LoadManifest, KeysIgnoreLetterCase) {
 
 // System names are data: kept as written, so "Windows" is not the Windows entry.
 TEST(LoadManifest, SystemKeysKeepTheirCase) {
-  manifest m = load(R"({"note": {"Windows": "x", "default": "d"}, "setup": {"LINUX": ["a"]}})");
+  manifest m = load(R"({"repo": "o/p", "note": {"Windows": "x", "default": "d"}, "setup": {"LINUX": ["a"]}})");
   EXPECT_EQ(m.Note.count("Windows"), 1u);
   EXPECT_EQ(perOS(m.Note, "windows"), "d");
   EXPECT_EQ(perOS(m.Setup, "linux"), strings{});
@@ -84,11 +86,64 @@ TEST(LoadManifest, UnknownKeysAndNullLeaveFieldsEmpty) {
   EXPECT_EQ(m.Setup.at("default"), (strings{"sh", ""}));
   EXPECT_TRUE(m.Choices.empty());
 
-  for (const char* empty : {"{}", "null", " { } "}) {
+  for (const char* empty : {R"({"repo": "o/p"})", R"({"repo": "o/p", "title": null})", R"( { "REPO" : "o/p" } )"}) {
     manifest e = load(empty);
     EXPECT_EQ(e.Title, "") << empty;
     EXPECT_TRUE(e.Game.Files.empty()) << empty;
     EXPECT_TRUE(e.Setup.empty()) << empty;
+  }
+  // Without a repository there is no build folder: its name would be "." (below).
+  for (const char* empty : {"{}", "null", " { } "}) {
+    auto e = loadManifest(empty);
+    ASSERT_FALSE(e.has_value()) << empty;
+    EXPECT_EQ(e.error().text, "repo: its name \".\" is not a folder inside the build root") << empty;
+  }
+}
+
+// The build fills the folder named for the repository and each source's dir under the build root:
+// a manifest that would lead a build anywhere else is refused, on every system alike.
+TEST(LoadManifest, FoldersStayInsideTheBuildRoot) {
+  const struct {
+    const char* repo;
+    const char* dir;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"o/p", "tools", ""},
+      {"o/p", "a/b\\c", ""},
+      {"o/p", "", ""},
+      {"o/p", ".", ""},
+      {"o/p", "..tools", ""},
+      {"o/p", "tools..", ""},
+      {"o/p.", "x", ""},
+      {"o/p", "..", R"(sources[1].dir: ".." is not a folder inside the build root)"},
+      {"o/p", "../x", R"(sources[1].dir: "../x" is not a folder inside the build root)"},
+      {"o/p", "a/../../x", R"(sources[1].dir: "a/../../x" is not a folder inside the build root)"},
+      {"o/p", "a\\..", R"(sources[1].dir: "a\.." is not a folder inside the build root)"},
+      {"o/p", "/etc", R"(sources[1].dir: "/etc" is not a folder inside the build root)"},
+      {"o/p", "\\\\host\\share", R"(sources[1].dir: "\\host\share" is not a folder inside the build root)"},
+      {"o/p", "C:\\Windows", R"(sources[1].dir: "C:\Windows" is not a folder inside the build root)"},
+      {"o/p", "c:tools", R"(sources[1].dir: "c:tools" is not a folder inside the build root)"},
+      {"o/..", "x", R"(repo: its name ".." is not a folder inside the build root)"},
+      {"o/../", "x", R"(repo: its name ".." is not a folder inside the build root)"},
+      {"o/.", "x", R"(repo: its name "." is not a folder inside the build root)"},
+      {".", "x", R"(repo: its name "." is not a folder inside the build root)"},
+      {"", "x", R"(repo: its name "." is not a folder inside the build root)"},
+      {"/", "x", R"(repo: its name "/" is not a folder inside the build root)"},
+      {"//", "x", R"(repo: its name "/" is not a folder inside the build root)"},
+      {"o/..\\..", "x", R"(repo: its name "..\.." is not a folder inside the build root)"},
+      {"o/\\evil", "x", R"(repo: its name "\evil" is not a folder inside the build root)"},
+      {"o/C:", "x", R"(repo: its name "C:" is not a folder inside the build root)"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json j = {{"repo", c.repo},
+                        {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}}, {{"repo", "o/u"}, {"dir", c.dir}}}}};
+    auto m = loadManifest(j.dump());
+    if (*c.error == '\0') {
+      EXPECT_TRUE(m.has_value()) << c.repo << " " << c.dir << ": " << (m ? "" : m.error().text);
+    } else {
+      ASSERT_FALSE(m.has_value()) << c.repo << " " << c.dir;
+      EXPECT_EQ(m.error().text, c.error);
+    }
   }
 }
 
