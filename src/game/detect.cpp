@@ -15,8 +15,15 @@
 
 namespace {
 
+// Latin-1, so that every byte is a character: a library path that is not UTF-8 still matches.
+RE2::Options bytewise() {
+  RE2::Options o;
+  o.set_encoding(RE2::Options::EncodingLatin1);
+  return o;
+}
+
 // The key "path" and its value in a libraryfolders.vdf, at any depth.
-const RE2 vdfPath(R"re("path"\s+"([^"]+)")re");
+const RE2 vdfPath(R"re("path"\s+"([^"]+)")re", bytewise());
 
 bool isSeparator(char c) { return c == '/' || (windows && c == '\\'); }
 
@@ -126,9 +133,15 @@ std::vector<std::string> steamLibraries() {
     out.push_back(c);
     std::string text;
     if (!readFile(join(join(c, "steamapps"), "libraryfolders.vdf"), text)) continue;
-    re2::StringPiece rest(text);
-    std::string value;
-    while (RE2::FindAndConsume(&rest, vdfPath, &value)) out.push_back(unescape(value));
+    for (std::string& lib : libraryPaths(text)) out.push_back(std::move(lib));
   }
+  return out;
+}
+
+std::vector<std::string> libraryPaths(std::string_view vdf) {
+  std::vector<std::string> out;
+  re2::StringPiece rest(vdf.data(), vdf.size());
+  std::string value;
+  while (RE2::FindAndConsume(&rest, vdfPath, &value)) out.push_back(unescape(value));
   return out;
 }

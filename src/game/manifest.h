@@ -63,5 +63,8 @@ bool hasFile(const std::string& dir, const std::string& f);
 // File-path glob match of one name: "*", "?", "[a-z]", "[^...]"; a malformed pattern matches nothing.
 bool globMatch(std::string_view pattern, std::string_view name);
 std::vector<std::string> steamLibraries();
+// The folders a libraryfolders.vdf lists: every "path" value, byte for byte, a doubled backslash
+// made single.
+std::vector<std::string> libraryPaths(std::string_view vdf);
 bool isDir(const std::string& p);
 bool fileExists(const std::string& p);

@@ -197,6 +197,27 @@ TEST_F(SteamHome, PathValues) {
   EXPECT_EQ(steamLibraries(), want);
 }
 
+// A Linux folder name is bytes: a library whose path is not UTF-8 is found all the same.
+TEST_F(SteamHome, LibraryPathsThatAreNotUTF8) {
+  const char* names[] = {
+      "Spiele \xe9t\xe9",           // Latin-1
+      "\xff\xfe lib",               // bytes UTF-8 never holds
+      "cut \xc3",                   // a character cut short
+      "Biblioth\xc3\xa8que",         // UTF-8, for comparison
+  };
+  for (const char* name : names) {
+    std::string lib = at(std::string("drive/") + name);
+    std::string g = install(lib, "Cobalt Verge");
+    vdf("\"libraryfolders\" { \"1\" { \"path\" \"" + lib + "\" \"label\" \"\" } }");
+    EXPECT_EQ(libraryPaths("\"path\" \"" + lib + "\""), strings{lib}) << name;
+    EXPECT_EQ(steamLibraries(), (strings{link, lib, steam, lib})) << name;
+    EXPECT_EQ(game({"*.iso"}, "Cobalt Verge").findGame(), (found{g, "Found in your Steam library"})) << name;
+    fs::remove_all(lib);
+  }
+  // Every byte but the quote belongs to the value, a NUL among them.
+  EXPECT_EQ(libraryPaths(std::string("\"path\" \"a\0\x01\x80" "b\"", 14)), strings{std::string("a\0\x01\x80" "b", 5)});
+}
+
 TEST_F(SteamHome, CandidatesInOrder) {
   fs::remove(t.path() / ".steam/steam");
   const char* places[] = {
