@@ -67,6 +67,8 @@ struct App : gfx::Game {
   std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
   screen taskbarScr = startScreen;  // the screen when the taskbar was last told
+  std::string offerTag, offerLabel;  // the header's update offer, as last measured
+  double offerWidth = 0;
 
   // Shared with the background tasks: read and written only while holding mu.
   std::mutex mu;

@@ -3,11 +3,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_keys.h"
+#include "base/utf8.h"
 #include "sources/host.h"
 #include "sources/http.h"
-#include "base/json_keys.h"
 
 namespace {
+
+// Five releases take a few kilobytes; an answer past this is no release list.
+constexpr size_t longestList = 1 << 20;
+
+// A tag the header can show on one line: 1 to 64 characters, none of them a control character.
+bool showable(std::string_view tag) {
+  if (tag.empty()) return false;
+  size_t chars = 0;
+  for (size_t i = 0; i < tag.size(); ++chars) {
+    char32_t c = nextChar(tag, i, false);
+    if (chars == 64 || c < 0x20 || (c >= 0x7f && c <= 0x9f)) return false;
+  }
+  return true;
+}
 
 // A text key of a release: missing or null reads as empty, another type spoils the list.
 bool readText(const nlohmann::json& release, std::string_view key, std::string& out) {
@@ -24,15 +39,19 @@ offer latest(const std::string& repo, std::string_view version) {
   http::Request r{.url = apiAddress() + "/repos/" + repo + "/releases?per_page=5",
                   .timeout = std::chrono::seconds(5)};
   std::string body;
-  bool ok = false;
+  bool ok = false, tooLong = false;
   http::get(
       r, [&](const http::Head& h) { return ok = h.status == 200; },
       [&](std::string_view b) -> Failure {
+        if (body.size() + b.size() > longestList) {
+          tooLong = true;
+          return Error{"the release list is longer than it can be"};
+        }
         body.append(b);
         return {};
       });
   // A body that breaks off is used as far as it came; newer finds it is no list.
-  if (!ok) return {};
+  if (!ok || tooLong) return {};
   return newer(body, version);
 }
 
@@ -56,7 +75,7 @@ offer newer(std::string_view list, std::string_view version) {
   }
   for (const release& rel : releases) {
     if (rel.Draft) continue;
-    if (rel.Tag == version) return {};
+    if (rel.Tag == version || !showable(rel.Tag)) return {};
     // The address goes to the system's opener: only a web page is handed on.
     if (!rel.URL.starts_with("https://")) return {};
     return {rel.Tag, rel.URL};

@@ -68,9 +68,13 @@ void App::Draw(gfx::Image& dst) {
   {
     std::scoped_lock lock(mu);
     if (!newTag.empty()) {
-      std::string label = newTag + " is out: download";
-      double w = width(label, 15, regular);
-      button(dst, layout::right - (w + 32), 50, w + 32, 30, label, false, true, [url = newURL] { open(url); });
+      if (offerTag != newTag) {  // measured once per tag, not on every frame
+        offerTag = newTag;
+        offerLabel = newTag + " is out: download";
+        offerWidth = width(offerLabel, 15, regular);
+      }
+      double w = offerWidth;
+      button(dst, layout::right - (w + 32), 50, w + 32, 30, offerLabel, false, true, [url = newURL] { open(url); });
     }
     switch (scr) {
       case startScreen: drawStart(dst); break;

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "fake_host.h"
 #include "sources/release.h"
 
@@ -62,6 +64,37 @@ TEST(Newer, Table) {
   for (const auto& c : cases) EXPECT_EQ(newer(c.list, running).tag, c.tag) << c.what;
   offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
   EXPECT_EQ(o.url, "https://example.com/r/v9");
+}
+
+// The header shows the tag on one line: a tag that cannot be shown so offers nothing.
+TEST(Newer, TagsTheHeaderCanShow) {
+  std::string e64;
+  for (int i = 0; i < 64; ++i) e64 += "\xc3\xa9";
+  const struct {
+    const char* what;
+    std::string tag;
+    bool offered;
+  } cases[] = {
+      {"no tag", "", false},
+      {"64 characters", std::string(64, 'v'), true},
+      {"65 characters", std::string(65, 'v'), false},
+      {"64 two-byte characters", e64, true},
+      {"65 two-byte characters", e64 + "\xc3\xa9", false},
+      {"a megabyte", std::string(1 << 20, 'v'), false},
+      {"a line feed", "v1\nv2", false},
+      {"a tab", "v1\tbeta", false},
+      {"an escape", "v1\x1b[31m", false},
+      {"a delete", "v1\x7f", false},
+      {"a C1 control", "v1\xc2\x85", false},
+      {"a NUL", std::string("v1\0", 3), false},
+      {"other Unicode", "v1.0-\xce\xb2\xe2\x80\x94rc", true},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json list = nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", "https://example.com/r"}}});
+    offer o = newer(list.dump(), running);
+    EXPECT_EQ(o.tag, c.offered ? c.tag : "") << c.what;
+    EXPECT_EQ(o.url, c.offered ? "https://example.com/r" : "") << c.what;
+  }
 }
 
 TEST(Newer, ReleaseListsOfTheCodeHost) {
@@ -130,6 +163,22 @@ TEST(Latest, FailuresOfferNothing) {
   tls.releases("owner/project", good);
   tls.point();
   EXPECT_EQ(latest("owner/project", running).tag, "");
+}
+
+// Five releases fit in a few kilobytes: past 1 MB the answer is read no further.
+TEST(Latest, AnswersPastAMegabyteOfferNothing) {
+  const size_t limit = 1 << 20;
+  const std::string good = list({release("v9")});
+  const struct {
+    size_t size;
+    bool offered;
+  } cases[] = {{limit - 1, true}, {limit, true}, {limit + 1, false}, {64 * limit, false}};
+  for (const auto& c : cases) {
+    fake::Host host;
+    host.releases("owner/project", good + std::string(c.size - good.size(), ' '));
+    host.point();
+    EXPECT_EQ(latest("owner/project", running).tag, c.offered ? "v9" : "") << c.size;
+  }
 }
 
 TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {

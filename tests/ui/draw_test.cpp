@@ -66,6 +66,17 @@ TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
   EXPECT_EQ(r.maxY, 80);
 }
 
+// The offer's label is measured once per tag: a later tag gets its own width.
+TEST_F(Drawn, UpdateOfferFollowsTheTag) {
+  for (const char* tag : {"v0.2.0", "v0.2.0-beta.12+build.3456", "v0.2.0"}) {
+    a->newTag = tag;
+    draw(1);
+    ASSERT_FALSE(a->nextHits.empty()) << tag;
+    double w = a->width(std::string(tag) + " is out: download", 15, regular);
+    EXPECT_EQ(a->nextHits[0].r.minX, int(864 - (w + 32))) << tag;
+  }
+}
+
 TEST_F(Drawn, MessageLineIsShortenedToTheWindow) {
   a->msg = std::string(400, 'w');
   auto img = draw(1);
