@@ -130,9 +130,14 @@ struct App : gfx::Game {
   void drawDone(gfx::Image& dst);
   void drawFail(gfx::Image& dst);
 
-  // Choosing folders and targets.
+  // Choosing folders and targets. pickFolder opens a folder dialog titled `heading` and returns
+  // at once; `then` runs on the frame loop, through `later`, and only when a folder was chosen.
   void chooseGame();
   void chooseRoot();
+  void pickFolder(std::string heading, std::function<void(std::string)> then);
+  // Runs `apply`, a picked folder's change of `st`, now, or once a build's screens are left.
+  void takeFolder(std::function<void()> apply);
+  void toggle(const std::string& id);
 
   // The build run.
   // The build run: out, setReason and finish act for `run`, and on the shared fields only while
