@@ -34,6 +34,7 @@ enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, c
 struct rectangle {
   int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
   bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
+  friend bool operator==(const rectangle&, const rectangle&) = default;
 };
 
 struct hit {
@@ -121,6 +122,8 @@ struct App : gfx::Game {
   void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
               bool primary, bool on, std::function<void()> fn);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
+  // The pointer in whole logical units, as buttons and tiles test it against their rectangles.
+  std::pair<int, int> pointer() const;
 
   // The screens, drawn while Draw holds mu: nothing they call may take it.
   void drawHeader(gfx::Image& dst);

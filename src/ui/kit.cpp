@@ -167,6 +167,11 @@ void App::round(gfx::Image& dst, double x, double y, double w, double h, double 
 
 void App::dot(gfx::Image& dst, double x, double y, gfx::Color c) { circle(dst.cr(), x * k, y * k, 5 * k, c); }
 
+std::pair<int, int> App::pointer() const {
+  auto [cx, cy] = gfx::CursorPosition();
+  return {int(std::trunc(cx) / k), int(std::trunc(cy) / k)};
+}
+
 void App::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
                  bool primary, bool on, std::function<void()> fn) {
   gfx::Color fill = primary ? accent : edge, fg = primary ? white : ink;
@@ -177,13 +182,9 @@ void App::button(gfx::Image& dst, double x, double y, double w, double h, std::s
   if (!on) {
     fill = panel;
     fg = dim;
-  } else {
-    auto [cx, cy] = gfx::CursorPosition();
-    double px = std::trunc(std::trunc(cx) / k), py = std::trunc(std::trunc(cy) / k);
-    if (r.minX <= px && px < r.maxX && r.minY <= py && py < r.maxY) {
-      hover = true;
-      fill = lighten(fill, 24);
-    }
+  } else if (auto [px, py] = pointer(); r.contains(px, py)) {
+    hover = true;
+    fill = lighten(fill, 24);
   }
   round(dst, x, y, w, h, 8, fill);
   const double size = h >= 50 ? 18 : 15;

@@ -15,7 +15,8 @@ struct Drawn : testing::Test {
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
-    a->scr = startScreen;
+    // No screen below the header: these tests look at the header and the message line alone.
+    a->scr = screen(5);
   }
   void TearDown() override { gfx::input() = {}; }
 
