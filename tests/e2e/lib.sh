@@ -1,0 +1,49 @@
+# Sourced by the end-to-end scripts that drive the installer's window. They define `fail`, and
+# `pid` (the installer's) and `close_window` (the program) where they close windows.
+
+# serve_test_game DIR FAKE_HOST COMMIT SETUP_SH: the fake code host serving the test game's two
+# archives, made as the code host makes them (one top folder "name-ref/"). Builds the site under
+# DIR, starts the host, and sets `server` (its pid, for the caller's trap) and `web` (its address).
+serve_test_game() {
+  local dir=$1 fake_host=$2 commit=$3 setup=$4
+  local tools_ref=0123456789abcdef0123456789abcdef01234567
+  archive() {  # repo ref: zips $dir/src/<name>-<ref> into the host's folder
+    local name=${1#*/} to=$dir/site/$1/archive
+    mkdir -p "$to"
+    (cd "$dir/src" && zip -qr "$to/$2.zip" "$name-$2") || fail "cannot make the archive of $1"
+  }
+  mkdir -p "$dir/src/test-verge-recomp-$commit" "$dir/src/test-tools-$tools_ref/bin"
+  cp "$setup" "$dir/src/test-verge-recomp-$commit/setup.sh"
+  printf 'echo tool\n' > "$dir/src/test-tools-$tools_ref/bin/tool.sh"
+  chmod 755 "$dir/src/test-tools-$tools_ref/bin/tool.sh"
+  archive quorvane/test-verge-recomp "$commit"
+  archive quorvane/test-tools "$tools_ref"
+
+  # The host runs until its standard input closes, which fd 3 holds open for the script's life.
+  mkfifo "$dir/hold"
+  "$fake_host" "$dir/site" < "$dir/hold" > "$dir/web" &
+  server=$!
+  exec 3> "$dir/hold"
+  for _ in $(seq 300); do [ -s "$dir/web" ] && break; sleep 0.1; done
+  web=$(head -n1 "$dir/web")
+  [ -n "$web" ] || fail "no fake host"
+}
+
+# window TITLE_PATTERN: waits until the installer's window is there; prints its id. (A build puts
+# its progress before the title.)
+window() {
+  for _ in $(seq 300); do
+    w=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.1
+  done
+}
+
+# close_installer WINDOW: closes the window and waits for the installer to end with status 0.
+close_installer() {
+  "$close_window" "$1" || fail "close request not sent"
+  for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && fail "still running after the close request"
+  wait $pid; local s=$?; pid=
+  [ $s -eq 0 ] || fail "exit status $s"
+}
