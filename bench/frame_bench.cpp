@@ -1,14 +1,20 @@
 // The drawing kit's costs: a header frame with a dozen texts and shapes at scale 1 and 2, the
 // width of a short text, and shortening a 5,000-character line, beside shortening it with one
-// measurement per step.
+// measurement per step; and whole frames (header and screen, as Draw paints them) of the start
+// screen, with the game found and not found under a five-line note, and of the choose screen
+// with seven targets, at scale 1 and 2.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "gfx/text.h"
 #include "app/app.h"
 #include "base/embedded.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -107,6 +113,108 @@ void BM_FitLongLineStepByStep(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fitStepByStep(*app, line, 12, mono, 796));
 }
 BENCHMARK(BM_FitLongLineStepByStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Five lines of a start screen's note at its width.
+const std::string fiveLineNote =
+    "Choose the folder that holds the game's disc images (.iso) and its patch program. The first build takes 20 to "
+    "40 minutes and needs about 12 GB of free disk space and 8 GB of memory. The setup installs the tools it needs "
+    "when they are missing: Git, CMake, Ninja, LLVM and Python. Later builds reuse what the first one fetched and "
+    "take a few minutes. Nothing of the game leaves your computer; the recomp's source comes from its code host at "
+    "the revision of this installer, and the build folder can be removed at any time.";
+
+void BM_WrapNote(benchmark::State& state) {
+  auto app = makeApp(1);
+  for (auto _ : state) benchmark::DoNotOptimize(app->wrap(fiveLineNote, 15, regular, 828));
+}
+BENCHMARK(BM_WrapNote)->Unit(benchmark::kMicrosecond);
+
+// One measurement per word (the note has one paragraph and plain spaces): what the estimate from
+// one shaping replaces.
+std::vector<std::string> wrapWordByWord(App& app, const std::string& s, double size, int kind, double w) {
+  std::vector<std::string> out;
+  std::string line;
+  for (std::size_t from = 0; from < s.size();) {
+    std::size_t to = std::min(s.find(' ', from), s.size());
+    std::string word = s.substr(from, to - from);
+    from = to + 1;
+    if (!line.empty() && app.width(line + " " + word, size, kind) > w) {
+      out.push_back(line);
+      line = word;
+    } else {
+      line = line.empty() ? word : line + " " + word;
+    }
+  }
+  out.push_back(line);
+  return out;
+}
+
+void BM_WrapNoteWordByWord(benchmark::State& state) {
+  auto app = makeApp(1);
+  if (wrapWordByWord(*app, fiveLineNote, 15, regular, 828) != app->wrap(fiveLineNote, 15, regular, 828))
+    state.SkipWithError("not the same lines");
+  for (auto _ : state) benchmark::DoNotOptimize(wrapWordByWord(*app, fiveLineNote, 15, regular, 828));
+}
+BENCHMARK(BM_WrapNoteWordByWord)->Unit(benchmark::kMicrosecond);
+
+// The test game's App at scale k, with a game folder that holds the game (removed at the end).
+struct GameApp {
+  std::unique_ptr<App> app;
+  fs::path game;
+
+  explicit GameApp(double k) : app(makeApp(k)) {
+    app->m = *loadManifest(*gameFS("game/launcher.json"));
+    app->st.Root = "/home/player/recomp";
+    char tmpl[] = "/tmp/frame-bench-XXXXXX";
+    game = fs::path(mkdtemp(tmpl)) / "steamapps" / "common" / "Test Verge";
+    fs::create_directories(game);
+    std::ofstream(game / "disc.iso");
+    std::ofstream(game / "patch.exe");
+    gfx::input() = {};
+    gfx::input().scale = k;
+  }
+  ~GameApp() {
+    std::error_code ec;
+    fs::remove_all(game.parent_path().parent_path().parent_path(), ec);
+  }
+};
+
+// Draw, from the first frame's faces on, as the loop calls it.
+void drawFrames(benchmark::State& state, App& app) {
+  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  app.Draw(img);
+  for (auto _ : state) {
+    app.Draw(img);
+    cairo_surface_flush(img.surface());
+  }
+}
+
+void BM_StartScreen(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  app.m.Note = {{"default", fiveLineNote}};
+  if (app.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5) state.SkipWithError("the note is not five lines");
+  if (state.range(1)) {
+    app.st.Game = g.game.string();
+    app.found = "Found in your Steam library";
+  }
+  drawFrames(state, app);
+}
+BENCHMARK(BM_StartScreen)->ArgNames({"scale", "found"})->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+void BM_ChooseScreen(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  const char* targets[] = {"Undertow", "Cobalt Verge", "Cobalt Verge: The Deep", "Harbour Lights", "Ninefold",
+                           "Saltmarsh", "The Lantern Keeper"};
+  app.m.Choices.clear();
+  for (int i = 0; i < 7; ++i)
+    app.m.Choices.push_back({"t" + std::to_string(i), targets[i], i % 3 == 2 ? "" : "About 15 minutes, once"});
+  app.st.Picked = {"t0", "t4"};
+  app.st.Game = g.game.string();
+  app.scr = chooseScreen;
+  drawFrames(state, app);
+}
+BENCHMARK(BM_ChooseScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

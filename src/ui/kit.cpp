@@ -70,25 +70,44 @@ double App::width(std::string_view s, double size, int kind) {
   return double(advance(f, s)) * f.unit() / k;
 }
 
+// Breaking a paragraph word by word measures the line again for every word it adds: a five-line
+// note shapes its text a hundred times a frame. Widths only grow as words are added, so the words
+// of each line are estimated from one shaping of the whole paragraph and settled by a few exact
+// measurements around the estimate, which give the same lines.
 std::vector<std::string> App::wrap(std::string_view s, double size, int kind, double w) {
   std::vector<std::string> out;
+  Face& f = *face(size, kind);
   for (std::size_t from = 0;;) {
     std::size_t nl = s.find('\n', from);
-    std::string line;
+    // The paragraph's words joined by single spaces, and where each starts and ends in that.
+    std::string joined;
+    std::vector<std::size_t> starts, ends;
     for (std::string_view word : words(s.substr(from, nl == std::string_view::npos ? nl : nl - from))) {
-      if (line.empty()) {
-        line = word;
-        continue;
-      }
-      std::string joined = line + " " + std::string(word);
-      if (width(joined, size, kind) > w) {
-        out.push_back(std::move(line));
-        line = word;
-      } else {
-        line = std::move(joined);
-      }
+      if (!joined.empty()) joined += ' ';
+      starts.push_back(joined.size());
+      joined += word;
+      ends.push_back(joined.size());
     }
-    out.push_back(std::move(line));
+    if (joined.empty()) out.emplace_back();
+
+    // upTo[i]: the advance of the joined text's first i bytes, at each code point's start.
+    std::vector<std::int64_t> upTo(joined.size() + 1, 0);
+    if (!joined.empty()) {
+      const std::vector<std::size_t> cps = codePoints(joined);
+      const std::vector<std::int32_t> adv = codePointAdvances(f, joined);
+      for (std::size_t i = 0; i < adv.size(); ++i) upTo[cps[i + 1]] = upTo[cps[i]] + adv[i];
+    }
+    auto line = [&](std::size_t a, std::size_t b) { return std::string_view(joined).substr(starts[a], ends[b - 1] - starts[a]); };
+    auto fits = [&](std::size_t a, std::size_t b) { return width(line(a, b), size, kind) <= w; };
+    const std::size_t n = starts.size();
+    for (std::size_t a = 0; a < n;) {
+      std::size_t b = a + 1;  // one past the line's last word; the first word always stands
+      while (b < n && double(upTo[ends[b]] - upTo[starts[a]]) * f.unit() / k <= w) ++b;
+      while (b < n && fits(a, b + 1)) ++b;
+      while (b > a + 1 && !fits(a, b)) --b;
+      out.emplace_back(line(a, b));
+      a = b;
+    }
     if (nl == std::string_view::npos) return out;
     from = nl + 1;
   }

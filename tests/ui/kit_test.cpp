@@ -88,6 +88,36 @@ std::string referenceFit(App& app, std::string_view s, double size, int kind, do
   return cur;
 }
 
+// Wrapping exactly as written: the line with the next word measured for every word.
+std::vector<std::string> referenceWrap(App& app, std::string_view s, double size, int kind, double w) {
+  std::vector<std::string> out;
+  std::string line, word;
+  auto flushWord = [&] {
+    if (word.empty()) return;
+    if (!line.empty() && app.width(line + " " + word, size, kind) > w) {
+      out.push_back(line);
+      line = word;
+    } else {
+      line = line.empty() ? word : line + " " + word;
+    }
+    word.clear();
+  };
+  for (char c : s) {
+    if (c == '\n') {
+      flushWord();
+      out.push_back(line);
+      line.clear();
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      flushWord();
+    } else {
+      word += c;
+    }
+  }
+  flushWord();
+  out.push_back(line);
+  return out;
+}
+
 // The box holding every pixel of the image region that differs from `back`; empty when none does.
 struct Box {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
@@ -266,6 +296,26 @@ TEST(Wrap, EveryLineIsFullAndFits) {
         std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
         EXPECT_GT(app->width(l + " " + next, 15, regular), w) << l << " | " << next;
       }
+    }
+  }
+}
+
+TEST(Wrap, SameAsOneMeasurementPerWord) {
+  const std::vector<std::string> alphabet = {
+      "a", "b", "e", "i", "l", "m", "o", "r", "s", "t", "w", "W", "M", "I", "T", "V", "A", "f", "0", "7",
+      " ", " ", " ", " ", "  ", "\t", "\n", "/", ".", "-", "(", ")", "é", "ñ", "ß", "€", "—", "ж", "λ", "fi", "ff"};
+  std::mt19937 rng(20261231);
+  for (double k : {1.0, 1.5, 2.0}) {
+    auto app = makeApp(k);
+    for (int i = 0; i < 120; ++i) {
+      const int len = std::uniform_int_distribution<int>(0, i % 10 == 0 ? 1500 : 200)(rng);
+      std::string s;
+      for (int j = 0; j < len; ++j) s += alphabet[rng() % alphabet.size()];
+      const int kind = int(rng() % 3);
+      const double size = 11 + rng() % 8;
+      const double w = std::uniform_real_distribution<double>(-10, 900)(rng);
+      EXPECT_EQ(app->wrap(s, size, kind, w), referenceWrap(*app, s, size, kind, w))
+          << "k " << k << " kind " << kind << " size " << size << " w " << w << " text " << s;
     }
   }
 }
