@@ -1,8 +1,6 @@
 // A whole build of the test game whose setup prints 200 MB, against the same setup run under
 // `script -q` into /dev/null, alternated in one run; prints the medians and the ratio.
 // Usage: build_bench [runs] [megabytes]
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +13,9 @@
 
 #include "start.h"
 #include "base/build_info.h"
+#include "env_var.h"
 #include "fake_host.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
@@ -44,15 +44,15 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   std::size_t mb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
-  fs::path dir = fs::temp_directory_path() / ("build-bench-" + std::to_string(::getpid()));
+  Scratch scratch("build-bench");
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "game");
   std::ofstream(dir / "game" / "disc.iso") << "iso";
   std::ofstream(dir / "game" / "patch.exe") << "exe";
   fs::path sample = dir / "output.txt";
   writeSample(sample, mb << 20);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  setenv("SAMPLE", sample.c_str(), 1);
+  EnvVar home("HOME", dir.string()), config("XDG_CONFIG_HOME", (dir / "config").string()),
+      samplePath("SAMPLE", sample.string());
 
   const std::string setup = "cat \"$SAMPLE\"\nprintf '#!/bin/sh\\n' > 'Test Verge (recomp).sh'\n";
   fake::Host host;
@@ -113,5 +113,4 @@ int main(int argc, char** argv) {
     std::printf("a frame's wait for mu during the builds: median %.1f us, 99th percentile %.1f us, "
                 "longest %.1f us (%zu frames)\n",
                 waits[waits.size() / 2], waits[waits.size() * 99 / 100], waits.back(), waits.size());
-  fs::remove_all(dir);
 }

@@ -2,7 +2,6 @@
 // pseudo terminal delivers the same bytes from a child that prints them (what a setup can reach).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
 #include "term/term.h"
 
 namespace {
@@ -92,16 +92,12 @@ std::size_t cleanAll(const std::string& s) {
 // The sample in a file, for a child to print.
 class SampleFile {
  public:
-  SampleFile()
-      : path_(std::filesystem::temp_directory_path() /
-              ("clean_bench_" + std::to_string(::getpid()) + ".txt")) {
-    std::ofstream(path_, std::ios::binary) << sample();
-  }
-  ~SampleFile() { std::filesystem::remove(path_); }
+  SampleFile() { std::ofstream(path_, std::ios::binary) << sample(); }
   std::string path() const { return path_.string(); }
 
  private:
-  std::filesystem::path path_;
+  Scratch dir_{"clean-bench"};
+  std::filesystem::path path_ = dir_ / "sample.txt";
 };
 
 // Reads what `cat` prints of the file through our pseudo terminal, 4096 bytes at a time; an

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/manifest.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -16,19 +17,13 @@ namespace {
 class Folder {
  public:
   explicit Folder(int n) {
-    char tmpl[] = "/tmp/detect-bench-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     for (int i = 0; i < n; ++i) std::ofstream(dir_ / ("Track " + std::to_string(i) + ".BIN"));
     std::ofstream(dir_ / "cvpatch.exe");
   }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string path() const { return dir_.string(); }
+  std::string path() const { return dir_.path().string(); }
 
  private:
-  fs::path dir_;
+  Scratch dir_{"detect-bench"};
 };
 
 void IsGame(benchmark::State& state) {

@@ -6,13 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "gfx/text.h"
-#include "app/app.h"
 #include "base/embedded.h"
+#include "gfx/text.h"
+#include "scratch.h"
+#include "start.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +24,7 @@ std::unique_ptr<App> makeApp(double k) {
   auto app = std::make_unique<App>();
   app->k = k;
   app->accent = rgb(0xd0342c);
-  const char* files[] = {"fonts/NotoSans-Regular.ttf", "fonts/NotoSans-Bold.ttf", "fonts/NotoSansMono-Regular.ttf"};
-  for (int i = 0; i < 3; ++i) app->srcs[i] = *loadFontSource(*gameFS(files[i]));
+  if (auto err = loadFonts(*app)) std::abort();
   return app;
 }
 
@@ -159,22 +160,17 @@ BENCHMARK(BM_WrapNoteWordByWord)->Unit(benchmark::kMicrosecond);
 // The test game's App at scale k, with a game folder that holds the game (removed at the end).
 struct GameApp {
   std::unique_ptr<App> app;
-  fs::path game;
+  Scratch steam{"frame-bench"};
+  fs::path game = steam / "steamapps" / "common" / "Test Verge";
 
   explicit GameApp(double k) : app(makeApp(k)) {
     app->m = *loadManifest(*gameFS("game/launcher.json"));
     app->st.Root = "/home/player/recomp";
-    char tmpl[] = "/tmp/frame-bench-XXXXXX";
-    game = fs::path(mkdtemp(tmpl)) / "steamapps" / "common" / "Test Verge";
     fs::create_directories(game);
     std::ofstream(game / "disc.iso");
     std::ofstream(game / "patch.exe");
     gfx::input() = {};
     gfx::input().scale = k;
-  }
-  ~GameApp() {
-    std::error_code ec;
-    fs::remove_all(game.parent_path().parent_path().parent_path(), ec);
   }
 };
 

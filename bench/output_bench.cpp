@@ -2,7 +2,6 @@
 // rate our pseudo terminal delivers the same bytes at (the ceiling), and how long a frame waits
 // for mu while out runs on another thread.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "run/build_run.h"
+#include "env_var.h"
+#include "scratch.h"
 #include "start.h"
 #include "term/term.h"
 
@@ -43,13 +44,8 @@ const std::string& sample() {
 }
 
 std::unique_ptr<App> makeApp() {
-  static fs::path home = [] {
-    fs::path h = fs::temp_directory_path() / ("output-bench-" + std::to_string(::getpid()));
-    fs::create_directories(h);
-    setenv("HOME", h.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", h.c_str(), 1);
-    return h;
-  }();
+  static Scratch home("output-bench");
+  static EnvVar homeVar("HOME", home.path().string()), config("XDG_CONFIG_HOME", home.path().string());
   auto app = newApp();
   if (!app) std::abort();
   return std::move(*app);
@@ -85,11 +81,12 @@ BENCHMARK(BM_OutOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The same bytes through our pseudo terminal from `cat`: what a setup can deliver at most.
 void BM_PtyRead(benchmark::State& state) {
-  fs::path file = fs::temp_directory_path() / ("output-bench-sample-" + std::to_string(::getpid()));
+  Scratch dir("output-bench-sample");
+  fs::path file = dir / "sample.txt";
   std::ofstream(file, std::ios::binary) << sample();
   std::vector<char> buf(4096);
   for (auto _ : state) {
-    auto proc = term::Start(fs::temp_directory_path(), "cat", {file.string()});
+    auto proc = term::Start(dir.path(), "cat", {file.string()});
     if (!proc) {
       state.SkipWithError(proc.error().text.c_str());
       break;
@@ -100,7 +97,6 @@ void BM_PtyRead(benchmark::State& state) {
     }
     (*proc)->Wait();
   }
-  fs::remove(file);
   state.SetBytesProcessed(std::int64_t(state.iterations() * sample().size()));
 }
 BENCHMARK(BM_PtyRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

@@ -1,5 +1,5 @@
-# The Windows build: the Win32-only units and their tests, cross-compiled with MinGW-w64 and run
-# under Wine (scripts/test-windows.sh).
+# The Windows build: the Win32 units, the shared units of base/ they stand on, and their tests,
+# cross-compiled with MinGW-w64 and run under Wine (scripts/test-windows.sh).
 enable_language(RC)
 
 # CreatePseudoConsole is declared only for Windows 10 1809 (NTDDI 0x0A000006) and later.
@@ -8,7 +8,8 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000006 WIN32_LEAN_
 # Without -static every program needs libwinpthread-1.dll and libstdc++ beside it.
 add_link_options(-static)
 
-add_library(installer_windows STATIC src/base/win32_windows.cpp src/term/start_windows.cpp
+add_library(installer_windows STATIC src/base/win32_windows.cpp src/base/env_windows.cpp
+  src/base/folders.cpp src/term/start_windows.cpp
   src/term/kill_windows.cpp src/term/command_windows.cpp src/term/command.cpp
   src/term/look_path_windows.cpp src/term/command_line_windows.cpp src/game/registry_windows.cpp
   src/app/alert_windows.cpp src/play/start_way_windows.cpp src/play/launch_windows.cpp
@@ -46,6 +47,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_
 function(windows_test name)
   cmake_parse_arguments(T "TTY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE installer_windows GTest::gtest_main ${T_LIBS})
   if(T_TTY)
     set_target_properties(${name} PROPERTIES
@@ -69,6 +71,7 @@ add_executable(fake_powershell tests/play/fake_powershell_windows.cpp)
 target_link_libraries(fake_powershell PRIVATE shell32)
 windows_test(play_windows_test SOURCES tests/play/play_windows_test.cpp)
 add_dependencies(play_windows_test fake_powershell)
+windows_test(env_test SOURCES tests/base/env_test.cpp)
 windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
 windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
 # The executable's resource: built into a test program that reads it back.

@@ -6,6 +6,7 @@
 
 #include "base/build_info.h"
 #include "base/embedded.h"
+#include "base/env.h"
 #include "base/files.h"
 #include "base/folders.h"
 #include "gfx/text.h"
@@ -41,6 +42,17 @@ constexpr const char* fontFiles[3] = {"fonts/NotoSans-Regular.ttf", "fonts/NotoS
 
 gfx::Color accentOf(std::string_view s) { return parseAccent(s).value_or(rgb(0xd0342c)); }
 
+Failure loadFonts(App& a) {
+  for (int kind = 0; kind < 3; ++kind) {
+    auto data = gameFS(fontFiles[kind]);
+    if (!data) return data.error();
+    auto src = loadFontSource(*data);
+    if (!src) return src.error();
+    a.srcs[kind] = std::move(*src);
+  }
+  return {};
+}
+
 Result<std::unique_ptr<App>> newApp() {
   auto bytes = gameFS("game/launcher.json");
   if (!bytes) return std::unexpected(bytes.error());
@@ -51,14 +63,8 @@ Result<std::unique_ptr<App>> newApp() {
   a->m = std::move(*m);
   a->accent = accentOf(a->m.Accent);
   a->title = a->m.Title + " \u2014 recomp installer " + std::string(version);
-  for (int kind = 0; kind < 3; ++kind) {
-    auto data = gameFS(fontFiles[kind]);
-    if (!data) return std::unexpected(data.error());
-    auto src = loadFontSource(*data);
-    if (!src) return std::unexpected(src.error());
-    a->srcs[kind] = std::move(*src);
-  }
-  setenv("QUORVANE", "1", 1);
+  if (auto err = loadFonts(*a)) return std::unexpected(*err);
+  setEnv("QUORVANE", "1");
 
   a->stPath = statePath(a->m.name());
   a->st.Root = (fs::path(home()) / "recomp").string();

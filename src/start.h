@@ -8,5 +8,8 @@
 // The manifest's accent text as a colour; the default red when it does not read as hexadecimal.
 gfx::Color accentOf(std::string_view s);
 
+// The compiled-in fonts into `a.srcs`, one per text kind.
+Failure loadFonts(App& a);
+
 // Builds the App from the compiled-in manifest and the saved state.
 Result<std::unique_ptr<App>> newApp();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/os.h"
 #include "game/expand_glob.h"
 
@@ -40,8 +41,7 @@ void App::findLaunchers() {
   for (std::string& p : expandGlob(repoDir(), m.Play)) {
     std::string base = fs::path(p).filename().string();
     size_t dot = base.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : base.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string ext = asciiLower(dot == std::string::npos ? "" : std::string_view(base).substr(dot));
     if (std::find(accepted.begin(), accepted.end(), ext) != accepted.end()) launchers.push_back(std::move(p));
   }
   std::sort(launchers.begin(), launchers.end());

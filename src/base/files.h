@@ -1,4 +1,4 @@
-// files.h: reading a whole file.
+// files.h: files as the program reads them.
 #pragma once
 #include <optional>
 #include <string>

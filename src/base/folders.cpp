@@ -1,17 +1,15 @@
 // folders.cpp: home, configuration and temporary folders from the environment.
 #include "base/folders.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "base/env.h"
 #include "base/os.h"
+#include "base/paths.h"
 
 namespace {
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+std::string env(const char* name) { return getEnv(name).value_or(""); }
 }  // namespace
 
 std::string home() {
@@ -22,12 +20,12 @@ std::string home() {
 std::string configDir() {
   if (windows) return env("AppData");
   if (std::string x = env("XDG_CONFIG_HOME"); !x.empty()) return x;
-  if (std::string h = env("HOME"); !h.empty()) return (std::filesystem::path(h) / ".config").string();
+  if (std::string h = env("HOME"); !h.empty()) return pathText(pathOf(h) / ".config");
   return {};
 }
 
 std::string tempDir() {
   std::error_code ec;
   auto p = std::filesystem::temp_directory_path(ec);
-  return ec ? (windows ? "." : "/tmp") : p.string();
+  return ec ? (windows ? "." : "/tmp") : pathText(p);
 }

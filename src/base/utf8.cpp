@@ -1,34 +1,47 @@
-// unicode.cpp: characters, their lower case and white space through utf8proc.
+// utf8.cpp: case and white space of characters through utf8proc, and the end of a text that a
+// later piece completes.
 #include "base/utf8.h"
 
 #include <utf8proc.h>
 
-char32_t nextChar(std::string_view s, size_t& i, bool fold) {
-  if (auto b = static_cast<unsigned char>(s[i]); b < 0x80) {  // most names, without a table
-    ++i;
-    return fold && b >= 'A' && b <= 'Z' ? b + 32 : b;
+char32_t lowerChar(char32_t c) {
+  if (c >= strayByte) return c;
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+char32_t upperChar(char32_t c) {
+  if (c >= strayByte) return c;
+  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+}
+
+std::size_t unfinishedChar(std::string_view s) {
+  for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    std::string_view tail = s.substr(s.size() - back);
+    if (continuationByte(tail[0])) continue;
+    utf8::lead l = utf8::leadOf(static_cast<unsigned char>(tail[0]));
+    if (l.len <= back) return 0;
+    // Only a second byte that the lead allows can still become a character.
+    if (back >= 2 && (static_cast<unsigned char>(tail[1]) < l.lo || static_cast<unsigned char>(tail[1]) > l.hi))
+      return 0;
+    return back;
   }
-  utf8proc_int32_t c;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                        static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-  if (n <= 0) return strayByte + static_cast<unsigned char>(s[i++]);
-  i += static_cast<size_t>(n);
-  return static_cast<char32_t>(fold ? utf8proc_tolower(c) : c);
+  return 0;
+}
+
+void appendChar(std::string& out, char32_t c) {
+  if (c >= strayByte) {
+    out += static_cast<char>(c - strayByte);
+    return;
+  }
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
 }
 
 std::string lower(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    char32_t c = nextChar(s, i, true);
-    if (c >= strayByte) {
-      out += static_cast<char>(c - strayByte);
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-  }
+  for (std::size_t i = 0; i < s.size();) appendChar(out, nextChar(s, i, true));
   return out;
 }
 

@@ -1,8 +1,5 @@
 // detect.cpp: recognising the game folder, and searching the registry and Steam libraries for it.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -11,6 +8,8 @@
 #include "game/glob.h"
 #include "game/manifest.h"
 #include "game/registry.h"
+#include "base/env.h"
+#include "base/files.h"
 #include "base/split.h"
 
 namespace {
@@ -28,7 +27,7 @@ const RE2 vdfPath(R"re("path"\s+"([^"]+)")re", bytewise());
 bool isSeparator(char c) { return c == '/' || (windows && c == '\\'); }
 
 // `rel` below `dir` as the system resolves it; a leading separator in `rel` stays below `dir`.
-std::string join(const std::string& dir, std::string_view rel) {
+std::string below(const std::string& dir, std::string_view rel) {
   std::string out = dir;
   if (!out.empty() && !isSeparator(out.back())) out += windows ? '\\' : '/';
   out += rel;
@@ -41,25 +40,14 @@ std::vector<std::string> steamCandidates() {
     return {regValue(R"(HKCU\Software\Valve\Steam\SteamPath)"),
             regValue(R"(HKLM\SOFTWARE\WOW6432Node\Valve\Steam\InstallPath)"),
             R"(C:\Program Files (x86)\Steam)"};
-  const char* h = std::getenv("HOME");
-  if (!h || !*h) return {};
-  std::string home = h;
-  return {join(home, ".steam/steam"),
-          join(home, ".steam/root"),
-          join(home, ".local/share/Steam"),
-          join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
-          join(home, ".var/app/com.valvesoftware.Steam/data/Steam"),
-          join(home, "snap/steam/common/.local/share/Steam")};
-}
-
-// Read through stdio: a stream would throw on a folder where the file should be.
-bool readFile(const std::string& p, std::string& out) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(p.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
-  return !std::ferror(f.get());
+  std::string home = getEnv("HOME").value_or("");
+  if (home.empty()) return {};
+  return {below(home, ".steam/steam"),
+          below(home, ".steam/root"),
+          below(home, ".local/share/Steam"),
+          below(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
+          below(home, ".var/app/com.valvesoftware.Steam/data/Steam"),
+          below(home, "snap/steam/common/.local/share/Steam")};
 }
 
 // The file's escape for a backslash is a doubled one.
@@ -91,7 +79,7 @@ bool hasFile(const std::string& dir, const std::string& f) {
       if (hasFile(dir, std::string(alt))) return true;
     return false;
   }
-  if (f.find_first_of("*?[") == std::string::npos) return fileExists(join(dir, f));
+  if (f.find_first_of("*?[") == std::string::npos) return fileExists(below(dir, f));
 
   glob pattern(f, true);
   std::error_code ec;
@@ -119,7 +107,7 @@ std::pair<std::string, std::string> manifest::findGame() const {
   }
   if (!Game.Steam.empty()) {
     for (const std::string& lib : steamLibraries()) {
-      std::string dir = join(join(join(lib, "steamapps"), "common"), Game.Steam);
+      std::string dir = below(below(below(lib, "steamapps"), "common"), Game.Steam);
       if (isGame(dir)) return {dir, "Found in your Steam library"};
     }
   }
@@ -131,9 +119,9 @@ std::vector<std::string> steamLibraries() {
   for (const std::string& c : steamCandidates()) {
     if (c.empty() || !isDir(c)) continue;
     out.push_back(c);
-    std::string text;
-    if (!readFile(join(join(c, "steamapps"), "libraryfolders.vdf"), text)) continue;
-    for (std::string& lib : libraryPaths(text)) out.push_back(std::move(lib));
+    auto text = readFile(below(below(c, "steamapps"), "libraryfolders.vdf"));
+    if (!text) continue;
+    for (std::string& lib : libraryPaths(*text)) out.push_back(std::move(lib));
   }
   return out;
 }

@@ -176,15 +176,13 @@ std::vector<std::string> manifest::picked(const std::vector<std::string>& ticked
 }
 
 std::string manifest::filesText() const {
-  std::string out;
-  for (size_t i = 0; i < Game.Files.size(); ++i) {
-    if (i > 0) out += " and ";
+  std::vector<std::string> wanted;
+  for (const std::string& f : Game.Files) {
     std::set<std::string> seen;
-    for (std::string_view alt : split(Game.Files[i], '|')) {
-      if (!seen.insert(lower(alt)).second) continue;
-      if (seen.size() > 1) out += " or ";
-      out += alt;
-    }
+    std::vector<std::string_view> alternatives;
+    for (std::string_view alt : split(f, '|'))
+      if (seen.insert(lower(alt)).second) alternatives.push_back(alt);
+    wanted.push_back(join(alternatives, " or "));
   }
-  return out;
+  return join(wanted, " and ");
 }

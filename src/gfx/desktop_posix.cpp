@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/env.h"
 #include "gfx/desktop.h"
 #include "gfx/gfx.h"
 
@@ -42,7 +43,7 @@ std::optional<double> xftDpi() {
 
 double DesktopScale() {
   if (auto dpi = xftDpi()) return *dpi / 96;
-  if (auto s = positive(std::getenv("GDK_SCALE"))) return *s;
+  if (auto s = positive(getEnv("GDK_SCALE").value_or("").c_str())) return *s;
   return 1;
 }
 

@@ -5,9 +5,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ot.h>
-#include <utf8proc.h>
 
 #include <mutex>
+
+#include "base/utf8.h"
 
 namespace {
 
@@ -125,18 +126,7 @@ std::int64_t advance(Face& f, std::string_view s) {
 std::vector<std::size_t> codePoints(std::string_view s) {
   std::vector<std::size_t> offs;
   offs.reserve(s.size() + 1);
-  std::size_t i = 0;
-  while (i < s.size()) {
-    offs.push_back(i);
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              utf8proc_ssize_t(s.size() - i), &cp);
-    i += n > 0 ? std::size_t(n) : 1;
-  }
+  for (std::size_t i = 0; i < s.size(); nextChar(s, i)) offs.push_back(i);
   offs.push_back(s.size());
   return offs;
 }

@@ -8,20 +8,13 @@
 #include "run/build_run.h"
 #include "sources/fetch.h"
 #include "base/os.h"
+#include "base/split.h"
+#include "base/utf8.h"
 #include "term/term.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string join(const std::vector<std::string>& words, std::string_view sep) {
-  std::string r;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i) r += sep;
-    r += words[i];
-  }
-  return r;
-}
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -55,13 +48,7 @@ std::size_t unfinishedTail(std::string_view s) {
   if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc)))
     return s.size() - esc;
   if (!s.empty() && s.back() == '\r') return 1;
-  for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
-    unsigned char c = s[s.size() - back];
-    if ((c & 0xC0) == 0x80) continue;
-    std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return need > back ? back : 0;
-  }
-  return 0;
+  return unfinishedChar(s);
 }
 
 App::buildTask::~buildTask() {

@@ -1,6 +1,4 @@
 // output.cpp: the build's output lines, progress and outcome, and the Cancel action.
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -22,31 +20,22 @@ constexpr std::size_t maxLines = 5000;
 constexpr std::size_t lineCap = 16 * 1024;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 character at the start of `s`, 0 when its bytes do not form one.
-std::size_t charLen(std::string_view s) {
-  auto at = [&](std::size_t i, unsigned lo, unsigned hi) {
-    return i < s.size() && (unsigned char)s[i] >= lo && (unsigned char)s[i] <= hi;
-  };
-  unsigned char c = s[0];
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return at(1, 0x80, 0xBF) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    return at(1, lo, hi) && at(2, 0x80, 0xBF) ? 3 : 0;
+// `s` without white space (Unicode's) at either end.
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t len = charLen(s);
+    if (!len || !isSpace(decodeChar(s, len))) break;
+    s.remove_prefix(len);
   }
-  if (c >= 0xF0 && c <= 0xF4) {
-    unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    return at(1, lo, hi) && at(2, 0x80, 0xBF) && at(3, 0x80, 0xBF) ? 4 : 0;
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && continuationByte(s[start])) --start;
+    std::string_view last = s.substr(start);
+    std::size_t len = charLen(last);
+    if (len != last.size() || !isSpace(decodeChar(last, len))) break;
+    s.remove_suffix(len);
   }
-  return 0;
-}
-
-// The code point of a valid character of `len` bytes.
-char32_t decode(std::string_view s, std::size_t len) {
-  static constexpr unsigned char leadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  char32_t cp = (unsigned char)s[0] & leadMask[len];
-  for (std::size_t i = 1; i < len; ++i) cp = cp << 6 | ((unsigned char)s[i] & 0x3F);
-  return cp;
+  return s;
 }
 
 // A run of decimal digits as a number, the largest one when it does not fit.
@@ -65,16 +54,15 @@ void upperFirst(std::string& s) {
   if (s.empty()) return;
   std::size_t len = charLen(s);
   if (!len) return;
-  utf8proc_int32_t up = utf8proc_toupper(utf8proc_int32_t(decode(s, len)));
-  utf8proc_uint8_t buf[4];
-  utf8proc_ssize_t n = utf8proc_encode_char(up, buf);
-  s.replace(0, len, reinterpret_cast<const char*>(buf), std::size_t(n));
+  std::string up;
+  appendChar(up, upperChar(decodeChar(s, len)));
+  s.replace(0, len, up);
 }
 
 // Adds `piece` to `line` as far as the cap leaves room, never splitting a character.
 void append(std::string& line, std::string_view piece) {
   std::size_t take = std::min(piece.size(), lineCap - std::min(lineCap, line.size()));
-  while (take < piece.size() && take > 0 && ((unsigned char)piece[take] & 0xC0) == 0x80) --take;
+  while (take < piece.size() && take > 0 && continuationByte(piece[take])) --take;
   line.append(piece.substr(0, take));
 }
 

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/split.h"
+
 namespace {
 
 bool isSep(char c, bool win) { return c == '/' || (win && c == '\\'); }
@@ -53,12 +55,8 @@ std::string cleanPath(std::string_view p, bool win) {
   }
   std::string out = volume;
   if (rooted) out += sep;
-  for (size_t k = 0; k < kept.size(); ++k) {
-    if (k > 0) out += sep;
-    out += kept[k];
-  }
-  if (out.empty()) out = ".";
-  return out;
+  out += join(kept, std::string_view(&sep, 1));
+  return out.empty() ? std::string(".") : out;
 }
 
 Landing landing(std::string_view dest, std::string_view name, bool win) {

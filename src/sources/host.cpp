@@ -1,19 +1,14 @@
 // host.cpp: the code host's addresses.
 #include "sources/host.h"
 
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/build_info.h"
+#include "base/env.h"
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return out;
-}
 
 // Four decimal octets, the first 127.
 bool loopbackIPv4(std::string_view h) {
@@ -32,9 +27,9 @@ bool loopbackIPv4(std::string_view h) {
 }
 
 std::string fromEnv(const char* name, const std::string& builtin, bool slash) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return builtin;
-  std::string s = v;
+  std::optional<std::string> v = getEnv(name);
+  if (!v) return builtin;
+  std::string s = *v;
   if (!acceptableAddress(s) || (slash && !s.ends_with("/"))) return builtin;
   if (!slash)
     while (s.ends_with("/")) s.pop_back();
@@ -48,7 +43,7 @@ bool acceptableAddress(const std::string& url) {
     if (c <= ' ' || c == 0x7f) return false;
   size_t colon = url.find("://");
   if (colon == std::string::npos) return false;
-  std::string scheme = lower(std::string_view(url).substr(0, colon));
+  std::string scheme = asciiLower(std::string_view(url).substr(0, colon));
   std::string_view rest = std::string_view(url).substr(colon + 3);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   // Credentials in the address would let "http://127.0.0.1@elsewhere/" pass as loopback.
@@ -65,7 +60,7 @@ bool acceptableAddress(const std::string& url) {
     if (c < '0' || c > '9') return false;
   if (scheme == "https") return true;
   if (scheme != "http") return false;
-  std::string h = lower(host);
+  std::string h = asciiLower(host);
   return h == "localhost" || h == "[::1]" || loopbackIPv4(h);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/ascii.h"
 #include "base/os.h"
 
 namespace http {
@@ -53,16 +54,6 @@ std::string_view standardReason(long status) {
   }
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // "HTTP/1.1 404 Not Found\r\n" -> {404, "404 Not Found"}
 Head statusLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
@@ -78,7 +69,7 @@ Head statusLine(std::string_view line) {
   std::string_view reason = code.size() < rest.size() ? rest.substr(code.size() + 1) : std::string_view();
   if (reason.empty()) reason = standardReason(status);
   std::string text(code);
-  if (!reason.empty()) text += " " + std::string(reason);
+  if (!reason.empty()) text.append(" ").append(reason);
   return {status, text};
 }
 
@@ -111,7 +102,7 @@ size_t onHeader(char* p, size_t size, size_t n, void* data) {
   if (line.starts_with("HTTP/")) {
     x.current = statusLine(line);
     x.location = false;
-  } else if (startsWithNoCase(line, "location:")) {
+  } else if (startsWithFold(line, "location:")) {
     x.location = true;
   } else if (line == "\r\n" || line == "\n") {
     if (!x.headEnds()) return 0;

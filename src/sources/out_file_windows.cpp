@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/paths.h"
 #include "sources/out_file.h"
 
 namespace {
-Error fileError(const std::filesystem::path& p, int err) {
-  std::u8string u = p.u8string();
-  return {std::string(u.begin(), u.end()) + ": " + std::strerror(err)};
-}
+Error fileError(const std::filesystem::path& p, int err) { return {pathText(p) + ": " + std::strerror(err)}; }
 int permission(unsigned mode) { return (mode & 0200) ? (_S_IREAD | _S_IWRITE) : _S_IREAD; }
 }  // namespace
 

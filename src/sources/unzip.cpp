@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/paths.h"
 #include "sources/entry_path.h"
 #include "sources/fetch.h"
 #include "base/os.h"
@@ -31,18 +32,11 @@ constexpr size_t parallelFrom = 64;
 // archive holds.
 constexpr size_t batchSize = 2048;
 
-// Paths and entry names are UTF-8 text on every system.
-std::string text(const fs::path& p) {
-  std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-}
-fs::path pathOf(std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-Error systemError(const fs::path& p, const std::error_code& ec) { return {text(p) + ": " + ec.message()}; }
+Error systemError(const fs::path& p, const std::error_code& ec) { return {pathText(p) + ": " + ec.message()}; }
 
 Result<Archive> openArchive(const fs::path& zipPath) {
   int code = 0;
-  Archive za(zip_open(text(zipPath).c_str(), ZIP_RDONLY, &code), &zip_discard);
+  Archive za(zip_open(pathText(zipPath).c_str(), ZIP_RDONLY, &code), &zip_discard);
   if (za) return za;
   zip_error_t err;
   zip_error_init_with_code(&err, code);
@@ -221,7 +215,7 @@ class Batch {
 Failure unzip(const fs::path& zipPath, const fs::path& dest) {
   auto za = openArchive(zipPath);
   if (!za) return za.error();
-  std::string root = cleanPath(text(dest), windows);
+  std::string root = cleanPath(pathText(dest), windows);
   Folders folders;
   Batch batch(zipPath, za->get());
   // A folder where a planned file goes: the file comes first in the archive, so it is written first.

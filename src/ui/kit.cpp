@@ -1,7 +1,6 @@
 // kit.cpp: the drawing kit: faces, text, wrapping and shortening, shapes, buttons and cards.
 
 #include <cairo.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,17 +28,13 @@ std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t i = 0, start = std::string_view::npos;
   while (i < s.size()) {
-    utf8proc_int32_t cp;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              utf8proc_ssize_t(s.size() - i), &cp);
-    std::size_t len = n > 0 ? std::size_t(n) : 1;
-    if (n > 0 && isSpace(char32_t(cp))) {
-      if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
+    std::size_t at = i;
+    if (isSpace(nextChar(s, i))) {
+      if (start != std::string_view::npos) out.push_back(s.substr(start, at - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {
-      start = i;
+      start = at;
     }
-    i += len;
   }
   if (start != std::string_view::npos) out.push_back(s.substr(start));
   return out;

@@ -1,8 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "base/env.h"
 #include "start.h"
 #include "temp_home.h"
 
@@ -43,7 +42,7 @@ TEST(Accent, ReadsHexadecimal) {
 
 TEST(NewApp, DefaultsWithNothingSaved) {
   TempHome h;
-  unsetenv("QUORVANE");
+  EnvVar quorvane("QUORVANE", std::nullopt);
   auto a = start();
   ASSERT_TRUE(a);
   EXPECT_EQ(a->m.Title, "Test Verge");
@@ -55,7 +54,7 @@ TEST(NewApp, DefaultsWithNothingSaved) {
   EXPECT_EQ(a->scr, startScreen);
   EXPECT_EQ(a->lines, std::deque<std::string>{""});
   EXPECT_EQ(a->accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
-  EXPECT_STREQ(std::getenv("QUORVANE"), "1");
+  EXPECT_EQ(getEnv("QUORVANE"), "1");
   for (const auto& s : a->srcs) EXPECT_TRUE(s);
   EXPECT_FALSE(std::filesystem::exists(stateFile(h)));  // start-up writes nothing
 }
@@ -91,6 +90,17 @@ TEST(NewApp, NothingFoundDropsTheFolderFromMemoryOnly) {
   EXPECT_EQ(a->st.Built, "x");
   EXPECT_EQ(a->st.Picked, std::vector<std::string>{"main"});
   EXPECT_EQ(readFile(stateFile(h)), saved);
+}
+
+// A folder where the state file should be is an unreadable state file: ignored, not a stop.
+TEST(NewApp, StateFileThatIsAFolderIsIgnored) {
+  TempHome h;
+  std::filesystem::create_directories(stateFile(h));
+  auto a = start();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->st.Root, (h.path() / "recomp").string());
+  EXPECT_EQ(a->st.Game, "");
+  EXPECT_EQ(a->scr, startScreen);
 }
 
 TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {

@@ -6,14 +6,8 @@
 #include <ctime>
 #include <thread>
 
+#include "env_var.h"
 #include "temp_home.h"
-
-namespace {
-void setZone(const char* tz) {
-  setenv("TZ", tz, 1);
-  tzset();
-}
-}  // namespace
 
 TEST(TimeStamp, LocalTimeWithOffset) {
   const struct {
@@ -26,11 +20,14 @@ TEST(TimeStamp, LocalTimeWithOffset) {
       {"EST5", 86399, "1970-01-01T18:59:59-05:00"},
       {"NPT-5:45", 1798675200, "2026-12-31T05:45:00+05:45"},
   };
-  for (const auto& c : cases) {
-    setZone(c.tz);
-    EXPECT_EQ(timeStamp(c.t), c.want) << c.tz;
+  {
+    EnvVar zone("TZ", std::nullopt);
+    for (const auto& c : cases) {
+      zone.set(c.tz);
+      tzset();
+      EXPECT_EQ(timeStamp(c.t), c.want) << c.tz;
+    }
   }
-  unsetenv("TZ");
   tzset();
 }
 
@@ -62,11 +59,10 @@ TEST(ApplicationLog, ConcurrentNotesStayWhole) {
 
 TEST(ApplicationLog, WithoutConfigurationFolderGoesToTemp) {
   TempHome h;
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("HOME");
-  setenv("TMPDIR", h.path().c_str(), 1);
+  h.config.set(std::nullopt);
+  h.home.set(std::nullopt);
+  EnvVar tmp("TMPDIR", h.path().string());
   EXPECT_EQ(logPath(), (h.path() / "quorvane" / "launcher.log").string());
-  unsetenv("TMPDIR");
 }
 
 TEST(ApplicationLog, UnwritableLogIsDroppedSilently) {
@@ -78,9 +74,8 @@ TEST(ApplicationLog, UnwritableLogIsDroppedSilently) {
 
 TEST(GuardDeathTest, ExceptionInAThreadEndsInPanicAndFatal) {
   TempHome h;
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EnvVar display("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt),
+      video("SDL_VIDEODRIVER", "dummy");
   EXPECT_EXIT(
       {
         guard();

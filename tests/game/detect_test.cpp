@@ -255,9 +255,9 @@ TEST_F(SteamHome, WhatIsNotThereCountsAsAbsent) {
   fs::create_directories(steam + "/steamapps/libraryfolders.vdf");
   EXPECT_EQ(steamLibraries(), strings{steam});
 
-  unsetenv("HOME");
+  t.home.set(std::nullopt);
   EXPECT_EQ(steamLibraries(), strings{});
-  setenv("HOME", "", 1);
+  t.home.set("");
   EXPECT_EQ(steamLibraries(), strings{});
 }
 

@@ -1,13 +1,11 @@
 // Decoding launcher.json and the questions asked of the manifest.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include <nlohmann/json.hpp>
 
 #include "base/embedded.h"
 #include "game/manifest.h"
+#include "scratch.h"
 
 namespace {
 
@@ -18,9 +16,9 @@ manifest load(std::string_view text) {
 }
 
 std::string readSource(const std::string& rel) {
-  std::ifstream in(std::string(TEST_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  EXPECT_TRUE(in) << rel;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text = readFile(std::filesystem::path(TEST_SOURCE_DIR) / rel);
+  EXPECT_FALSE(text.empty()) << rel;
+  return text;
 }
 
 using strings = std::vector<std::string>;

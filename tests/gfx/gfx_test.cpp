@@ -25,7 +25,9 @@
 #include <memory>
 #include <thread>
 
+#include "env_var.h"
 #include "gfx/gfx.h"
+#include "scratch.h"
 
 extern char** environ;
 
@@ -39,13 +41,6 @@ extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=
 namespace {
 
 using namespace std::chrono_literals;
-
-void setEnv(const char* name, const char* value) {
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-}
 
 // A private X server on a free display, gone with the object.
 class Xvfb {
@@ -172,11 +167,17 @@ void push(Uint32 type, Uint8 button = SDL_BUTTON_LEFT, int x = 0, int y = 0) {
 
 class Headless : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setEnv("SDL_VIDEODRIVER", "dummy");
-    setEnv("DISPLAY", nullptr);
-    setEnv("GDK_SCALE", nullptr);
-  }
+  EnvVar video{"SDL_VIDEODRIVER", "dummy"};
+  EnvVar display{"DISPLAY", std::nullopt};
+  EnvVar gdkScale{"GDK_SCALE", std::nullopt};
+};
+
+// The settings of a window on the private X server `x`.
+struct OnXvfb {
+  explicit OnXvfb(const Xvfb& x) : display("DISPLAY", x.name()) {}
+  EnvVar display;
+  EnvVar video{"SDL_VIDEODRIVER", "x11"};
+  EnvVar gdkScale{"GDK_SCALE", std::nullopt};
 };
 
 }  // namespace
@@ -191,8 +192,7 @@ TEST(Image, PixelsBackAndPNG) {
   EXPECT_EQ(img.at(10, 5), (gfx::Color{0x30, 0x80, 0xff, 255}));
   EXPECT_EQ(img.at(9, 5), (gfx::Color{0, 0, 0, 255}));
 
-  auto dir = std::filesystem::temp_directory_path() / ("gfx_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  Scratch dir;
   auto path = (dir / "frame.png").string();
   ASSERT_FALSE(img.savePNG(path));
   cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
@@ -202,7 +202,6 @@ TEST(Image, PixelsBackAndPNG) {
   EXPECT_EQ(read.width(), 40);
   EXPECT_EQ(read.at(29, 14), (gfx::Color{0x30, 0x80, 0xff, 255}));
   EXPECT_TRUE(img.savePNG((dir / "missing" / "frame.png").string()));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(DesktopScale, XftDpiThenGdkScaleThenOne) {
@@ -225,18 +224,18 @@ TEST(DesktopScale, XftDpiThenGdkScaleThenOne) {
       {"Xft.dpi:\t120\n", "1.5", false, 1.5},
       {nullptr, "wide", true, 1},
   };
+  EnvVar display("DISPLAY", std::nullopt), gdkScale("GDK_SCALE", std::nullopt);
   for (const auto& c : cases) {
     setResources(d.get(), c.resources);
-    setEnv("DISPLAY", c.display ? x.name().c_str() : nullptr);
-    setEnv("GDK_SCALE", c.gdkScale);
+    display.set(c.display ? std::optional(x.name()) : std::nullopt);
+    gdkScale.set(c.gdkScale ? std::optional<std::string>(c.gdkScale) : std::nullopt);
     EXPECT_DOUBLE_EQ(gfx::DesktopScale(), c.scale) << (c.resources ? c.resources : "no resources") << " GDK_SCALE "
                                                     << (c.gdkScale ? c.gdkScale : "unset");
   }
-  setEnv("GDK_SCALE", nullptr);
 }
 
 TEST_F(Headless, LayoutFirstThenUpdateAndAtMostOneFramePerUpdate) {
-  setEnv("GDK_SCALE", "2");
+  gdkScale.set("2");
   Scripted g;
   g.limit = 5;
   ASSERT_FALSE(gfx::RunGame(g, {"headless", 300, 200}));
@@ -335,7 +334,7 @@ TEST_F(Headless, CloseRequestIsTheGamesToHandle) {
 }
 
 TEST_F(Headless, NoVideoIsAnError) {
-  setEnv("SDL_VIDEODRIVER", "no-such-driver");
+  video.set("no-such-driver");
   Scripted g;
   auto err = gfx::RunGame(g, {"headless", 100, 100});
   ASSERT_TRUE(err);
@@ -349,9 +348,7 @@ TEST(Window, RealWindowUnderXvfb) {
   auto d = openDisplay(x.name());
   ASSERT_TRUE(d);
   setResources(d.get(), "Xft.dpi:\t144\n");
-  setEnv("DISPLAY", x.name().c_str());
-  setEnv("SDL_VIDEODRIVER", "x11");
-  setEnv("GDK_SCALE", nullptr);
+  OnXvfb on(x);
   const std::string title = "Cobalt Verge — récomp ✓";
 
   struct Seen {
@@ -460,9 +457,7 @@ TEST(Window, RealWindowUnderXvfb) {
 TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
   Xvfb x(16);
   ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
-  setEnv("DISPLAY", x.name().c_str());
-  setEnv("SDL_VIDEODRIVER", "x11");
-  setEnv("GDK_SCALE", nullptr);
+  OnXvfb on(x);
   Scripted g;
   std::atomic<bool> done = false;
   g.onUpdate = [&](int) { return bool(done); };

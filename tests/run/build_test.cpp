@@ -13,6 +13,7 @@
 
 #include "start.h"
 #include "base/build_info.h"
+#include "env_var.h"
 #include "fake_host.h"
 #include "temp_home.h"
 #include "term/term.h"
@@ -47,7 +48,6 @@ class Build : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = home.path();
-    unsetenv("TEST_SETUP");
     host.point();
     host.archive(recomp, std::string(commit),
                  fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
@@ -121,6 +121,7 @@ class Build : public ::testing::Test {
 
   fake::Host host;
   TempHome home;
+  EnvVar setup{"TEST_SETUP", std::nullopt};  // what the setup script does; see its opening comment
   fs::path dir, game;
   std::unique_ptr<App> app;
 };
@@ -172,7 +173,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
 }
 
 TEST_F(Build, FailingSetupGivesItsReason) {
-  setenv("TEST_SETUP", "fail", 1);
+  setup.set("fail");
   app->build();
   ASSERT_TRUE(until([&] { return scr() == failScreen; }));
   EXPECT_EQ(reason(), "The game files are damaged");
@@ -236,7 +237,7 @@ TEST_F(Build, CancelDuringTheDownload) {
 }
 
 TEST_F(Build, CancelDuringTheSetupStopsItsWholeTree) {
-  setenv("TEST_SETUP", "hang", 1);
+  setup.set("hang");
   app->build();
   ASSERT_TRUE(until([&] { return linesHave("ready"); }));
   std::vector<int> pids = treePids();
@@ -293,7 +294,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
 }
 
 TEST_F(Build, ClosingTheWindowStopsTheSetup) {
-  setenv("TEST_SETUP", "hang", 1);
+  setup.set("hang");
   app->build();
   ASSERT_TRUE(until([&] { return linesHave("ready"); }));
   std::vector<int> pids = treePids();
@@ -329,7 +330,7 @@ TEST_F(Build, ClosingTheWindowDuringADownload) {
 
 // A character and a colour sequence, each split across two reads of the terminal.
 TEST_F(Build, ReadsSplitInsideACharacterOrAnEscape) {
-  setenv("TEST_SETUP", "split", 1);
+  setup.set("split");
   app->build();
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_TRUE(linesHave("caf\u00e9 red"));

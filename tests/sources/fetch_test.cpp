@@ -4,9 +4,10 @@
 
 #include <thread>
 
+#include "env_var.h"
 #include "fake_host.h"
-#include "sources/fetch.h"
 #include "scratch.h"
+#include "sources/fetch.h"
 
 using namespace std::chrono_literals;
 
@@ -25,12 +26,11 @@ class Fetch : public ::testing::Test {
   void SetUp() override {
     // The temporary folder of this test alone, so that a left "recomp-" file shows.
     std::filesystem::create_directory(tmp);
-    setenv("TMPDIR", tmp.c_str(), 1);
+    tmpdir.set(tmp.string());
     dest = s / "build/project";
   }
   void TearDown() override {
     EXPECT_EQ(treeOf(tmp), std::set<std::string>{}) << "a temporary file was left";
-    unsetenv("TMPDIR");
   }
   Failure get(const fake::Host& host, const std::string& ref, Transfer t = {}) {
     host.point();
@@ -39,6 +39,7 @@ class Fetch : public ::testing::Test {
 
   Scratch s;
   std::filesystem::path tmp = s / "tmp";
+  EnvVar tmpdir{"TMPDIR", std::nullopt};
   std::filesystem::path dest;
   CancelFlag cancel{false};
 };
@@ -144,7 +145,7 @@ TEST_F(Fetch, NoServer) {
     fake::Host gone;
     port = gone.port();
   }
-  setenv("QUORVANE_WEB", ("http://127.0.0.1:" + std::to_string(port) + "/").c_str(), 1);
+  EnvVar web("QUORVANE_WEB", "http://127.0.0.1:" + std::to_string(port) + "/");
   Failure e = fetch(repo, "abc123", dest, cancel);
   ASSERT_TRUE(e);
   EXPECT_NE(e->text.find("onnect"), std::string::npos) << e->text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/build_info.h"
+#include "env_var.h"
 
 TEST(AcceptableAddress, Table) {
   const struct {
@@ -40,8 +41,7 @@ TEST(AcceptableAddress, Table) {
 }
 
 TEST(Addresses, FromTheEnvironmentOnlyWhenAcceptable) {
-  unsetenv("QUORVANE_WEB");
-  unsetenv("QUORVANE_API");
+  EnvVar web("QUORVANE_WEB", std::nullopt), api("QUORVANE_API", std::nullopt);
   EXPECT_EQ(webAddress(), builtinWeb);
   EXPECT_EQ(apiAddress(), builtinApi);
 
@@ -58,11 +58,9 @@ TEST(Addresses, FromTheEnvironmentOnlyWhenAcceptable) {
       {"", "", "", ""},
   };
   for (const auto& c : cases) {
-    setenv("QUORVANE_WEB", c.web, 1);
-    setenv("QUORVANE_API", c.api, 1);
+    web.set(c.web);
+    api.set(c.api);
     EXPECT_EQ(webAddress(), *c.wantWeb ? std::string(c.wantWeb) : std::string(builtinWeb)) << c.web;
     EXPECT_EQ(apiAddress(), *c.wantApi ? std::string(c.wantApi) : std::string(builtinApi)) << c.api;
   }
-  unsetenv("QUORVANE_WEB");
-  unsetenv("QUORVANE_API");
 }

@@ -1,11 +1,10 @@
 // The release check: which release is offered, and that every failure offers nothing.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "fake_host.h"
+#include "scratch.h"
 #include "sources/release.h"
 
 using namespace std::chrono_literals;
@@ -26,10 +25,7 @@ std::string list(const std::vector<std::string>& releases) {
   return out + "]";
 }
 
-std::string peer(const std::string& name) {
-  std::ifstream in(std::string(PEER_DIR) + "/releases/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string peer(const std::string& name) { return readFile(std::filesystem::path(PEER_DIR) / "releases" / name); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 #include "fake_host.h"
 
 #include <httplib.h>
-#include <stdlib.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -13,6 +12,9 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include "env_var.h"
+#include "scratch.h"
 
 namespace fake {
 
@@ -83,7 +85,8 @@ struct Route {
 
 struct Host::Impl {
   Scheme scheme;
-  std::filesystem::path certDir;
+  std::optional<Scratch> certs;  // the https host's certificate and key
+  std::optional<EnvVar> web, api;  // while the host is pointed at
   std::unique_ptr<httplib::Server> server;
   std::thread loop;
   int port = 0;
@@ -181,10 +184,8 @@ struct Host::Impl {
 Host::Host(Scheme scheme) : impl(std::make_unique<Impl>()) {
   impl->scheme = scheme;
   if (scheme == Scheme::https) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "fakehost-XXXXXX").string();
-    check(mkdtemp(tmpl.data()) != nullptr, "certificate folder");
-    impl->certDir = tmpl;
-    std::string cert = (impl->certDir / "cert.pem").string(), key = (impl->certDir / "key.pem").string();
+    impl->certs.emplace("fakehost");
+    std::string cert = (*impl->certs / "cert.pem").string(), key = (*impl->certs / "key.pem").string();
     std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
                       " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
                       " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
@@ -210,10 +211,6 @@ Host::~Host() {
   impl->wake.notify_all();
   impl->server->stop();
   impl->loop.join();
-  if (!impl->certDir.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(impl->certDir, ec);
-  }
 }
 
 int Host::port() const { return impl->port; }
@@ -225,7 +222,7 @@ std::string Host::api() const {
 std::string Host::web() const { return api() + "/"; }
 
 std::filesystem::path Host::certFile() const {
-  return impl->certDir.empty() ? std::filesystem::path() : impl->certDir / "cert.pem";
+  return impl->certs ? *impl->certs / "cert.pem" : std::filesystem::path();
 }
 
 void Host::serve(const std::string& path, std::string body, Fault f) {
@@ -258,8 +255,8 @@ size_t Host::requests() const {
 }
 
 void Host::point() const {
-  setenv("QUORVANE_WEB", web().c_str(), 1);
-  setenv("QUORVANE_API", api().c_str(), 1);
+  impl->web.emplace("QUORVANE_WEB", web());
+  impl->api.emplace("QUORVANE_API", api());
 }
 
 }  // namespace fake

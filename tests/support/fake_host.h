@@ -83,7 +83,8 @@ class Host {
   std::vector<Seen> seen() const;
   size_t requests() const;
 
-  // Points the installer at this host: QUORVANE_WEB and QUORVANE_API.
+  // Points the installer at this host: QUORVANE_WEB and QUORVANE_API, until the host goes (or
+  // another host is pointed at, until that one goes).
   void point() const;
 
  private:

@@ -13,29 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "env_var.h"
+#include "scratch.h"
 #include "term/term.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A fresh folder whose name has spaces, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "term test XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct Ran {
   std::string out;
@@ -98,23 +83,6 @@ std::vector<int> readPids(const fs::path& file) {
   return pids;
 }
 
-// Sets an environment variable for one test.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(Start, ExitCodes) {
   const struct {
     const char* script;
@@ -166,7 +134,7 @@ TEST(Start, OwnTerminalAndSession) {
 }
 
 TEST(Start, FolderArgumentsAndEnvironment) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   EnvVar var("TERM_TEST_VAR", "inherited value");
   const std::vector<std::string> args = {"a b", "", "q\"uote", "back\\slash", "$HOME", "*", "tab\there"};
   std::vector<std::string> argv = {"-c", "pwd; printf '[%s]\\n' \"$@\"; echo \"$TERM_TEST_VAR\"", "sh"};
@@ -191,7 +159,7 @@ TEST(Start, InputReachesTheProgram) {
 }
 
 TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   const fs::path local = dir.path() / "only-here";
   std::ofstream(local) << "#!/bin/sh\necho ran\n";
   fs::permissions(local, fs::perms::owner_all);
@@ -238,7 +206,7 @@ TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
 }
 
 TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   const fs::path pidFile = dir.path() / "daemon";
   auto p = term::Start(dir.path(), "sh", {"-c",
       "setsid sh -c 'echo $$ > daemon.tmp; mv daemon.tmp daemon; echo daemon up; exec sleep 300' &"
@@ -259,7 +227,7 @@ TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {
 }
 
 TEST(Start, EndsThoughADaemonKeepsWriting) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   auto p = term::Start(dir.path(), "sh", {"-c",
       "setsid sh -c 'echo $$ > daemon; while :; do echo spam spam spam spam; done' &"
       "while [ ! -s daemon ]; do sleep 0.01; done; echo setup done"});
@@ -274,7 +242,7 @@ TEST(Start, EndsThoughADaemonKeepsWriting) {
 }
 
 TEST(Kill, StopsTheWholeTree) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   // Each kind of descendant writes its pid: a background child, an orphan (double fork), a child
   // in a session of its own, an orphan in a session of its own, and one that ignores SIGTERM and
   // the hangup at the program's end and keeps forking, so that only SIGKILL ends it.
@@ -341,7 +309,7 @@ TEST(Kill, ProcessesThatAreGoneOrNotOurs) {
 }
 
 TEST(Command, OutputFolderAndEnvironment) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   EnvVar inherited("TERM_TEST_KEPT", "kept");
   EnvVar replaced("TERM_TEST_OLD", "old");
   auto r = term::Command("sh", {"-c",
@@ -376,7 +344,7 @@ TEST(Command, RunExitCodes) {
 }
 
 TEST(Command, StartIsCollectedByItsWaiter) {
-  TempDir dir;
+  Scratch dir("term test");  // a name with a space
   ASSERT_FALSE(term::Command("sh", {"-c", "echo $$ > started.tmp; mv started.tmp started"})
                    .dir(dir.path())
                    .start());

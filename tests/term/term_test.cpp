@@ -4,19 +4,18 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
+#include "scratch.h"
 #include "term/term.h"
 
 namespace {
 
 std::string peer(const std::string& name) {
-  std::ifstream in(std::string(PEER_DIR) + "/ansi/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text = readFile(std::filesystem::path(PEER_DIR) / "ansi" / name);
+  EXPECT_FALSE(text.empty()) << name;
+  return text;
 }
 
 // The four passes done the plain way: each pattern searched over the whole text, one match after

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <thread>
 
+#include "base/win32.h"
+#include "env_var.h"
+#include "scratch.h"
 #include "term/launch_windows.h"
 #include "term/term.h"
-#include "base/win32.h"
 
 namespace fs = std::filesystem;
 
@@ -25,35 +27,6 @@ fs::path here() {
 }
 
 std::string child() { return narrow((here() / L"term_child.exe").native()); }
-
-// A folder of its own for one test, gone afterwards.
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::wstring& name) {
-    path = fs::temp_directory_path() / (name + L" " + std::to_wstring(GetCurrentProcessId()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string utf8() const { return narrow(path.native()); }
-};
-
-// Sets one environment variable for a test and puts the old value back.
-struct EnvVar {
-  std::wstring name, old;
-  bool had;
-  EnvVar(const wchar_t* n, const std::wstring& value) : name(n) {
-    wchar_t buf[32768];
-    DWORD len = GetEnvironmentVariableW(n, buf, 32768);
-    had = len > 0;
-    if (had) old.assign(buf, len);
-    SetEnvironmentVariableW(n, value.c_str());
-  }
-  ~EnvVar() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
-};
 
 // The pseudo console's rendering with its escape sequences dropped and cursor moves turned into
 // spaces and line ends: enough to find what a child wrote.
@@ -171,8 +144,8 @@ TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
 
 class LookPath : public ::testing::Test {
  protected:
-  TempDir root{L"recomp look path"};
-  fs::path a = root.path / L"a", b = root.path / L"b", cwd = root.path / L"cwd";
+  Scratch root{"recomp look path"};
+  fs::path a = root / "a", b = root / "b", cwd = root / "cwd";
   fs::path old = fs::current_path();
 
   void SetUp() override {
@@ -211,7 +184,7 @@ TEST_F(LookPath, SearchesPathWithItsExtensionsButNeverTheCurrentFolder) {
       {"", A, L"", L""},
   };
   for (const auto& c : cases) {
-    EnvVar path(L"PATH", c.path), pathext(L"PATHEXT", c.pathext);
+    EnvVar path("PATH", narrow(c.path)), pathext("PATHEXT", narrow(c.pathext));
     auto got = term::lookPath(c.name);
     std::string what = std::string(c.name) + " on " + narrow(c.path) + " with " + narrow(c.pathext);
     if (c.found.empty()) {
@@ -227,7 +200,7 @@ TEST_F(LookPath, SearchesPathWithItsExtensionsButNeverTheCurrentFolder) {
 }
 
 TEST_F(LookPath, NamesWithAFolderAreTakenAsPaths) {
-  EnvVar path(L"PATH", b.native());
+  EnvVar path("PATH", pathText(b));
   auto found = term::lookPath(narrow((a / L"tool").native()));
   ASSERT_TRUE(found) << found.error().text;
   EXPECT_EQ(fs::path(*found), a / L"tool.exe");
@@ -268,15 +241,15 @@ TEST(Start, ProgramThatPrintsNothingEndsTheStream) {
 }
 
 TEST(Start, FolderAndArgumentsWithSpacesArriveWhole) {
-  TempDir dir(L"recomp game folder \x00fc");
-  Ran ran = inConsole(dir.path, {"args", "C:\\My Games\\Some Game\\", "a\"b", ""});
+  Scratch dir("recomp game folder \xc3\xbc");
+  Ran ran = inConsole(dir.path(), {"args", "C:\\My Games\\Some Game\\", "a\"b", ""});
   std::string text = plain(ran.out);
   auto args = fields(text, "arg");
   std::vector<std::string> want{child(), "args", "C:\\My Games\\Some Game\\", "a\"b", ""};
   EXPECT_EQ(args, want) << text;
   auto cwd = fields(text, "cwd");
   ASSERT_EQ(cwd.size(), 1u) << text;
-  EXPECT_EQ(fs::path(widen(cwd[0])), dir.path);
+  EXPECT_EQ(fs::path(widen(cwd[0])), dir.path());
 }
 
 TEST(Start, MissingProgramCreatesNothing) {
@@ -382,13 +355,13 @@ TEST(Command, StartsHidden) {
 }
 
 TEST(Command, FolderAndEnvironment) {
-  TempDir dir(L"recomp command folder");
-  EnvVar inherited(L"RECOMP_INHERITED", L"kept"), mixed(L"Recomp_Mixed", L"old");
-  auto cwd = term::Command(child(), {"args"}).dir(dir.path).output();
+  Scratch dir("recomp command folder");
+  EnvVar inherited("RECOMP_INHERITED", "kept"), mixed("Recomp_Mixed", "old");
+  auto cwd = term::Command(child(), {"args"}).dir(dir.path()).output();
   ASSERT_TRUE(cwd) << cwd.error().text;
   auto folders = fields(cwd->first, "cwd");
   ASSERT_EQ(folders.size(), 1u) << cwd->first;
-  EXPECT_EQ(fs::path(widen(folders[0])), dir.path);
+  EXPECT_EQ(fs::path(widen(folders[0])), dir.path());
 
   const struct {
     const char* name;
@@ -410,8 +383,8 @@ TEST(Command, FolderAndEnvironment) {
 }
 
 TEST(Command, StartDoesNotWait) {
-  TempDir dir(L"recomp command start");
-  fs::path mark = dir.path / L"started";
+  Scratch dir("recomp command start");
+  fs::path mark = dir / "started";
   ASSERT_FALSE(term::Command(child(), {"touch", narrow(mark.native())}).start());
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!fs::exists(mark) && std::chrono::steady_clock::now() < until)

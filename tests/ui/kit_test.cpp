@@ -7,24 +7,17 @@
 #include <cmath>
 #include <random>
 
-#include "app/app.h"
-#include "base/embedded.h"
 #include "base/search.h"
 #include "gfx/text.h"
+#include "start.h"
 
 namespace {
 
 std::unique_ptr<App> makeApp(double k) {
   auto app = std::make_unique<App>();
   app->k = k;
-  const char* files[] = {"fonts/NotoSans-Regular.ttf", "fonts/NotoSans-Bold.ttf", "fonts/NotoSansMono-Regular.ttf"};
-  for (int i = 0; i < 3; ++i) {
-    auto bytes = gameFS(files[i]);
-    EXPECT_TRUE(bytes) << files[i];
-    auto src = loadFontSource(*bytes);
-    EXPECT_TRUE(src) << files[i];
-    app->srcs[i] = *src;
-  }
+  auto err = loadFonts(*app);
+  EXPECT_FALSE(err) << err->text;
   return app;
 }
 

@@ -1,0 +1,36 @@
+// The environment in UTF-8: set, read back, unset, and the guard that tests use.
+#include "base/env.h"
+
+#include <gtest/gtest.h>
+
+#include "env_var.h"
+
+TEST(Env, SetReadAndUnset) {
+  const std::string name = "INSTALLER_ENV_TEST";
+  unsetEnv(name);
+  EXPECT_EQ(getEnv(name), std::nullopt);
+  const std::string values[] = {"1", "", "caf\xc3\xa9 \xe2\x9c\x93", std::string(5000, 'v')};
+  for (const std::string& v : values) {
+    setEnv(name, v);
+    EXPECT_EQ(getEnv(name), v) << v.size();
+  }
+  unsetEnv(name);
+  EXPECT_EQ(getEnv(name), std::nullopt);
+}
+
+TEST(EnvVar, PutsBackWhatWasThere) {
+  const std::string name = "INSTALLER_ENV_TEST";
+  setEnv(name, "before");
+  {
+    EnvVar v(name, "during");
+    EXPECT_EQ(getEnv(name), "during");
+    v.set(std::nullopt);
+    EXPECT_EQ(getEnv(name), std::nullopt);
+  }
+  EXPECT_EQ(getEnv(name), "before");
+  unsetEnv(name);
+  {
+    EnvVar v(name, "during");
+  }
+  EXPECT_EQ(getEnv(name), std::nullopt);
+}
