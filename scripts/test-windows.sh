@@ -22,6 +22,6 @@ cleanup() {
 trap cleanup EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DWINE_PREFIX="$WINEPREFIX" >/dev/null
+  -DINSTALLER_WERROR=ON -DWINE_PREFIX="$WINEPREFIX" >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the same tests under
-# AddressSanitizer+UBSan and under ThreadSanitizer, and the Windows units under Wine.
+# AddressSanitizer+UBSan and under ThreadSanitizer, and the Windows units under Wine; and builds
+# the release configuration. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -8,16 +9,22 @@ jobs=$(nproc)
 runner=()
 
 # name, compiler flags, cmake options... Line tables (-g1) are enough for the stacks a failing
-# test prints, and build in half the time of full debug information.
+# test prints, and build in half the time of full debug information. Warnings are errors here.
 run_suite() {
   local dir=build/$1 flags=$2
   shift 2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    -DINSTALLER_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && "${runner[@]}" ctest -j"$jobs" --output-on-failure --timeout 300)
 }
 
 run_suite test "-O2 -g1 -DNDEBUG"
+
+# The release build a user makes, built only: at -O3 GCC warns about code it inlines.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WERROR=ON -DBUILD_TESTING=OFF \
+  -DINSTALLER_BENCH=OFF >/dev/null
+cmake --build build/release -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite asan "-O1 -g1" -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF

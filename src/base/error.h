@@ -1,9 +1,12 @@
 // error.h: failures as values; a wrapping caller prefixes the text, as "downloading %s: %w" reads.
+// Both kinds of result are [[nodiscard]]: a call whose failure nobody looks at does not compile
+// without a warning; one that may fail unnoticed says so with a commented (void).
 #pragma once
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct Error {
   std::string text;
@@ -11,8 +14,20 @@ struct Error {
 
 inline Error wrap(std::string_view prefix, const Error& e) { return {std::string(prefix) + e.text}; }
 
+// A value or the error that stands in its place; built as std::expected is (`return value;`,
+// `return std::unexpected(err);`).
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result() = default;
+  Result(std::expected<T, Error> e) : std::expected<T, Error>(std::move(e)) {}
+};
 
-// The failure of an operation without a result; empty on success.
-using Failure = std::optional<Error>;
+// The failure of an operation without a result; empty on success (`return {};`, `return err;`).
+class [[nodiscard]] Failure : public std::optional<Error> {
+ public:
+  using std::optional<Error>::optional;
+  Failure() = default;
+  Failure(std::optional<Error> e) : std::optional<Error>(std::move(e)) {}
+};
