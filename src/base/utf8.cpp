@@ -1,5 +1,5 @@
-// utf8.cpp: case and white space of characters through utf8proc, and the end of a text that a
-// later piece completes.
+// utf8.cpp: case and white space of characters through utf8proc, trimming, and the end of a text
+// that a later piece completes.
 #include "base/utf8.h"
 
 #include <utf8proc.h>
@@ -54,17 +54,18 @@ bool isSpace(char32_t c) {
 
 std::string_view trimSpace(std::string_view s) {
   while (!s.empty()) {
-    size_t i = 0;
-    if (!isSpace(nextChar(s, i, false))) break;
-    s.remove_prefix(i);
+    std::size_t len = charLen(s);
+    if (!len || !isSpace(decodeChar(s, len))) break;
+    s.remove_prefix(len);
   }
   while (!s.empty()) {
     // The last character starts at most three continuation bytes from the end.
-    size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    size_t i = start;
-    if (!isSpace(nextChar(s, i, false)) || i != s.size()) break;
-    s.remove_suffix(s.size() - start);
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && continuationByte(s[start])) --start;
+    std::string_view last = s.substr(start);
+    std::size_t len = charLen(last);
+    if (len != last.size() || !isSpace(decodeChar(last, len))) break;
+    s.remove_suffix(len);
   }
   return s;
 }

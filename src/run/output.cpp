@@ -20,24 +20,6 @@ constexpr std::size_t maxLines = 5000;
 constexpr std::size_t lineCap = 16 * 1024;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-// `s` without white space (Unicode's) at either end.
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty()) {
-    std::size_t len = charLen(s);
-    if (!len || !isSpace(decodeChar(s, len))) break;
-    s.remove_prefix(len);
-  }
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && continuationByte(s[start])) --start;
-    std::string_view last = s.substr(start);
-    std::size_t len = charLen(last);
-    if (len != last.size() || !isSpace(decodeChar(last, len))) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
-
 // A run of decimal digits as a number, the largest one when it does not fit.
 std::int64_t saturated(std::string_view digits) {
   constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();

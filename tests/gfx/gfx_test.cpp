@@ -492,9 +492,7 @@ TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
 TEST(Window, TitleFocusAndAttention) {
   Xvfb x;
   ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
-  setEnv("DISPLAY", x.name().c_str());
-  setEnv("SDL_VIDEODRIVER", "x11");
-  setEnv("GDK_SCALE", nullptr);
+  OnXvfb on(x);
   const std::string progress = "42% \u00b7 Cobalt Verge \u2014 r\u00e9comp";
 
   // Steps the driver asks the loop for, one at a time: 1 the new title, 2 and 4 a request for

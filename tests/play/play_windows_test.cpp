@@ -12,10 +12,12 @@
 #include <thread>
 
 #include "base/win32.h"
+#include "env_var.h"
 #include "play/launch.h"
 #include "play/shortcuts.h"
 #include "play/shortcuts_windows.h"
 #include "play/start_way_windows.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,39 +28,6 @@ fs::path here() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   return fs::path(self).parent_path();
-}
-
-// A folder of its own for one test, gone afterwards.
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::wstring& name) {
-    path = fs::temp_directory_path() / (name + L" " + std::to_wstring(GetCurrentProcessId()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-// Sets one environment variable for a test (null removes it) and puts the old value back.
-struct EnvVar {
-  std::wstring name, old;
-  bool had;
-  EnvVar(const wchar_t* n, const wchar_t* value) : name(n) {
-    wchar_t buf[32768];
-    DWORD len = GetEnvironmentVariableW(n, buf, 32768);
-    had = len > 0;
-    if (had) old.assign(buf, len);
-    SetEnvironmentVariableW(n, value);
-  }
-  ~EnvVar() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
-};
-
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
@@ -101,7 +70,7 @@ TEST(StartWay, NamesAndTheLineCmdGets) {
 }
 
 TEST(StartLauncher, AwkwardNamesStartTheLauncherOnTheButton) {
-  TempDir dir(L"play test");
+  Scratch dir("play test");
   // The last name holds a defined variable between two "%": Wine's shell expands it even though
   // it is not asked to, and reports the file missing; that launcher may fail to start, but it
   // must not start anything else.
@@ -113,7 +82,7 @@ TEST(StartLauncher, AwkwardNamesStartTheLauncherOnTheButton) {
   const std::size_t mayFail = names.size() - 1;
   std::vector<fs::path> folders;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const fs::path folder = dir.path / (L"launcher " + std::to_wstring(i) + L" (with spaces)");
+    const fs::path folder = dir.path() / (L"launcher " + std::to_wstring(i) + L" (with spaces)");
     fs::create_directories(folder);
     std::ofstream(folder / u8(names[i])) << "@echo off\r\necho started> started.txt\r\n";
     // What cmd would run if it split the name at "&": it must never run.
@@ -130,7 +99,7 @@ TEST(StartLauncher, AwkwardNamesStartTheLauncherOnTheButton) {
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (failed[i]) continue;
-    EXPECT_TRUE(waitFor([&] { return contents(folders[i] / L"started.txt").starts_with("started"); }))
+    EXPECT_TRUE(waitFor([&] { return readFile(folders[i] / L"started.txt").starts_with("started"); }))
         << names[i] << " did not start";
   }
   // Checked last, when every launcher has long been started.
@@ -139,8 +108,8 @@ TEST(StartLauncher, AwkwardNamesStartTheLauncherOnTheButton) {
 }
 
 TEST(StartLauncher, MissingLauncherIsAnError) {
-  TempDir dir(L"play missing");
-  const std::string launcher = narrow((dir.path / L"gone (recomp).cmd").native());
+  Scratch dir("play missing");
+  const std::string launcher = narrow((dir.path() / L"gone (recomp).cmd").native());
   auto e = startLauncher(launcher);
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->text.starts_with("open " + launcher + ": ")) << e->text;
@@ -153,30 +122,30 @@ TEST(Shortcuts, TargetsText) {
 }
 
 TEST(Shortcuts, ScriptGetsItsArgumentsAndTargets) {
-  TempDir dir(L"shortcuts test");
-  fs::create_directories(dir.path / L"bin");
-  fs::copy_file(here() / L"fake_powershell.exe", dir.path / L"bin" / L"powershell.exe");
-  const fs::path record = dir.path / L"record.txt";
-  EnvVar path(L"PATH", (dir.path / L"bin").c_str());
-  EnvVar rec(L"RECORD", record.c_str());
-  EnvVar stale(L"TARGETS", L"inherited and replaced");
+  Scratch dir("shortcuts test");
+  fs::create_directories(dir.path() / L"bin");
+  fs::copy_file(here() / L"fake_powershell.exe", dir / "bin" / "powershell.exe");
+  const fs::path record = dir.path() / L"record.txt";
+  EnvVar path("PATH", pathText(dir / "bin"));
+  EnvVar rec("RECORD", pathText(record));
+  EnvVar stale("TARGETS", "inherited and replaced");
 
   const std::vector<std::string> launchers = {"C:\\b\\Cobalt Verge (recomp).cmd", "D:\\x y\\Ünï & 100%.bat"};
   {
-    EnvVar code(L"EXIT_CODE", L"0");
+    EnvVar code("EXIT_CODE", "0");
     auto made = makeShortcuts(launchers, "proj");
     ASSERT_TRUE(made.has_value()) << made.error().text;
     EXPECT_EQ(*made, "The shortcuts are on your desktop.");
-    EXPECT_EQ(contents(record), "-NoProfile\n-Command\n" + std::string(shortcutScript) +
+    EXPECT_EQ(readFile(record), "-NoProfile\n-Command\n" + std::string(shortcutScript) +
                                     "\nTARGETS=C:\\b\\Cobalt Verge (recomp).cmd|D:\\x y\\Ünï & 100%.bat\n");
   }
   {
-    EnvVar code(L"EXIT_CODE", L"3");
+    EnvVar code("EXIT_CODE", "3");
     auto made = makeShortcuts(launchers, "proj");
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().text, "exit status 3");
   }
-  fs::remove(dir.path / L"bin" / L"powershell.exe");
+  fs::remove(dir / "bin" / "powershell.exe");
   auto made = makeShortcuts(launchers, "proj");
   ASSERT_FALSE(made.has_value());
   EXPECT_NE(made.error().text.find("powershell"), std::string::npos) << made.error().text;

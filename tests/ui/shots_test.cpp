@@ -14,6 +14,7 @@ namespace {
 
 struct Shots : testing::Test {
   TempHome home;
+  EnvVar tmpdir{"TMPDIR", std::nullopt};
   std::unique_ptr<App> a;
   std::string tmp;
 
@@ -21,16 +22,13 @@ struct Shots : testing::Test {
     gfx::input() = {};
     tmp = (home.path() / "tmp").string();
     fs::create_directories(tmp);
-    setenv("TMPDIR", tmp.c_str(), 1);
+    tmpdir.set(tmp);
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
     a->shots = (home.path() / "shots").string();
   }
-  void TearDown() override {
-    gfx::input() = {};
-    unsetenv("TMPDIR");
-  }
+  void TearDown() override { gfx::input() = {}; }
 
   // Runs the loop at `scale` until Update ends it, drawing `draws(frame)` frames after each update;
   // the screen of every captured frame, in order.
