@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "env_guard.h"
+#include "env_var.h"
 #include "fake_dialog.h"
 #include "fake_host.h"
 #include "base/build_info.h"
@@ -22,7 +22,7 @@ const std::string wrongFolder =
 struct Choose : testing::Test {
   TempHome home;
   fs::path bin = home / "bin";
-  EnvGuard path{"PATH", bin.string() + ":/usr/bin:/bin"};
+  EnvVar path{"PATH", bin.string() + ":/usr/bin:/bin"};
   std::unique_ptr<App> a;
   fs::path game = home / "Games" / "Test Verge";
 
@@ -134,7 +134,7 @@ TEST_F(Choose, RootIsTakenUntestedAndItsLaunchersListedAtOnce) {
 }
 
 TEST_F(Choose, NoDialogProgramDoesNothing) {
-  EnvGuard none{"PATH", bin.string()};
+  EnvVar none{"PATH", bin.string()};
   const std::string game0 = a->st.Game;
   a->chooseGame();
   a->chooseRoot();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "env_guard.h"
+#include "env_var.h"
 #include "fake_dialog.h"
 #include "temp_home.h"
 
@@ -15,7 +15,7 @@ namespace {
 struct Dialog : testing::Test {
   TempHome home;
   fs::path bin = home / "bin";
-  EnvGuard path{"PATH", bin.string()};  // only the stand-ins, never a real dialog
+  EnvVar path{"PATH", bin.string()};  // only the stand-ins, never a real dialog
 
   void SetUp() override { fs::create_directories(bin); }
 };

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "drawn_text.h"
-#include "env_guard.h"
+#include "env_var.h"
 #include "fake_dialog.h"
 #include "start.h"
 #include "temp_home.h"
@@ -22,8 +22,8 @@ namespace {
 struct Screens : testing::Test {
   TempHome home;
   fs::path bin = home / "bin";
-  EnvGuard path{"PATH", bin.string() + ":/usr/bin:/bin"};
-  EnvGuard web{"QUORVANE_WEB", "http://127.0.0.1:9/"};  // a build started here fails at once
+  EnvVar path{"PATH", bin.string() + ":/usr/bin:/bin"};
+  EnvVar web{"QUORVANE_WEB", "http://127.0.0.1:9/"};  // a build started here fails at once
   fs::path game = home / "Games" / "Test Verge";
   std::unique_ptr<App> a;
 
