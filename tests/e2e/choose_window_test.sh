@@ -4,9 +4,9 @@
 # first), a target ticked and built against the fake code host; then the Cobalt Verge installer,
 # which has no targets, given a build root and a game folder and started with "Build my recomp".
 # Run with an X server of its own (see tests/CMakeLists.txt).
-# Usage: choose_window_test.sh TEST_INSTALLER INSTALLER FAKE_HOST CLOSE_WINDOW WINDOW_PIXELS COMMIT SETUP_SH
+# Usage: choose_window_test.sh TEST_INSTALLER INSTALLER FAKE_HOST CLOSE_WINDOW PROBE COMMIT SETUP_SH
 set -u
-test_installer=$1 installer=$2 fake_host=$3 close_window=$4 window_pixels=$5 commit=$6 setup=$7
+test_installer=$1 installer=$2 fake_host=$3 close_window=$4 probe=$5 commit=$6 setup=$7
 home=$(mktemp -d)
 pid= server=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$home"' EXIT
@@ -33,7 +33,7 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config PATH=$home/bin:$PATH QUORVANE_WE
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # pixels X,Y...: the window's colours there, one a line.
-pixels() { "$window_pixels" "$win" "$@"; }
+pixels() { "$probe" window "$win" "$@"; }
 # until_pixel X Y COLOUR WHAT: waits until the window shows COLOUR at (X, Y).
 until_pixel() {
   for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done
