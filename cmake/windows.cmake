@@ -73,6 +73,10 @@ windows_test(play_windows_test SOURCES tests/play/play_windows_test.cpp)
 add_dependencies(play_windows_test fake_powershell)
 windows_test(env_test SOURCES tests/base/env_test.cpp)
 windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
+# The folder dialog's command, with the same stand-in for PowerShell.
+windows_test(pick_folder_windows_test SOURCES tests/game/pick_folder_windows_test.cpp
+  src/game/pick_folder_windows.cpp)
+add_dependencies(pick_folder_windows_test fake_powershell)
 windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
 # The executable's resource: built into a test program that reads it back.
 set_source_files_properties(src/installer.rc PROPERTIES

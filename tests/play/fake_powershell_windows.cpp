@@ -1,6 +1,7 @@
-// fake_powershell_windows.cpp: stands in for powershell.exe in the shortcut tests. Writes its
-// arguments as the standard parsing splits them, one a line, then "TARGETS=" and that variable's
-// value, all UTF-8, to the file that RECORD names; ends with the code in EXIT_CODE (default 0).
+// fake_powershell_windows.cpp: stands in for powershell.exe in the shortcut and folder dialog
+// tests. Writes its arguments as the standard parsing splits them, one a line, then the variable
+// that RECORD_VARIABLE names (TARGETS when unset) as "NAME=value", all UTF-8, to the file that
+// RECORD names; ends with the code in EXIT_CODE (default 0).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -30,7 +31,9 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::string out;
   for (int i = 1; i < argc; ++i) out += utf8(argv[i]) + "\n";
-  out += "TARGETS=" + utf8(variable(L"TARGETS")) + "\n";
+  std::wstring name = variable(L"RECORD_VARIABLE");
+  if (name == L"<unset>") name = L"TARGETS";
+  out += utf8(name) + "=" + utf8(variable(name.c_str())) + "\n";
   if (FILE* f = _wfopen(variable(L"RECORD").c_str(), L"wb")) {
     std::fwrite(out.data(), 1, out.size(), f);
     std::fclose(f);
