@@ -299,6 +299,11 @@ build_curl() {
   # Debian's last two patches rename the library for its GnuTLS and NSS flavours.
   patch -d "$src" -R -p1 <"$src/debian/patches/99_nss.patch"
   patch -d "$src" -R -p1 <"$src/debian/patches/90_gnutls.patch"
+  # Its .pc would list the compiler's own implicit libraries (-lmingw32 among them, which then
+  # lands after SDL2main in a combined link line): only curl's own belong there.
+  sed -i 's/foreach(_lib ${CMAKE_C_IMPLICIT_LINK_LIBRARIES} ${CURL_LIBS})/foreach(_lib ${CURL_LIBS})/' \
+    "$src/CMakeLists.txt"
+  grep -q 'foreach(_lib ${CURL_LIBS})' "$src/CMakeLists.txt"
   # Schannel reads Windows' own certificate store: no CA bundle or path is baked in.
   cmake_build_in "$src" curl -DBUILD_CURL_EXE=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON \
     -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DUSE_LIBIDN2=OFF \
@@ -402,19 +407,31 @@ build_all() {
 fold_private() {
   awk '
     /^Libs\.private:/ { lp = lp " " substr($0, 15); next }
-    /^Requires\.private:/ { r = substr($0, 19); if (r ~ /[^ \t]/) rp = rp (rp ? "," : "") r; next }
+    /^Requires\.private:/ { r = substr($0, 19); if (r ~ /[^ \t]/) rp = rp (rp ? ", " : "") r; next }
     { line[++n] = $0 }
+    # Keeps the last of repeated flags (a static library must come after its users), and the
+    # -L folders first.
+    function dedup(s,   t, k, i, seenl, seen, ls, rest) {
+      k = split(s, t, /[ \t]+/)
+      for (i = 1; i <= k; i++)
+        if (t[i] ~ /^-L/ && !(t[i] in seenl)) { seenl[t[i]] = 1; ls = ls " " t[i] }
+      for (i = k; i >= 1; i--)
+        if (t[i] != "" && t[i] !~ /^-L/ && !(t[i] in seen)) { seen[t[i]] = 1; rest = " " t[i] rest }
+      return substr(ls rest, 2)
+    }
+    function trim(s) { gsub(/^[ \t,]+|[ \t,]+$/, "", s); gsub(/[ \t]+/, " ", s); return s }
     END {
       for (i = 1; i <= n; i++) {
         l = line[i]
-        if (l ~ /^Libs:/) { l = l lp; lp = "" }
-        if (l ~ /^Requires:/ && rp != "") {
-          l = l ((l ~ /^Requires:[ \t]*$/) ? "" : ",") rp; rp = ""
+        if (l ~ /^Libs:/) { l = "Libs: " dedup(substr(l, 6) lp); lp = "" }
+        else if (l ~ /^Requires:/) {
+          r = trim(substr(l, 10)); rp = trim(rp)
+          l = "Requires: " r (r != "" && rp != "" ? ", " : "") rp; rp = ""
         }
         print l
       }
-      if (lp != "") print "Libs:" lp
-      if (rp != "") print "Requires:" rp
+      if (lp != "") print "Libs: " dedup(lp)
+      if (trim(rp) != "") print "Requires: " trim(rp)
     }' "$1" >"$1.new"
   mv "$1.new" "$1"
 }
