@@ -47,7 +47,6 @@ cxx=$host-g++-posix
 jobs=${RECOMP_WINDOWS_DEPS_JOBS:-$(nproc)}
 self=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")
 cache=${RECOMP_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/recomp-installer/windows-deps}
-srcs=$cache/sources
 
 # Stdout carries only the prefix's path; fd 3 is kept for it.
 exec 3>&1 1>&2
@@ -158,7 +157,7 @@ unpack() {
   if [[ $orig_only == *" $pkg "* ]]; then
     mkdir -p "$dir"
     while read -r hash size name; do
-      is_orig "$name" && tar -xf "$srcs/$name" -C "$dir" --strip-components=1
+      if is_orig "$name"; then tar -xf "$srcs/$name" -C "$dir" --strip-components=1; fi
     done < <(dsc_files "$dsc")
   else
     dpkg-source --no-copy -x "$dsc" "$dir" >&2
@@ -340,42 +339,44 @@ build_nlohmann_json() {
 # --- Steps ---------------------------------------------------------------------------------
 
 declare -A step_pid=()
-failed=()
 
-# Starts build_NAME in the background with its output in logs/NAME.log. In the background, and
-# not under `if` or `||`, so that set -e holds inside it.
+# Starts build_NAME in the background with its output in logs/NAME.log: in the background, and
+# not under `if` or `||`, so that set -e holds inside it; in a process group of its own, so that
+# a failure elsewhere or an interrupt ends its whole build.
 spawn() {
   local name=$1
+  set -m
   (
     start=$SECONDS
+    set -E
+    trap 'echo "windows-deps: $name: failed: $BASH_COMMAND"' ERR
     cd "$work"
     "build_$name"
     echo "windows-deps: $name built in $((SECONDS - start)) s" >&4
   ) >"$work/logs/$name.log" 2>&1 &
   step_pid[$name]=$!
+  set +m
 }
 
-# Waits for the named steps; a failure stops the build once every running step has ended.
+stop_steps() {
+  local pid
+  for pid in "${step_pid[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+}
+
+# Waits for the named steps, or for all when none are named; on a failure, shows the end of
+# its log and stops.
 await() {
   local name
+  [ $# -gt 0 ] || set -- "${!step_pid[@]}"
   for name in "$@"; do
-    wait "${step_pid[$name]}" || failed+=("$name")
+    if ! wait "${step_pid[$name]}"; then
+      unset "step_pid[$name]"
+      log "--- $name failed; the end of $work/logs/$name.log:"
+      tail -n 40 "$work/logs/$name.log" >&2
+      die "building $name failed (work folder kept: $work)"
+    fi
     unset "step_pid[$name]"
   done
-  [ ${#failed[@]} -eq 0 ] && return 0
-  await_rest
-}
-
-await_rest() {
-  local name
-  for name in "${!step_pid[@]}"; do wait "${step_pid[$name]}" || failed+=("$name"); done
-  step_pid=()
-  [ ${#failed[@]} -eq 0 ] && return 0
-  for name in "${failed[@]}"; do
-    log "--- $name failed; the end of $work/logs/$name.log:"
-    tail -n 40 "$work/logs/$name.log" >&2
-  done
-  die "build failed: ${failed[*]} (work folder kept: $work)"
 }
 
 run() { spawn "$1"; await "$1"; }
@@ -396,7 +397,7 @@ build_all() {
   run harfbuzz
   await pixman libpng
   run cairo
-  await_rest
+  await
 }
 
 # --- The finished prefix -------------------------------------------------------------------
@@ -463,8 +464,11 @@ EOF
 # A CMake file a MinGW-w64 toolchain can include() to find this prefix's libraries.
 write_cmake_hint() {
   cat >"$stage/windows-deps.cmake" <<'EOF'
-# The libraries built by scripts/windows-deps.sh, static for x86_64-w64-mingw32. Include this
-# from a MinGW-w64 toolchain file, after it sets CMAKE_FIND_ROOT_PATH.
+# The libraries built by scripts/windows-deps.sh, static for x86_64-w64-mingw32. Read it after
+# the MinGW-w64 toolchain file has set CMAKE_FIND_ROOT_PATH: include() it from there, or pass
+#   -DCMAKE_PROJECT_TOP_LEVEL_INCLUDES=<this file>
+# Then pkg_check_modules(... IMPORTED_TARGET sdl2 cairo ...) and find_package(nlohmann_json)
+# find this prefix's libraries.
 get_filename_component(_windows_deps "${CMAKE_CURRENT_LIST_DIR}" ABSOLUTE)
 list(PREPEND CMAKE_FIND_ROOT_PATH "${_windows_deps}")
 list(PREPEND CMAKE_PREFIX_PATH "${_windows_deps}")
@@ -496,7 +500,7 @@ finish_prefix() {
   # The files name the folder they were built in; point them at where the prefix will be.
   local esc
   esc=$(printf '%s' "$stage" | sed 's/[]\/$*.^[|]/\\&/g')
-  grep -rlIZ -- "$stage" "$stage" | xargs -0 -r sed -i "s|$esc|$prefix|g"
+  { grep -rlIZ -- "$stage" "$stage" || true; } | xargs -0 -r sed -i "s|$esc|$prefix|g"
   if grep -rl -- "$stage" "$stage" >&2; then die "files above still name the work folder"; fi
   # Every library the installer asks pkg-config for must resolve.
   PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig:$stage/share/pkgconfig \
@@ -507,6 +511,10 @@ finish_prefix() {
 # --- Main ----------------------------------------------------------------------------------
 
 install_tools
+# Absolute: the prefix's files name it.
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
+srcs=$cache/sources
 key=$(cache_key)
 prefix=$cache/$key
 if [ -f "$prefix/versions.txt" ]; then
@@ -514,7 +522,10 @@ if [ -f "$prefix/versions.txt" ]; then
   exit 0
 fi
 
-mkdir -p "$cache"
+trap stop_steps EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 # One build per key at a time; a second run waits, then finds the first one's prefix.
 exec 9>"$cache/.lock-$key"
 flock 9
