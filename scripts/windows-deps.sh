@@ -381,9 +381,10 @@ await() {
 
 run() { spawn "$1"; await "$1"; }
 
+# zlib -> libpng, freetype, libzip; pixman, libpng, freetype -> cairo; freetype -> harfbuzz.
+# curl's configure checks alone take over a minute: it starts first, with everything else that
+# needs nothing from the prefix.
 build_all() {
-  # curl's configure checks alone take over a minute: start it, and everything else that needs
-  # nothing from the prefix, first.
   spawn curl
   spawn sdl2
   spawn pixman
@@ -394,7 +395,7 @@ build_all() {
   spawn libzip
   spawn libpng
   run freetype
-  run harfbuzz
+  spawn harfbuzz
   await pixman libpng
   run cairo
   await
@@ -545,6 +546,7 @@ log "fetching sources into $srcs"
 # In the background so that set -e holds inside it.
 fetch_sources >"$work/logs/sources.log" 2>&1 &
 wait $! || { tail -n 40 "$work/logs/sources.log" >&2; die "fetching sources failed"; }
+log "sources ready in $((SECONDS - began)) s"
 
 export PKG_CONFIG=pkg-config PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig:$stage/share/pkgconfig PKG_CONFIG_PATH=
 unset PKG_CONFIG_SYSROOT_DIR
