@@ -89,10 +89,10 @@ dsc_files() { sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$1"; }
 # the .dsc itself against the archive's signed index). A damaged file is dropped so that the
 # next fetch gets it again.
 source_complete() {
-  local pin=$1 pkg=${1%%=*} dsc hash size name
+  local pin=$1 pkg=${1%%=*} dsc hash name
   dsc=$(dsc_of "$pin")
   [ -f "$dsc" ] || return 1
-  while read -r hash size name; do
+  while read -r hash _ name; do
     if [ ! -f "$srcs/$name" ]; then
       [[ $orig_only == *" $pkg "* ]] && ! is_orig "$name" && continue
       return 1
@@ -150,13 +150,13 @@ fetch_sources() {
 
 # Unpacks a source package with Debian's patches applied; prints its folder.
 unpack() {
-  local pkg=$1 pin dsc dir=$work/src/$1 hash size name
+  local pkg=$1 pin dsc dir=$work/src/$1 name
   pin=$(pin_of "$pkg")
   dsc=$(dsc_of "$pin")
   rm -rf "$dir"
   if [[ $orig_only == *" $pkg "* ]]; then
     mkdir -p "$dir"
-    while read -r hash size name; do
+    while read -r _ _ name; do
       if is_orig "$name"; then tar -xf "$srcs/$name" -C "$dir" --strip-components=1; fi
     done < <(dsc_files "$dsc")
   else
