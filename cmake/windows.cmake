@@ -1,5 +1,5 @@
-# The Windows build: the Win32 units, the shared units of base/ they stand on, and their tests,
-# cross-compiled with MinGW-w64 and run under Wine (scripts/test-windows.sh).
+# The Windows build, cross-compiled with MinGW-w64 (cmake/mingw-w64.cmake): settings and the
+# libraries, static, from the prefix scripts/windows-deps.sh builds (INSTALLER_WINDOWS_DEPS).
 enable_language(RC)
 
 # CreatePseudoConsole is declared only for Windows 10 1809 (NTDDI 0x0A000006) and later.
@@ -7,78 +7,43 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000006 WIN32_LEAN_
   UNICODE _UNICODE)
 # Without -static every program needs libwinpthread-1.dll and libstdc++ beside it.
 add_link_options(-static)
+# The executables' resource holds their manifest.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/installer.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/installer.exe.manifest)
 
-add_library(installer_windows STATIC src/base/win32_windows.cpp src/base/env_windows.cpp
-  src/base/folders.cpp src/term/start_windows.cpp
-  src/term/kill_windows.cpp src/term/command_windows.cpp src/term/command.cpp
-  src/term/look_path_windows.cpp src/term/command_line_windows.cpp src/game/registry_windows.cpp
-  src/app/alert_windows.cpp src/play/start_way_windows.cpp src/play/launch_windows.cpp
-  src/play/shortcuts_windows.cpp)
-target_include_directories(installer_windows PUBLIC src)
-target_link_libraries(installer_windows PUBLIC advapi32 user32 kernel32 shell32 ole32)
-
-include(CTest)
-if(NOT BUILD_TESTING)
-  return()
+set(INSTALLER_WINDOWS_DEPS "" CACHE PATH
+  "the prefix of the Windows libraries: the last line of scripts/windows-deps.sh")
+if(NOT EXISTS "${INSTALLER_WINDOWS_DEPS}/lib/pkgconfig")
+  message(FATAL_ERROR "set INSTALLER_WINDOWS_DEPS to the prefix that scripts/windows-deps.sh prints")
 endif()
 
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-include(GoogleTest)
-
-set(WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "the Wine prefix the tests run in")
-set(_wine_env "WINEPREFIX=${WINE_PREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
-# With a display, a message box would wait for a click.
-set(_wine_env_mod "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
-
-# One Wine server for the whole run, started before the first test and ended after the last:
-# otherwise every test pays for starting it.
-# The server and the services wineboot starts outlive this step: they must not hold its output
-# open, or ctest waits for them.
-add_test(NAME wine_start COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && \
-  (wineserver -p || true) </dev/null >/dev/null 2>&1 && \
-  wine wineboot -i </dev/null >/dev/null 2>&1")
-add_test(NAME wine_stop COMMAND sh -c "wineserver -k || true")
-set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${_wine_env}")
-set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_wine_env}")
-
-function(windows_test name)
-  cmake_parse_arguments(T "TTY" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE installer_windows GTest::gtest_main ${T_LIBS})
-  if(T_TTY)
-    set_target_properties(${name} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/wine-run.sh;--tty")
-  endif()
-  list(FILTER T_SOURCES INCLUDE REGEX "\\.cpp$")
-  gtest_add_tests(TARGET ${name} SOURCES ${T_SOURCES} TEST_LIST _tests)
-  set_tests_properties(${_tests} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60
-    ENVIRONMENT "${_wine_env}" ENVIRONMENT_MODIFICATION "${_wine_env_mod}")
-endfunction()
-
-# The programs the runner's tests start.
-add_executable(term_child tests/term/term_child_windows.cpp)
-target_link_libraries(term_child PRIVATE shell32)
-
-windows_test(term_windows_test TTY SOURCES tests/term/term_windows_test.cpp LIBS shell32)
-add_dependencies(term_windows_test term_child)
-# Playing and shortcuts: launchers with the names cmd would misread, and the shortcut script's
-# command and environment, with a stand-in for PowerShell.
-add_executable(fake_powershell tests/play/fake_powershell_windows.cpp)
-target_link_libraries(fake_powershell PRIVATE shell32)
-windows_test(play_windows_test SOURCES tests/play/play_windows_test.cpp)
-add_dependencies(play_windows_test fake_powershell)
-windows_test(env_test SOURCES tests/base/env_test.cpp)
-windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
-# The folder dialog's command, with the same stand-in for PowerShell.
-windows_test(pick_folder_windows_test SOURCES tests/game/pick_folder_windows_test.cpp
-  src/game/pick_folder_windows.cpp)
-add_dependencies(pick_folder_windows_test fake_powershell)
-windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
-# The executable's resource: built into a test program that reads it back.
-set_source_files_properties(src/installer.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/installer.exe.manifest)
-windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp src/installer.rc)
+# pkg-config reads the prefix alone, and its static flags: the private libraries of each library
+# are linked too.
+set(ENV{PKG_CONFIG_LIBDIR} "${INSTALLER_WINDOWS_DEPS}/lib/pkgconfig")
+unset(ENV{PKG_CONFIG_PATH})
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+find_package(PkgConfig REQUIRED)
+# The program has its own main, so SDL's (SDL2main, main renamed SDL_main) stays out; so does
+# -mwindows: only the installer executables are window programs, tests keep their console.
+set(_not_ours -Dmain=SDL_main -lSDL2main -lmingw32 -mwindows)
+foreach(_dep SDL2:sdl2 CAIRO:cairo FREETYPE:freetype2 HARFBUZZ:harfbuzz CURL:libcurl ZIP:libzip
+        RE2:re2 UTF8PROC:libutf8proc)
+  string(REPLACE ":" ";" _dep "${_dep}")
+  list(GET _dep 0 _name)
+  list(GET _dep 1 _module)
+  pkg_check_modules(_${_name} REQUIRED QUIET ${_module})
+  set(_cflags ${_${_name}_STATIC_CFLAGS_OTHER})
+  set(_libs ${_${_name}_STATIC_LDFLAGS})
+  list(REMOVE_ITEM _cflags ${_not_ours})
+  list(REMOVE_ITEM _libs ${_not_ours})
+  add_library(PkgConfig::${_name} INTERFACE IMPORTED)
+  set_target_properties(PkgConfig::${_name} PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${_${_name}_STATIC_INCLUDE_DIRS}"
+    INTERFACE_COMPILE_OPTIONS "${_cflags}"
+    INTERFACE_LINK_LIBRARIES "${_libs}")
+endforeach()
+target_compile_definitions(PkgConfig::SDL2 INTERFACE SDL_MAIN_HANDLED)
+target_compile_definitions(PkgConfig::CAIRO INTERFACE CAIRO_WIN32_STATIC_BUILD)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${INSTALLER_WINDOWS_DEPS}/include")

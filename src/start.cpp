@@ -9,6 +9,7 @@
 #include "base/env.h"
 #include "base/files.h"
 #include "base/folders.h"
+#include "base/paths.h"
 #include "gfx/text.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ std::optional<gfx::Color> parseAccent(std::string_view s) {
 std::string statePath(const std::string& name) {
   std::string base = configDir();
   if (base.empty()) base = home();
-  return (fs::path(base) / "quorvane" / (name + ".json")).string();
+  return pathText(pathOf(base) / "quorvane" / pathOf(name + ".json"));
 }
 
 constexpr const char* fontFiles[3] = {"fonts/NotoSans-Regular.ttf", "fonts/NotoSans-Bold.ttf",
@@ -67,12 +68,12 @@ Result<std::unique_ptr<App>> newApp() {
   setEnv("QUORVANE", "1");
 
   a->stPath = statePath(a->m.name());
-  a->st.Root = (fs::path(home()) / "recomp").string();
+  a->st.Root = pathText(pathOf(home()) / "recomp");
   if (auto text = readFile(a->stPath)) decodeState(*text, a->st);
 
   if (a->m.isGame(a->st.Game)) {
     a->found = "The folder you chose before";
-  } else if (std::string inBuild = (fs::path(a->repoDir()) / "game").string(); a->m.isGame(inBuild)) {
+  } else if (std::string inBuild = pathText(pathOf(a->repoDir()) / "game"); a->m.isGame(inBuild)) {
     a->st.Game = inBuild;
     a->found = "Already in the build folder";
   } else {

@@ -8,15 +8,16 @@
 
 #include "base/ascii.h"
 #include "base/os.h"
+#include "base/paths.h"
 #include "game/expand_glob.h"
 
 namespace fs = std::filesystem;
 
-std::string App::repoDir() const { return (fs::path(st.Root) / m.name()).string(); }
+std::string App::repoDir() const { return pathText(pathOf(st.Root) / pathOf(m.name())); }
 
 void App::save() {
   std::error_code ec;
-  fs::path path(stPath);
+  fs::path path = pathOf(stPath);
   fs::create_directories(path.parent_path(), ec);
   // Written beside the old file and renamed over it, so that a crash never leaves half a state.
   fs::path tmp = path;
@@ -38,8 +39,8 @@ void App::findLaunchers() {
   launchers.clear();
   static const std::vector<std::string> accepted =
       windows ? std::vector<std::string>{".cmd", ".lnk", ".bat"} : std::vector<std::string>{".sh", ".command"};
-  for (std::string& p : expandGlob(repoDir(), m.Play)) {
-    std::string base = fs::path(p).filename().string();
+  for (std::string& p : expandGlob(pathOf(repoDir()), m.Play)) {
+    std::string base = pathText(pathOf(p).filename());
     size_t dot = base.rfind('.');
     std::string ext = asciiLower(dot == std::string::npos ? "" : std::string_view(base).substr(dot));
     if (std::find(accepted.begin(), accepted.end(), ext) != accepted.end()) launchers.push_back(std::move(p));

@@ -1,9 +1,6 @@
 // fatal.cpp: the application log, the fatal stop, and the guard against unhandled failures.
 #include "app/fatal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,22 +9,24 @@
 
 #include "app/alert.h"
 #include "base/folders.h"
+#include "base/local_time.h"
+#include "base/open_file.h"
+#include "base/paths.h"
 #include "app/stack_trace.h"
 
 std::string logPath() {
   std::string base = configDir();
-  std::filesystem::path dir = std::filesystem::path(base.empty() ? tempDir() : base) / "quorvane";
+  std::filesystem::path dir = pathOf(base.empty() ? tempDir() : base) / "quorvane";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return (dir / "launcher.log").string();
+  return pathText(dir / "launcher.log");
 }
 
 std::string timeStamp(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
+  LocalTime local = localTime(t);
   char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
-  long off = local.tm_gmtoff;
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local.tm);
+  long off = local.offset;
   if (off == 0) return std::string(when) + "Z";
   char zone[40];
   std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600,
@@ -36,12 +35,8 @@ std::string timeStamp(std::time_t t) {
 }
 
 void note(const std::string& message) {
-  int fd = ::open(logPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string entry = timeStamp(std::time(nullptr)) + " " + message + "\n";
-  ssize_t ignored = ::write(fd, entry.data(), entry.size());
-  (void)ignored;
-  ::close(fd);
+  // A lost entry is dropped silently.
+  (void)appendFile(logPath(), timeStamp(std::time(nullptr)) + " " + message + "\n");
 }
 
 void fatal(const Error& err) {

@@ -1,11 +1,10 @@
 // files.cpp: reading a whole file through stdio, failures as absence.
 #include "base/files.h"
 
-#include <cstdio>
-#include <memory>
+#include "base/open_file.h"
 
 std::optional<std::string> readFile(const std::string& path) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  FilePtr f = openFile(path, "rb");
   if (!f) return std::nullopt;
   std::string out;
   char buf[65536];

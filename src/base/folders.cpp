@@ -1,4 +1,4 @@
-// folders.cpp: home, configuration and temporary folders from the environment.
+// folders.cpp: the home and temporary folders; folders_<os>.cpp: the configuration folder.
 #include "base/folders.h"
 
 #include <filesystem>
@@ -15,13 +15,6 @@ std::string env(const char* name) { return getEnv(name).value_or(""); }
 std::string home() {
   std::string h = env(windows ? "USERPROFILE" : "HOME");
   return h.empty() ? "." : h;
-}
-
-std::string configDir() {
-  if (windows) return env("AppData");
-  if (std::string x = env("XDG_CONFIG_HOME"); !x.empty()) return x;
-  if (std::string h = env("HOME"); !h.empty()) return pathText(pathOf(h) / ".config");
-  return {};
 }
 
 std::string tempDir() {

@@ -10,6 +10,7 @@
 #include "game/registry.h"
 #include "base/env.h"
 #include "base/files.h"
+#include "base/paths.h"
 #include "base/split.h"
 
 namespace {
@@ -64,12 +65,12 @@ std::string unescape(std::string_view v) {
 
 bool isDir(const std::string& p) {
   std::error_code ec;
-  return std::filesystem::is_directory(std::filesystem::status(p, ec));
+  return std::filesystem::is_directory(std::filesystem::status(pathOf(p), ec));
 }
 
 bool fileExists(const std::string& p) {
   std::error_code ec;
-  auto s = std::filesystem::status(p, ec);
+  auto s = std::filesystem::status(pathOf(p), ec);
   return !ec && std::filesystem::exists(s) && !std::filesystem::is_directory(s);
 }
 
@@ -83,8 +84,8 @@ bool hasFile(const std::string& dir, const std::string& f) {
 
   glob pattern(f, true);
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!pattern.match(it->path().filename().native())) continue;
+  for (std::filesystem::directory_iterator it(pathOf(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!pattern.match(pathText(it->path().filename()))) continue;
     std::error_code sec;
     auto s = it->status(sec);
     if (std::filesystem::exists(s) && !std::filesystem::is_directory(s)) return true;

@@ -6,6 +6,7 @@
 
 #include "game/glob.h"
 #include "base/os.h"
+#include "base/paths.h"
 #include "base/split.h"
 
 namespace {
@@ -16,19 +17,19 @@ void walk(const std::filesystem::path& dir, const std::vector<std::string_view>&
           std::vector<std::string>& out) {
   std::error_code ec;
   if (i == parts.size()) {
-    out.push_back(dir.string());
+    out.push_back(pathText(dir));
     return;
   }
   std::string_view part = parts[i];
   if (!hasMeta(part)) {
-    std::filesystem::path next = dir / part;
+    std::filesystem::path next = dir / pathOf(part);
     if (std::filesystem::symlink_status(next, ec).type() != std::filesystem::file_type::not_found && !ec)
       walk(next, parts, i + 1, out);
     return;
   }
   glob g(part);
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (g.match(it->path().filename().string())) walk(it->path(), parts, i + 1, out);
+    if (g.match(pathText(it->path().filename()))) walk(it->path(), parts, i + 1, out);
 }
 
 }  // namespace

@@ -9,5 +9,8 @@ namespace gfx {
 // Names the window in UTF-8. SDL converts the title through the C library's locale, which
 // stays "C" in this program, so any non-ASCII title would reach the desktop garbled.
 void nameWindow(SDL_Window* w, const std::string& title);
+// Keeps `scale` at the scale of the monitor the window is on, and the window at `width` by
+// `height` logical pixels in it. Windows reads the window's DPI; X11 keeps the desktop's setting.
+void followScale(SDL_Window* w, int width, int height, double& scale);
 
 }  // namespace gfx

@@ -47,6 +47,8 @@ double DesktopScale() {
   return 1;
 }
 
+void followScale(SDL_Window*, int, int, double&) {}
+
 void nameWindow(SDL_Window* w, const std::string& title) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

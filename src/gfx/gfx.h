@@ -1,8 +1,7 @@
 // gfx.h: the game-loop and 2D layer the installer draws through (SDL2 window, cairo images).
 //
 // Shared: gfx_sdl.cpp (the loop and the queries), image.cpp, text.cpp (fonts). Each system
-// supplies, as desktop_<os>.cpp, nameWindow (desktop.h) and DesktopScale. Missing on Windows:
-// desktop_windows.cpp.
+// supplies, as desktop_<os>.cpp, nameWindow and followScale (desktop.h) and DesktopScale.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -85,7 +84,8 @@ Input& input();
 // The monitor's scale factor as the loop last read it (input().scale).
 double DeviceScaleFactor();
 // The desktop's scale setting: on X11 Xft.dpi / 96 from the resource database, then GDK_SCALE,
-// then 1. RunGame reads it once into input().scale.
+// then 1; on Windows the primary monitor's DPI / 96. RunGame reads it into input().scale for the
+// new window; on Windows followScale then tracks the window's own monitor.
 double DesktopScale();
 bool IsWindowBeingClosed();
 int MouseButtonPressDuration();

@@ -73,6 +73,9 @@ Failure RunGame(Game& game, const Window& window) {
   // An installer sits beside a long compile: leave the screensaver and the compositor alone.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Windows: device pixels everywhere (SDL's own DPI scaling would size the window surface in
+  // logical units); desktop_windows.cpp follows the monitor's scale.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("starting the video");
   VideoSession video;
 
@@ -134,6 +137,7 @@ Failure RunGame(Game& game, const Window& window) {
     in.leftHeld = pressed ? 1 : held ? in.leftHeld + 1 : 0;
     if (in.closing && !window.closeHandled) return {};
 
+    followScale(win.get(), window.width, window.height, in.scale);
     auto [dw, dh] = game.Layout(window.width, window.height);
     if (game.Update()) return {};
     if (in.cursor != shown) {

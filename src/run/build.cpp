@@ -7,9 +7,12 @@
 #include "base/build_info.h"
 #include "run/build_run.h"
 #include "sources/fetch.h"
+#include "base/local_time.h"
+#include "base/open_file.h"
 #include "base/os.h"
 #include "base/split.h"
 #include "base/utf8.h"
+#include "base/paths.h"
 #include "term/term.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +26,9 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 // "20261231-054509": the local time to the second.
 std::string stamp(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
+  LocalTime local = localTime(t);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local.tm);
   return buf;
 }
 
@@ -80,11 +82,11 @@ void App::build() {
     pid = 0;
   }
 
-  fs::path logs = fs::path(st.Root) / "logs";
+  fs::path logs = pathOf(st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
   logPath = run->logPath =
-      (logs / (m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log")).string();
+      pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
   std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
                      std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
                      "\nbuilding in: " + run->repoDir + "\n";
@@ -97,7 +99,7 @@ void App::build() {
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
     // Not handed down to the setup and what it leaves running.
-    if ((run->log = std::fopen(run->logPath.c_str(), windows ? "w+" : "w+e"))) {
+    if ((run->log = openFile(run->logPath, "w+").release())) {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
       // if the installer is stopped.
       std::setvbuf(run->log, nullptr, _IONBF, 0);
@@ -116,7 +118,7 @@ std::int64_t App::runBuild(buildRun& run) {
   for (const source& src : sources) {
     if (cancelled) return -2;
     out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
-    if (auto err = fetch(src.Repo, src.Ref, fs::path(s.Root) / src.Dir, cancelled)) {
+    if (auto err = fetch(src.Repo, src.Ref, pathOf(s.Root) / pathOf(src.Dir), cancelled)) {
       if (cancelled) return -2;
       out(err->text + "\n", run);
       setReason("Could not download " + src.Repo + ". Check the internet connection and try again.", run);

@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/os.h"
+#include "base/paths.h"
 
 namespace http {
 
@@ -172,7 +173,7 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
   if (r.timeout.count() > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(r.timeout.count()));
   if (!r.trust.empty()) {
-    std::string file = r.trust.string();
+    std::string file = pathText(r.trust);
     curl_easy_setopt(c, CURLOPT_CAINFO, file.c_str());
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   } else if constexpr (windows) {

@@ -6,11 +6,12 @@
 #include <random>
 
 #include "base/folders.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-Error fileError(const fs::path& p, int err) { return {p.string() + ": " + std::strerror(err)}; }
+Error fileError(const fs::path& p, int err) { return {pathText(p) + ": " + std::strerror(err)}; }
 }  // namespace
 
 Result<std::unique_ptr<TempFile>> TempFile::create() {
@@ -18,7 +19,7 @@ Result<std::unique_ptr<TempFile>> TempFile::create() {
   std::mt19937_64 gen((uint64_t(seed()) << 32) ^ seed());
   std::unique_ptr<TempFile> t(new TempFile);
   for (int tries = 0; tries < 100; ++tries) {
-    t->p = fs::path(tempDir()) / ("recomp-" + std::to_string(gen() % 10000000000ULL) + ".zip");
+    t->p = pathOf(tempDir()) / ("recomp-" + std::to_string(gen() % 10000000000ULL) + ".zip");
     errno = 0;
     t->out.open(t->p, std::ios::binary | std::ios::noreplace);
     if (t->out) return t;

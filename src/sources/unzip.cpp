@@ -15,6 +15,7 @@
 #include "sources/entry_path.h"
 #include "sources/fetch.h"
 #include "base/os.h"
+#include "base/paths.h"
 #include "sources/out_file.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "base/folders.h"
+#include "base/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ const char* const failLines[] = {
 // A folder that holds the game as the manifest describes it: an empty file for the first
 // alternative of each pattern, its wildcards filled in. Failures leave the folder short.
 std::string sampleGame(const manifest& m) {
-  fs::path dir = fs::path(tempDir()) / "SteamLibrary" / "steamapps" / "common" / m.Game.Steam;
+  fs::path dir = pathOf(tempDir()) / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam);
   std::error_code ec;
   fs::create_directories(dir, ec);
   for (const std::string& pattern : m.Game.Files) {
@@ -53,12 +54,12 @@ std::string sampleGame(const manifest& m) {
       if (c == '?') c = 'x';
     for (std::size_t at = name.find('*'); at != std::string::npos; at = name.find('*', at + 4)) name.replace(at, 1, "game");
     if (name.empty()) continue;
-    fs::path file = dir / name;
+    fs::path file = dir / pathOf(name);
     fs::create_directories(file.parent_path(), ec);
     std::ofstream{file, std::ios::binary | std::ios::app};
     fs::permissions(file, fs::perms(0644), ec);
   }
-  return dir.string();
+  return pathText(dir);
 }
 
 }  // namespace
@@ -92,8 +93,8 @@ void App::shotScene() {
       scr = workScreen;
       break;
     case 4:
-      launchers = {(fs::path(repoDir()) / "Undertow (recomp).cmd").string(),
-                   (fs::path(repoDir()) / "Cobalt Verge (recomp).cmd").string()};
+      launchers = {pathText(pathOf(repoDir()) / "Undertow (recomp).cmd"),
+                   pathText(pathOf(repoDir()) / "Cobalt Verge (recomp).cmd")};
       scr = doneScreen;
       break;
     case 5:
@@ -118,8 +119,8 @@ void App::shotScene() {
 
 void App::saveShot(const gfx::Image& img) {
   std::error_code ec;
-  fs::create_directories(shots, ec);
+  fs::create_directories(pathOf(shots), ec);
   // A folder that cannot be written loses the picture, not the run: the scenes go on.
-  (void)img.savePNG((fs::path(shots) / ("screen-" + std::to_string(shotN) + ".png")).string());
+  (void)img.savePNG(pathText(pathOf(shots) / ("screen-" + std::to_string(shotN) + ".png")));
   ++shotN;
 }

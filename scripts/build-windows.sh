@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the installer for 64-bit Windows on Debian: the libraries (scripts/windows-deps.sh,
+# cached), then recomp-installer.exe with MinGW-w64, and its release archive
+# recomp-installer-<version>-windows-x64.zip holding the .exe alone.
+# Usage: scripts/build-windows.sh [cmake options...]
+# The build folder is $WINDOWS_BUILD, by default build/windows-release; the .exe and the archive
+# are left in it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${WINDOWS_BUILD:-$root/build/windows-release}
+
+prefix=$(bash "$root/scripts/windows-deps.sh" | tail -1)
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WINDOWS_DEPS="$prefix" -DBUILD_TESTING=OFF "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target recomp-installer
+exe=$build/recomp-installer.exe
+x86_64-w64-mingw32-strip "$exe"
+
+version=$(sed -n 's/^INSTALLER_VERSION:STRING=//p' "$build/CMakeCache.txt")
+zip=$build/recomp-installer-$version-windows-x64.zip
+rm -f "$zip"
+(cd "$build" && zip -q -X "$zip" recomp-installer.exe)
+printf '%s\n%s\n' "$exe" "$zip"

@@ -1,0 +1,17 @@
+// open_file.h: files opened by their UTF-8 names (wide names on Windows, never the code page).
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// fopen's modes; the file is not inherited by processes the program starts.
+FilePtr openFile(const std::string& path, const char* mode);
+// Appends `data` with one write, creating the file (permissions 0644) when missing; writers that
+// append at the same time never overwrite each other. False when it cannot be opened or written.
+bool appendFile(const std::string& path, std::string_view data);
