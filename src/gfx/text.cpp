@@ -22,6 +22,9 @@ FreeType& freeType() {
   static FreeType* ft = [] {
     auto* f = new FreeType;
     if (FT_Init_FreeType(&f->lib) != 0) f->lib = nullptr;
+    // cairo readies its locks on its first surface, not on its first FreeType face; linked
+    // statically on Windows (no DllMain to do it), a face made first waits on an unready lock.
+    cairo_surface_destroy(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     return f;
   }();
   return *ft;
