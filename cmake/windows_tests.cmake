@@ -24,6 +24,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_
 function(windows_test name)
   cmake_parse_arguments(T "TTY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE installer GTest::gtest_main ${T_LIBS})
   if(T_TTY)
     set_target_properties(${name} PROPERTIES
@@ -47,6 +48,7 @@ add_executable(fake_powershell tests/play/fake_powershell_windows.cpp)
 target_link_libraries(fake_powershell PRIVATE shell32)
 windows_test(play_windows_test SOURCES tests/play/play_windows_test.cpp)
 add_dependencies(play_windows_test fake_powershell)
+windows_test(env_test SOURCES tests/base/env_test.cpp)
 windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
 # The folder dialog's command, with the same stand-in for PowerShell.
 windows_test(pick_folder_windows_test SOURCES tests/game/pick_folder_windows_test.cpp)

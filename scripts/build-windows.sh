@@ -10,7 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${WINDOWS_BUILD:-$root/build/windows-release}
 
 prefix=$(bash "$root/scripts/windows-deps.sh" | tail -1)
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WINDOWS_DEPS="$prefix" -DBUILD_TESTING=OFF "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target recomp-installer
 exe=$build/recomp-installer.exe

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Windows units and their tests with MinGW-w64 and runs them under Wine, in a Wine
+# Builds the Windows installer and its tests with MinGW-w64 and runs them under Wine, in a Wine
 # prefix of their own that is removed afterwards.
 # Usage: scripts/test-windows.sh [ctest arguments...]
 # The build folder is $WINDOWS_BUILD, by default build/windows.
@@ -21,7 +21,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DINSTALLER_WERROR=ON -DWINE_PREFIX="$WINEPREFIX" >/dev/null
+# The libraries: built once per machine (minutes), then taken from the cache.
+prefix=$(bash "$root/scripts/windows-deps.sh" | tail -1)
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" "${launcher[@]}" \
+  -DINSTALLER_WERROR=ON -DINSTALLER_WINDOWS_DEPS="$prefix" -DWINE_PREFIX="$WINEPREFIX" >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
