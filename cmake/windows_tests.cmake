@@ -49,6 +49,8 @@ target_link_libraries(fake_powershell PRIVATE shell32)
 windows_test(play_windows_test SOURCES tests/play/play_windows_test.cpp)
 add_dependencies(play_windows_test fake_powershell)
 windows_test(env_test SOURCES tests/base/env_test.cpp)
+windows_test(files_test SOURCES tests/base/files_test.cpp)
+windows_test(time_test SOURCES tests/base/time_test.cpp)
 windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
 # The folder dialog's command, with the same stand-in for PowerShell.
 windows_test(pick_folder_windows_test SOURCES tests/game/pick_folder_windows_test.cpp)

@@ -1,6 +1,7 @@
 // env.h: the process's environment, names and values in UTF-8 on every system.
 // env_posix.cpp supplies these over the C library's environment; env_windows.cpp over the
-// system's wide one, which child processes inherit and the runner's Windows half reads.
+// system's wide one, which child processes inherit and the runner's Windows half reads (and
+// keeps the C runtime's copy in step).
 // Changing the environment is not safe while another thread reads it: the program sets it at
 // start-up only.
 #pragma once

@@ -1,4 +1,6 @@
 // env_windows.cpp: the environment through the system's wide calls, converted from and to UTF-8.
+#include <cstdlib>
+
 #include "base/env.h"
 #include "base/win32.h"
 
@@ -17,8 +19,16 @@ std::optional<std::string> getEnv(const std::string& name) {
   }
 }
 
+// The C runtime keeps a copy that its own readers (the time zone, libraries' getenv) use:
+// _wputenv_s changes both, but takes an empty value for removal, which the system's call does not.
 void setEnv(const std::string& name, const std::string& value) {
-  SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+  std::wstring n = widen(name), v = widen(value);
+  if (!v.empty()) _wputenv_s(n.c_str(), v.c_str());
+  SetEnvironmentVariableW(n.c_str(), v.c_str());
 }
 
-void unsetEnv(const std::string& name) { SetEnvironmentVariableW(widen(name).c_str(), nullptr); }
+void unsetEnv(const std::string& name) {
+  std::wstring n = widen(name);
+  _wputenv_s(n.c_str(), L"");
+  SetEnvironmentVariableW(n.c_str(), nullptr);
+}
