@@ -271,7 +271,14 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
     std::scoped_lock lock(app->mu);
     EXPECT_EQ(app->scr, workScreen);
     EXPECT_EQ(app->msg, "");
-    EXPECT_EQ(app->lines.size(), 1u);
+  }
+  // The new task may write at once or only once the old one has ended: wait for its first line,
+  // which must then be the first on the screen, with nothing of the old build before it.
+  const std::string first = "Downloading " + recomp + " (" + std::string(commit) + ")";
+  ASSERT_TRUE(until([&] { return linesHave(first); }));
+  {
+    std::scoped_lock lock(app->mu);
+    EXPECT_EQ(app->lines.front(), first);
   }
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_EQ(reason(), "");
