@@ -95,11 +95,8 @@ BENCHMARK(BM_FitLongLine)->Unit(benchmark::kMicrosecond);
 
 // One measurement per step, from the whole line down: what the fast search replaces.
 std::string fitStepByStep(App& app, const std::string& s, double size, int kind, double w) {
-  std::vector<std::size_t> cps;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((s[i] & 0xc0) != 0x80) cps.push_back(i);
-  const std::size_t count = cps.size();
-  cps.push_back(s.size());
+  const std::vector<std::size_t> cps = codePoints(s);
+  const std::size_t count = cps.size() - 1;
   std::string cur = s;
   for (std::size_t n = count / 2; n > 4 && app.width(cur, size, kind) > w; --n) {
     const std::size_t m = n / 2;

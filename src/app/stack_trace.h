@@ -1,4 +1,5 @@
 // stack_trace.h: the calling thread's stack, as text for the application log.
+// stack_trace_posix.cpp and stack_trace_windows.cpp each supply stackTrace.
 #pragma once
 #include <string>
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 inline constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+inline constexpr bool asciiLetter(char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; }
 
 inline std::string asciiLower(std::string_view s) {
   std::string out(s);

@@ -1,4 +1,5 @@
-// folders.h: the user's folders the installer keeps its files in.
+// folders.h: the user's folders the installer keeps its files in. folders.cpp: home and
+// tempDir; folders_posix.cpp and folders_windows.cpp each supply configDir.
 #pragma once
 #include <string>
 

@@ -1,4 +1,5 @@
 // local_time.h: the local calendar time of a moment and its offset from UTC.
+// local_time_posix.cpp and local_time_windows.cpp each supply localTime.
 #pragma once
 #include <ctime>
 

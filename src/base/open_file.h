@@ -1,4 +1,5 @@
 // open_file.h: files opened by their UTF-8 names (wide names on Windows, never the code page).
+// open_file_posix.cpp and open_file_windows.cpp each supply openFile and appendFile.
 #pragma once
 #include <cstdio>
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "base/json_keys.h"
 #include "base/utf8.h"
 #include "base/split.h"
@@ -120,7 +121,7 @@ Failure decode(const json& v, const std::string& at, manifest& out) {
 // count.
 bool staysInside(std::string_view p) {
   if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return false;
-  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) return false;
+  if (p.size() >= 2 && p[1] == ':' && asciiLetter(p[0])) return false;
   for (size_t from = 0; from <= p.size();) {
     size_t to = p.find_first_of("/\\", from);
     if (to == std::string_view::npos) to = p.size();

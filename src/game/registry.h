@@ -1,4 +1,5 @@
 // registry.h: string values of the Windows registry ("HKLM\Key\Path\Value").
+// registry_windows.cpp supplies regValue; registry_posix.cpp one that finds nothing.
 #pragma once
 #include <string>
 

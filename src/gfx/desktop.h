@@ -1,4 +1,6 @@
 // desktop.h: what the loop asks of the desktop beyond what SDL offers.
+// desktop_posix.cpp and desktop_windows.cpp each supply nameWindow, followScale and
+// DesktopScale (gfx.h); a half with nothing to do leaves its function empty.
 #pragma once
 #include <string>
 

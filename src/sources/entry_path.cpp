@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/split.h"
 
 namespace {
@@ -11,7 +12,7 @@ bool isSep(char c, bool win) { return c == '/' || (win && c == '\\'); }
 
 // The part of a Windows path before its first element: "C:" or "\\host\share".
 size_t volumeLength(std::string_view p) {
-  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) return 2;
+  if (p.size() >= 2 && p[1] == ':' && asciiLetter(p[0])) return 2;
   if (p.size() >= 3 && isSep(p[0], true) && isSep(p[1], true) && !isSep(p[2], true)) {
     size_t host = p.find_first_of("\\/", 2);
     if (host == std::string_view::npos || host + 1 >= p.size() || isSep(p[host + 1], true)) return 0;

@@ -1,4 +1,6 @@
 // out_file.h: a file being unpacked, written through the system's own calls (one per chunk).
+// out_file_posix.cpp and out_file_windows.cpp each supply OutFile's create, write, finish and
+// destructor.
 #pragma once
 #include <filesystem>
 

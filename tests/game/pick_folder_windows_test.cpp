@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/split.h"
+#include "env_var.h"
 #include "game/pick_folder.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -22,28 +23,24 @@ fs::path here() {
   return fs::path(buf).parent_path();
 }
 
+// The file's lines, without an empty one after the last line end.
 std::vector<std::string> lines(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::string s((std::istreambuf_iterator<char>(in)), {});
+  std::string s = readFile(p);
   std::vector<std::string> out;
-  for (std::size_t from = 0; from < s.size();) {
-    std::size_t nl = s.find('\n', from);
-    out.push_back(s.substr(from, nl - from));
-    from = nl + 1;
-  }
+  for (std::string_view line : split(s, '\n')) out.emplace_back(line);
+  if (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
 
 }  // namespace
 
 TEST(FolderDialogWindows, PowerShellGetsTheScriptAndTheTitle) {
-  const fs::path dir = fs::temp_directory_path() / L"pick folder test", record = dir / L"record.txt";
-  fs::create_directories(dir / L"bin");
-  fs::copy_file(here() / L"fake_powershell.exe", dir / L"bin" / L"powershell.exe", fs::copy_options::overwrite_existing);
-  ASSERT_TRUE(SetEnvironmentVariableW(L"PATH", (dir / L"bin").c_str()));
-  ASSERT_TRUE(SetEnvironmentVariableW(L"RECORD", record.c_str()));
-  ASSERT_TRUE(SetEnvironmentVariableW(L"RECORD_VARIABLE", L"PICK_TITLE"));
-  ASSERT_TRUE(SetEnvironmentVariableW(L"PICK_TITLE", L"inherited and replaced"));
+  Scratch dir("pick folder test");
+  const fs::path record = dir / "record.txt";
+  fs::create_directories(dir / "bin");
+  fs::copy_file(here() / L"fake_powershell.exe", dir / "bin" / "powershell.exe");
+  EnvVar path("PATH", pathText(dir / "bin")), rec("RECORD", pathText(record)),
+      variable("RECORD_VARIABLE", "PICK_TITLE"), stale("PICK_TITLE", "inherited and replaced");
 
   const std::string title = "The folder Kobalt \xc3\x9c" "ber \"x\" $env:PATH & %PATH% is installed in";
   auto dialogs = folderDialogs(title);
@@ -66,5 +63,4 @@ TEST(FolderDialogWindows, PowerShellGetsTheScriptAndTheTitle) {
   // PowerShell reads a double quote in its command line as its own: the script holds none.
   EXPECT_EQ(script.find('"'), std::string::npos) << script;
   EXPECT_EQ(words[4], "PICK_TITLE=" + title);
-  fs::remove_all(dir);
 }
