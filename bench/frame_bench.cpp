@@ -1,12 +1,15 @@
 // The drawing kit's costs: a header frame with a dozen texts and shapes at scale 1 and 2, the
 // width of a short text, and shortening a 5,000-character line, beside shortening it with one
 // measurement per step; and whole frames (header and screen, as Draw paints them) of the start
-// screen, with the game found and not found under a five-line note, and of the choose screen
-// with seven targets, at scale 1 and 2.
+// screen, with the game found and not found under a five-line note, of the choose screen with
+// seven targets, of the work screen over 5,000 long output lines, the done screen with five
+// launchers and the fail screen with a four-line reason, at scale 1 and 2.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -26,6 +29,12 @@ std::unique_ptr<App> makeApp(double k) {
   app->accent = rgb(0xd0342c);
   if (auto err = loadFonts(*app)) std::abort();
   return app;
+}
+
+// Every text shaped anew, as if never seen: what the kit's own work costs, without the shapings
+// that faces keep from earlier frames.
+void forget(App& app) {
+  for (auto& [key, f] : app.faces) f->shapings = {};
 }
 
 std::string longLine() {
@@ -82,14 +91,20 @@ BENCHMARK(BM_Frame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BM_Width40(benchmark::State& state) {
   auto app = makeApp(1);
   const std::string s = "Downloading cobalt-verge-recomp (v1.4.2)";
-  for (auto _ : state) benchmark::DoNotOptimize(app->width(s, 15, regular));
+  for (auto _ : state) {
+    forget(*app);
+    benchmark::DoNotOptimize(app->width(s, 15, regular));
+  }
 }
 BENCHMARK(BM_Width40)->Unit(benchmark::kMicrosecond);
 
 void BM_FitLongLine(benchmark::State& state) {
   auto app = makeApp(1);
   const std::string line = longLine();
-  for (auto _ : state) benchmark::DoNotOptimize(app->fit(line, 12, mono, 796));
+  for (auto _ : state) {
+    forget(*app);
+    benchmark::DoNotOptimize(app->fit(line, 12, mono, 796));
+  }
 }
 BENCHMARK(BM_FitLongLine)->Unit(benchmark::kMicrosecond);
 
@@ -108,7 +123,10 @@ std::string fitStepByStep(App& app, const std::string& s, double size, int kind,
 void BM_FitLongLineStepByStep(benchmark::State& state) {
   auto app = makeApp(1);
   const std::string line = longLine();
-  for (auto _ : state) benchmark::DoNotOptimize(fitStepByStep(*app, line, 12, mono, 796));
+  for (auto _ : state) {
+    forget(*app);
+    benchmark::DoNotOptimize(fitStepByStep(*app, line, 12, mono, 796));
+  }
 }
 BENCHMARK(BM_FitLongLineStepByStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -122,7 +140,10 @@ const std::string fiveLineNote =
 
 void BM_WrapNote(benchmark::State& state) {
   auto app = makeApp(1);
-  for (auto _ : state) benchmark::DoNotOptimize(app->wrap(fiveLineNote, 15, regular, 828));
+  for (auto _ : state) {
+    forget(*app);
+    benchmark::DoNotOptimize(app->wrap(fiveLineNote, 15, regular, 828));
+  }
 }
 BENCHMARK(BM_WrapNote)->Unit(benchmark::kMicrosecond);
 
@@ -150,7 +171,10 @@ void BM_WrapNoteWordByWord(benchmark::State& state) {
   auto app = makeApp(1);
   if (wrapWordByWord(*app, fiveLineNote, 15, regular, 828) != app->wrap(fiveLineNote, 15, regular, 828))
     state.SkipWithError("not the same lines");
-  for (auto _ : state) benchmark::DoNotOptimize(wrapWordByWord(*app, fiveLineNote, 15, regular, 828));
+  for (auto _ : state) {
+    forget(*app);
+    benchmark::DoNotOptimize(wrapWordByWord(*app, fiveLineNote, 15, regular, 828));
+  }
 }
 BENCHMARK(BM_WrapNoteWordByWord)->Unit(benchmark::kMicrosecond);
 
@@ -208,6 +232,88 @@ void BM_ChooseScreen(benchmark::State& state) {
   drawFrames(state, app);
 }
 BENCHMARK(BM_ChooseScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+
+// A long build's output: 5,000 lines of 200 characters.
+std::deque<std::string> longOutput() {
+  std::deque<std::string> lines;
+  for (int i = 0; i < 5000; ++i) {
+    std::string line = "[" + std::to_string(i) + "] cc -O2 -c src/recomp/function_" + std::to_string(i * 7919) + ".c";
+    while (line.size() < 200) line += " -Iinclude/module" + std::to_string(line.size());
+    lines.push_back(line.substr(0, 200));
+  }
+  return lines;
+}
+
+// The work screen at step 4 of 11 with its details open over that output.
+void BM_WorkScreen(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  app.scr = workScreen;
+  app.details = true;
+  app.lines = longOutput();
+  app.step = 4;
+  app.steps = 11;
+  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
+  app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  app.frame = 23;
+  drawFrames(state, app);
+}
+BENCHMARK(BM_WorkScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same while the setup prints a new line before every frame, the oldest dropped.
+void BM_WorkScreenStreaming(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  app.scr = workScreen;
+  app.details = true;
+  app.lines = longOutput();
+  app.step = 4;
+  app.steps = 11;
+  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
+  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  app.Draw(img);
+  std::deque<std::string> next = longOutput();
+  for (std::string& line : next) line.replace(0, 1, "(");
+  for (auto _ : state) {
+    app.lines.pop_front();
+    app.lines.push_back(next.front());
+    next.push_back(std::move(next.front()));
+    next.pop_front();
+    app.Draw(img);
+    cairo_surface_flush(img.surface());
+  }
+}
+BENCHMARK(BM_WorkScreenStreaming)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The done screen with five launchers.
+void BM_DoneScreen(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  app.scr = doneScreen;
+  for (const char* name : {"Cobalt Verge", "Cobalt Verge: The Deep", "Harbour Lights", "Ninefold", "Undertow"})
+    app.launchers.push_back(app.repoDir() + "/" + name + " (recomp).sh");
+  drawFrames(state, app);
+}
+BENCHMARK(BM_DoneScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The fail screen with a reason of four lines over the long output.
+void BM_FailScreen(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  app.scr = failScreen;
+  app.lines = longOutput();
+  app.logPath = "/home/player/recomp/logs/test-verge-recomp-20261231-101500.log";
+  app.reason =
+      "The Visual Studio Build Tools did not install. Install them with 'Desktop development with C++', then run "
+      "Setup.cmd again. The installer of the tools stopped with exit code 1603, which means that another "
+      "installation was running at the same time or that the disk is full. Close other installers, free some "
+      "space on the system drive and build again; finished steps are kept, so the next build starts where this one "
+      "stopped.";
+  if (app.wrap(app.reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
+  drawFrames(state, app);
+}
+BENCHMARK(BM_FailScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -48,14 +48,25 @@ void releaseFt(void* p) {
 
 Error fontError(std::string what) { return {"font: " + what}; }
 
-// Left to right, with no language, script or features set.
-unsigned shape(Face& f, std::string_view s) {
+// Left to right, with no language, script or features set. Shaping is at the font's own units,
+// whatever the face's size.
+const Run& shape(Face& f, std::string_view s) {
+  if (const Run* known = f.shapings.find(s)) return *known;
   hb_buffer_t* b = f.buf.get();
   hb_buffer_clear_contents(b);
   hb_buffer_add_utf8(b, s.data(), int(s.size()), 0, int(s.size()));
   hb_buffer_set_direction(b, HB_DIRECTION_LTR);
   hb_shape(f.hb.get(), b, nullptr, 0);
-  return hb_buffer_get_length(b);
+  unsigned n = hb_buffer_get_length(b);
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, nullptr);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, nullptr);
+  Run run;
+  run.glyphs.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    run.glyphs.push_back({info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset});
+    run.advance += pos[i].x_advance;
+  }
+  return f.shapings.add(s, std::move(run));
 }
 
 }  // namespace
@@ -118,13 +129,31 @@ std::shared_ptr<Face> makeFace(std::shared_ptr<FontSource> src, double px) {
   return f;
 }
 
-std::int64_t advance(Face& f, std::string_view s) {
-  unsigned n = shape(f, s);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(f.buf.get(), nullptr);
-  std::int64_t sum = 0;
-  for (unsigned i = 0; i < n; ++i) sum += pos[i].x_advance;
-  return sum;
+const Run* Shapings::find(std::string_view s) {
+  if (auto it = newer.find(s); it != newer.end()) return &it->second;
+  auto it = older.find(s);
+  if (it == older.end()) return nullptr;
+  glyphs += it->second.glyphs.size();
+  return &newer.insert(older.extract(it)).position->second;
 }
+
+const Run& Shapings::add(std::string_view s, Run run) {
+  if (glyphs + run.glyphs.size() > generation) {
+    older = std::move(newer);
+    newer.clear();
+    glyphs = 0;
+  }
+  glyphs += run.glyphs.size();
+  return newer.insert_or_assign(std::string(s), std::move(run)).first->second;
+}
+
+std::size_t Shapings::glyphsHeld() const {
+  std::size_t n = glyphs;
+  for (const auto& [text, run] : older) n += run.glyphs.size();
+  return n;
+}
+
+std::int64_t advance(Face& f, std::string_view s) { return shape(f, s).advance; }
 
 std::vector<std::size_t> codePoints(std::string_view s) {
   std::vector<std::size_t> offs;
@@ -137,13 +166,10 @@ std::vector<std::size_t> codePoints(std::string_view s) {
 std::vector<std::int32_t> codePointAdvances(Face& f, std::string_view s) {
   std::vector<std::size_t> offs = codePoints(s);
   std::vector<std::int32_t> adv(offs.size() - 1, 0);
-  unsigned n = shape(f, s);
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(f.buf.get(), nullptr);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(f.buf.get(), nullptr);
   std::size_t j = 0;  // clusters never go backwards left to right
-  for (unsigned i = 0; i < n; ++i) {
-    while (j + 1 < adv.size() && offs[j + 1] <= info[i].cluster) ++j;
-    if (!adv.empty()) adv[j] += pos[i].x_advance;
+  for (const Glyph& g : shape(f, s).glyphs) {
+    while (j + 1 < adv.size() && offs[j + 1] <= g.cluster) ++j;
+    if (!adv.empty()) adv[j] += g.advance;
   }
   return adv;
 }
@@ -151,18 +177,17 @@ std::vector<std::int32_t> codePointAdvances(Face& f, std::string_view s) {
 void drawText(cairo_t* cr, Face& f, std::string_view s, double x, double y, gfx::Color c) {
   // A face cairo could not make would put the whole frame's context into its error state.
   if (cairo_scaled_font_status(f.cairo.get()) != CAIRO_STATUS_SUCCESS) return;
-  unsigned n = shape(f, s);
-  if (n == 0) return;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(f.buf.get(), nullptr);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(f.buf.get(), nullptr);
+  const Run& run = shape(f, s);
+  if (run.glyphs.empty()) return;
   const double u = f.unit(), base = y + f.ascent;
-  f.glyphs.resize(n);
+  f.glyphs.resize(run.glyphs.size());
   std::int64_t pen = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    f.glyphs[i] = {info[i].codepoint, x + double(pen + pos[i].x_offset) * u, base - pos[i].y_offset * u};
-    pen += pos[i].x_advance;
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    const Glyph& g = run.glyphs[i];
+    f.glyphs[i] = {g.id, x + double(pen + g.dx) * u, base - g.dy * u};
+    pen += g.advance;
   }
   cairo_set_scaled_font(cr, f.cairo.get());
   cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-  cairo_show_glyphs(cr, f.glyphs.data(), int(n));
+  cairo_show_glyphs(cr, f.glyphs.data(), int(f.glyphs.size()));
 }

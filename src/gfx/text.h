@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <cairo.h>
@@ -27,6 +28,37 @@ struct FontSource {
   unsigned upem = 0;
 };
 
+// One shaped text: its glyphs, each with the byte offset of the cluster it starts, and its advance.
+struct Glyph {
+  std::uint32_t id, cluster;
+  std::int32_t advance, dx, dy;  // font units
+};
+struct Run {
+  std::vector<Glyph> glyphs;
+  std::int64_t advance = 0;
+};
+
+// The texts a face shaped lately. Every frame measures and draws the same texts again, and
+// shaping is most of a frame's cost. Two generations keep what the last frames used: a hit in
+// the older one moves up, and a full newer one becomes the older, so memory stays bounded while
+// a build streams new lines past.
+class Shapings {
+ public:
+  const Run* find(std::string_view s);
+  const Run& add(std::string_view s, Run run);
+  std::size_t glyphsHeld() const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, Run, Hash, std::equal_to<>>;
+  static constexpr std::size_t generation = 1 << 15;  // glyphs
+  Map newer, older;
+  std::size_t glyphs = 0;  // in newer
+};
+
 struct Face {
   std::shared_ptr<FontSource> src;
   double px = 0;      // device pixels per em
@@ -34,6 +66,7 @@ struct Face {
   std::unique_ptr<hb_font_t, FreeWith<&hb_font_destroy>> hb;  // scale = units per em
   std::unique_ptr<cairo_scaled_font_t, FreeWith<&cairo_scaled_font_destroy>> cairo;
   std::unique_ptr<hb_buffer_t, FreeWith<&hb_buffer_destroy>> buf;  // reused by every shaping
+  Shapings shapings;
   std::vector<cairo_glyph_t> glyphs;                                 // reused by every drawing
 
   // Device pixels per font unit.

@@ -202,6 +202,27 @@ TEST(FaceCache, KeyedByQuarterDevicePixelsAndKind) {
   EXPECT_DOUBLE_EQ(first->px, 1.5 * 13.4);
 }
 
+TEST(Shapings, SameAsShapingAfreshAndBounded) {
+  auto app = makeApp(1);
+  Face& f = *app->face(12, mono);
+  auto fresh = [&](std::string_view s) { return ::advance(*makeFace(f.src, f.px), s); };
+  const std::vector<std::string> kept = {"", "Building your recomp", "caf\xc3\xa9 \xe2\x80\xa6 ffi", "[4/11] Undertow"};
+  std::vector<std::int64_t> want;
+  for (const auto& s : kept) want.push_back(fresh(s));
+  // A long build streams lines past the face while a frame's own texts come back every time.
+  for (int i = 0; i < 20000; ++i) {
+    ::advance(f, "line " + std::to_string(i) + std::string(100, char('a' + i % 26)));
+    if (i % 50 == 0) {
+      for (std::size_t j = 0; j < kept.size(); ++j) ASSERT_EQ(::advance(f, kept[j]), want[j]) << kept[j] << " at " << i;
+    }
+    ASSERT_LE(f.shapings.glyphsHeld(), std::size_t(2 << 15) + 200) << i;
+  }
+  const std::string last = "line 19999" + std::string(100, char('a' + 19999 % 26));
+  EXPECT_EQ(::advance(f, last), fresh(last));
+  const std::vector<std::int32_t> parts = codePointAdvances(f, kept[2]);
+  EXPECT_EQ(parts, codePointAdvances(*makeFace(f.src, f.px), kept[2]));
+}
+
 TEST(Width, LogicalAtEveryScale) {
   auto one = makeApp(1), two = makeApp(2);
   EXPECT_EQ(one->width("", 15, regular), 0);

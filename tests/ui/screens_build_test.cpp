@@ -8,6 +8,7 @@
 #include "base/build_info.h"
 #include "play/play.h"
 #include "start.h"
+#include "drawn_text.h"
 #include "temp_home.h"
 #include "ui/screens_build.h"
 
@@ -59,27 +60,13 @@ struct Screens : testing::Test {
   }
   gfx::Color at(double x, double y) const { return img->at(int(x), int(y)); }
 
-  // Whether `s` stands at (x, y) in this size, kind and colour over `back`: the pixels of its
-  // line box are those of the same text drawn alone there.
   testing::AssertionResult drawnAt(std::string_view s, double x, double y, double size, int kind, gfx::Color c,
                                    gfx::Color back) {
-    gfx::Image ref(img->width(), img->height());
-    a->rect(ref, 0, 0, 900, 580, back);
-    a->text(ref, s, x, y, size, kind, c);
-    // The line box's core: lines 16.5 apart meet at their descenders.
-    const int x0 = std::max(0, int(std::floor(x)) - 2), y0 = int(std::ceil(y));
-    const int x1 = std::min(img->width(), int(std::ceil(x + a->width(s, size, kind))) + 2);
-    const int y1 = std::min(img->height(), int(std::floor(y + 1.25 * size)));
-    bool inked = false;
-    for (int py = y0; py < y1; ++py)
-      for (int px = x0; px < x1; ++px) {
-        if (img->at(px, py) != ref.at(px, py))
-          return testing::AssertionFailure() << "'" << s << "' at (" << x << ", " << y << "): pixel (" << px << ", "
-                                             << py << ") is " << img->at(px, py) << ", not " << ref.at(px, py);
-        inked = inked || ref.at(px, py) != back;
-      }
-    if (!inked && !s.empty()) return testing::AssertionFailure() << "'" << s << "' draws nothing there";
-    return testing::AssertionSuccess();
+    return drawnText(*a, *img, s, x, y, size, kind, c, back);
+  }
+  // One of the output lines, 16.5 apart.
+  testing::AssertionResult lineAt(std::string_view s, double x, double y) {
+    return drawnText(*a, *img, s, x, y, 12, mono, dim, outputBox, 0);
   }
   // A button's label where the kit centres it.
   testing::AssertionResult labelled(std::string_view label, double x, double y, double w, double h, bool primary,
@@ -220,7 +207,7 @@ TEST_F(Screens, DetailsShowTheLastFourteenLines) {
     EXPECT_EQ(at(40, 500), outputBox);
     const std::size_t shown = std::min<std::size_t>(count, 14), first = count - shown;
     for (std::size_t i = 0; i < shown; ++i)
-      EXPECT_TRUE(drawnAt(a->lines[first + i], 52, 268 + 16.5 * double(i), 12, mono, dim, outputBox)) << count;
+      EXPECT_TRUE(lineAt(a->lines[first + i], 52, 268 + 16.5 * double(i))) << count;
     // The row after the last shown one is empty.
     const double below = 268 + 16.5 * double(shown);
     for (int y = int(below) + 1; y < int(below) + 14 && y < 504; ++y)
@@ -229,7 +216,7 @@ TEST_F(Screens, DetailsShowTheLastFourteenLines) {
   // A long line is shortened in the middle to the box.
   a->lines = {std::string(100, 'a') + std::string(100, 'z')};
   draw(workScreen);
-  EXPECT_TRUE(drawnAt(a->fit(a->lines[0], 12, mono, 796), 52, 268, 12, mono, dim, outputBox));
+  EXPECT_TRUE(lineAt(a->fit(a->lines[0], 12, mono, 796), 52, 268));
   EXPECT_NE(a->fit(a->lines[0], 12, mono, 796), a->lines[0]);
 }
 
@@ -324,7 +311,7 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   EXPECT_EQ(at(450, 505), outputBox);
   EXPECT_EQ(at(450, 507), bg);
   const char* shown[] = {"[1/3] Checking", "[2/3] Building", "ERROR: Setup stopped: the game files are damaged"};
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(drawnAt(shown[i], 52, 232 + 16.5 * i, 12, mono, dim, outputBox));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(lineAt(shown[i], 52, 232 + 16.5 * i));
 
   ASSERT_EQ(a->nextHits.size(), 3u);
   EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
@@ -373,7 +360,7 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
     EXPECT_EQ(at(450, c.top + 1), outputBox) << c.reason;
     // The last 12 lines, all of them, from top + 12 on.
     for (int i = 0; i < 12; ++i)
-      EXPECT_TRUE(drawnAt("out " + std::to_string(i + 2), 52, c.top + 12 + 16.5 * i, 12, mono, dim, outputBox))
+      EXPECT_TRUE(lineAt("out " + std::to_string(i + 2), 52, c.top + 12 + 16.5 * i))
           << c.reason << " line " << i;
   }
   // Each wrapped line 24 lower.
@@ -387,7 +374,7 @@ TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
   for (int i = 0; i < 12; ++i) a->lines.push_back("out " + std::to_string(i));
   a->reason = "1\n2\n3\n4\n5\n6\n7\n8";  // top = 160 + 192 + 8 = 360: rows at 372 + 16.5 i below 490
   draw(failScreen);
-  for (int i = 0; i < 8; ++i) EXPECT_TRUE(drawnAt("out " + std::to_string(i), 52, 372 + 16.5 * i, 12, mono, dim, outputBox));
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(lineAt("out " + std::to_string(i), 52, 372 + 16.5 * i));
   for (int y = 504; y < 506; ++y)
     for (int x = 52; x < 200; ++x) ASSERT_EQ(at(x, y), outputBox) << x << "," << y;
 
