@@ -1,7 +1,7 @@
 # The Windows build's tests, run under Wine (scripts/test-windows.sh).
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
@@ -58,3 +58,58 @@ add_dependencies(pick_folder_windows_test fake_powershell)
 windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
 # The executable's resource: built into a test program that reads it back.
 windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp ${CMAKE_SOURCE_DIR}/src/installer.rc)
+
+# The shared units' tests, compiled for Windows: one test per program, as Wine takes about a
+# second to start one. Linux only, and why:
+#   fetch_test, release_test, host_test, build_test, unzip_test, choose_test, fake_host_test: the
+#     fake code host in the test is cpp-httplib with OpenSSL (wine_tls_e2e and wine_build_e2e
+#     reach the native one instead);
+#   app_test, fatal_test, shots_test: they place the configuration and temporary folders and the
+#     time zone through HOME, XDG_CONFIG_HOME, TMPDIR and TZ (the shell's folder and the C
+#     library on Windows; wine_build_e2e checks the state and log under AppData);
+#   detect_test: symbolic links, which Wine does not make;
+#   pick_folder_test, screens_start_test: stand-in zenity scripts (pick_folder_windows_test
+#     runs the PowerShell command);
+#   term_posix_test: fork and pty (term_windows_test); play_test, shortcuts_test: POSIX
+#     launchers and desktop entries (play_windows_test); gfx_test: X11 resources; the e2e
+#     drivers: xdotool.
+set(shared_unit_tests base/utf8_test base/files_test app/state_test app/flags_test ui/frame_test
+  game/manifest_test game/glob_test run/output_test term/term_test ui/kit_test ui/draw_test
+  ui/screens_build_test ui/taskbar_test)
+set(PEER_DIR "${CMAKE_SOURCE_DIR}/../shared/peer" CACHE PATH "the shared sample files of real tools")
+foreach(t ${shared_unit_tests})
+  get_filename_component(name ${t} NAME)
+  add_executable(${name} tests/${t}.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE installer test_game_files GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PEER_DIR="${PEER_DIR}" TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+    ENVIRONMENT "${_wine_env}" ENVIRONMENT_MODIFICATION "${_wine_env_mod}")
+endforeach()
+# What the work, done and fail screens hand on is recorded by the test (see tests/).
+target_link_options(screens_build_test PRIVATE
+  -Wl,--wrap=_ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
+  -Wl,--wrap=_Z4openRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
+  -Wl,--wrap=_ZN3App7desktopEv -Wl,--wrap=_ZN3App5buildEv)
+
+# The real executables under Wine, beside programs of a native build of this source (the fake
+# code host, the Linux installer, the picture probe): INSTALLER_NATIVE_BUILD names its folder.
+# Those with a window run in a Wine prefix of their own, whose desktop has their X server.
+set(INSTALLER_NATIVE_BUILD "" CACHE PATH "a native build of this source, for the end-to-end tests under Wine")
+if(NOT INSTALLER_NATIVE_BUILD)
+  return()
+endif()
+set(_native ${INSTALLER_NATIVE_BUILD})
+set(_e2e ${CMAKE_SOURCE_DIR}/tests/e2e)
+add_test(NAME wine_shots_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_shots_test.sh
+  $<TARGET_FILE:recomp-installer> ${_native}/recomp-installer ${_native}/tests/probe)
+add_test(NAME wine_build_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_build_test.sh
+  $<TARGET_FILE:test-installer> ${_native}/tests/fake_host_main ${INSTALLER_COMMIT}
+  ${CMAKE_SOURCE_DIR}/tests/fixtures/test-verge-setup.cmd)
+add_executable(tls_windows_test tests/sources/tls_windows_test.cpp)
+target_link_libraries(tls_windows_test PRIVATE installer GTest::gtest_main)
+add_test(NAME wine_tls_e2e COMMAND ${_e2e}/wine_tls_test.sh $<TARGET_FILE:tls_windows_test>
+  ${_native}/tests/fake_host_main)
+set_tests_properties(wine_shots_e2e wine_build_e2e wine_tls_e2e PROPERTIES FIXTURES_REQUIRED wine
+  TIMEOUT 300 ENVIRONMENT "${_wine_env}")

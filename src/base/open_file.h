@@ -13,6 +13,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // fopen's modes; the file is not inherited by processes the program starts.
 FilePtr openFile(const std::string& path, const char* mode);
+// Creates the file, empty, only when nothing has its name: 0, else an errno value (EEXIST when
+// the name is taken). The C library's exclusive mode ("x") is missing from Windows' msvcrt.
+int createNew(const std::string& path);
 // Appends `data` with one write, creating the file (permissions 0644) when missing; writers that
 // append at the same time never overwrite each other. False when it cannot be opened or written.
 bool appendFile(const std::string& path, std::string_view data);

@@ -99,7 +99,7 @@ void App::build() {
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
     // Not handed down to the setup and what it leaves running.
-    if ((run->log = openFile(run->logPath, "w+").release())) {
+    if ((run->log = openFile(run->logPath, "w+b").release())) {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
       // if the installer is stopped.
       std::setvbuf(run->log, nullptr, _IONBF, 0);

@@ -21,6 +21,7 @@ class TempFile {
 
  private:
   TempFile() = default;
+  static Error notOurs(TempFile& t, int err);
   std::filesystem::path p;
   std::ofstream out;
 };

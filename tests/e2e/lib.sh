@@ -1,11 +1,12 @@
 # Sourced by the end-to-end scripts that drive the installer's window. They define `fail`, and
 # `pid` (the installer's) and `close_window` (the program) where they close windows.
 
-# serve_test_game DIR FAKE_HOST COMMIT SETUP_SH: the fake code host serving the test game's two
-# archives, made as the code host makes them (one top folder "name-ref/"). Builds the site under
-# DIR, starts the host, and sets `server` (its pid, for the caller's trap) and `web` (its address).
+# serve_test_game DIR FAKE_HOST COMMIT SETUP [NAME]: the fake code host serving the test game's two
+# archives, made as the code host makes them (one top folder "name-ref/"), the setup in it as
+# NAME (setup.sh). Builds the site under DIR, starts the host, and sets `server` (its pid, for the
+# caller's trap) and `web` (its address).
 serve_test_game() {
-  local dir=$1 fake_host=$2 commit=$3 setup=$4
+  local dir=$1 fake_host=$2 commit=$3 setup=$4 setup_name=${5:-setup.sh}
   local tools_ref=0123456789abcdef0123456789abcdef01234567
   archive() {  # repo ref: zips $dir/src/<name>-<ref> into the host's folder
     local name=${1#*/} to=$dir/site/$1/archive
@@ -13,7 +14,7 @@ serve_test_game() {
     (cd "$dir/src" && zip -qr "$to/$2.zip" "$name-$2") || fail "cannot make the archive of $1"
   }
   mkdir -p "$dir/src/test-verge-recomp-$commit" "$dir/src/test-tools-$tools_ref/bin"
-  cp "$setup" "$dir/src/test-verge-recomp-$commit/setup.sh"
+  cp "$setup" "$dir/src/test-verge-recomp-$commit/$setup_name"
   printf 'echo tool\n' > "$dir/src/test-tools-$tools_ref/bin/tool.sh"
   chmod 755 "$dir/src/test-tools-$tools_ref/bin/tool.sh"
   archive quorvane/test-verge-recomp "$commit"

@@ -4,6 +4,8 @@
 //   probe window ID X,Y [X,Y...]           the same of an X11 window
 //   probe ink png|window SRC X0 Y0 X1 Y1 RRGGBB
 //                                          how many pixels of [X0, X1) x [Y0, Y1) differ from RRGGBB
+//   probe differ FILE FILE                 how many pixels differ between two PNG files of one
+//                                          size, and how many each holds
 //   probe changes ID X0 Y0 X1 Y1 N         waits until the window's region has changed N times
 //   probe urgent ID                        status 0 when the window asks for attention
 //   probe unfocus                          takes the keyboard focus from every window
@@ -19,8 +21,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +44,16 @@ Display* display() {
     std::exit(1);
   }
   return d;
+}
+
+// The PNG file's width and height; nothing when it is no PNG file.
+std::optional<std::pair<int, int>> pngSize(const char* file) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(file);
+  std::optional<std::pair<int, int>> size;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+    size.emplace(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+  cairo_surface_destroy(s);
+  return size;
 }
 
 Reader pngReader(const char* file) {
@@ -111,13 +125,23 @@ int main(int argc, char** argv) {
   if (argc < 2) usage();
   const std::string cmd = argv[1];
   if (cmd == "size" && argc == 3) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(argv[2]);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return 1;
-    std::printf("%d %d\n", cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
-    cairo_surface_destroy(s);
+    const auto size = pngSize(argv[2]);
+    if (!size) return 1;
+    std::printf("%d %d\n", size->first, size->second);
     return 0;
   }
   if ((cmd == "png" || cmd == "window") && argc >= 4) return points(reader(cmd, argv[2]), argc - 3, argv + 3);
+  if (cmd == "differ" && argc == 4) {
+    const auto size = pngSize(argv[2]);
+    std::vector<Pixel> a, b;
+    if (!size || pngSize(argv[3]) != size) return 1;
+    const auto [w, h] = *size;
+    if (!pngReader(argv[2])(0, 0, w, h, a) || !pngReader(argv[3])(0, 0, w, h, b)) return 1;
+    long n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    std::printf("%ld %ld\n", n, long(a.size()));
+    return 0;
+  }
   if (cmd == "ink" && argc == 9) {
     const int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), x1 = std::atoi(argv[6]), y1 = std::atoi(argv[7]);
     const Pixel back = std::strtoul(argv[8], nullptr, 16);

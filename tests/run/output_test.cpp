@@ -12,6 +12,10 @@
 
 #include "start.h"
 #include "base/build_info.h"
+#include "app/fatal.h"
+#include "base/open_file.h"
+#include "base/os.h"
+#include "base/paths.h"
 #include "run/build_run.h"
 #include "run/output.h"
 #include "temp_home.h"
@@ -36,7 +40,7 @@ class Output : public ::testing::Test {
     app.reset();
   }
 
-  std::string appLog() { return readFile(dir / ".config" / "quorvane" / "launcher.log"); }
+  std::string appLog() { return readFile(pathOf(logPath())); }
 
   // Runs what finish queued, as the frame loop would.
   void runLater() {
@@ -109,7 +113,7 @@ TEST_F(Output, LineAcrossPiecesAndProgressOnlyAtItsEnd) {
 
 TEST_F(Output, BuildLogGetsLineEndsForCarriageReturnsAndKeepsTabs) {
   fs::path p = dir / "build.log";
-  std::FILE* log = std::fopen(p.c_str(), "w+");
+  std::FILE* log = openFile(pathText(p), "w+b").release();
   ASSERT_NE(log, nullptr);
   run.log = log;
   app->out("50%\r60%\r70%\n", run);
@@ -134,7 +138,7 @@ TEST_F(Output, KeepsTheLast5000Lines) {
 
 TEST_F(Output, ScreenLineIsCappedWhileTheLogKeepsEverything) {
   fs::path p = dir / "build.log";
-  std::FILE* log = std::fopen(p.c_str(), "w+");
+  std::FILE* log = openFile(pathText(p), "w+b").release();
   ASSERT_NE(log, nullptr);
   run.log = log;
   std::string chunk(4096, 'x');
@@ -265,7 +269,7 @@ TEST_F(Output, FinishOutcomes) {
     SCOPED_TRACE(c.name);
     fs::remove_all(app->repoDir());
     fs::create_directories(app->repoDir());
-    if (c.launcher) std::ofstream(fs::path(app->repoDir()) / "Test Verge (recomp).sh") << "#!/bin/sh\n";
+    if (c.launcher) std::ofstream(pathOf(app->repoDir()) / (windows ? "Test Verge (recomp).cmd" : "Test Verge (recomp).sh"));
     app->st.Built.clear();
     app->lines = {""};
     app->reason.clear();
@@ -273,7 +277,7 @@ TEST_F(Output, FinishOutcomes) {
     app->start = run.start =
         std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
     app->logPath = run.logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
-    std::FILE* log = std::fopen(app->logPath.c_str(), "w+");
+    std::FILE* log = openFile(app->logPath, "w+b").release();
     ASSERT_NE(log, nullptr);
     run.log = log;
     app->out(c.output, run);
@@ -332,7 +336,7 @@ TEST_F(Output, StaleTaskTouchesNothingOfTheNewBuild) {
   app->lines = {"new build", ""};
   app->pid = 77;
   app->stepText = "new";
-  std::FILE* log = std::fopen(old.logPath.c_str(), "w+");
+  std::FILE* log = openFile(old.logPath, "w+b").release();
   ASSERT_NE(log, nullptr);
   std::size_t before = appLog().size();
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "start.h"
+#include "base/paths.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +57,7 @@ struct Shots : testing::Test {
     return out;
   }
   std::pair<int, int> pngSize(const std::string& name) const {
-    cairo_surface_t* s = cairo_image_surface_create_from_png((fs::path(a->shots) / name).c_str());
+    cairo_surface_t* s = cairo_image_surface_create_from_png(pathText(pathOf(a->shots) / name).c_str());
     std::pair<int, int> size{-1, -1};
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
       size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};

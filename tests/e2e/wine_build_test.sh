@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The Windows test installer started with -build under Wine, in an X server of its own, against
+# the fake code host on loopback (plain http): the setup is a cmd script run in a pseudo console.
+# Checks the build log (its head, the downloads, the setup's command, the last line with exit
+# code 0), the launchers it left, and the saved state in the Wine prefix's AppData\Roaming. (The
+# setup's own output does not reach the log under Wine yet: a known gap, not checked here.)
+# Usage: wine_build_test.sh TEST_INSTALLER_EXE FAKE_HOST COMMIT SETUP_CMD
+set -u
+exe=$1 fake_host=$2 commit=$3 setup=$4
+home=$(mktemp -d)
+pid= server=
+# A prefix of its own: the shared one's desktop has no display.
+export WINEPREFIX=$home/prefix
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
+windows() { printf 'Z:%s' "${1//\//\\}"; }  # a path of this machine as Wine names it
+
+source "$(dirname "$0")/lib.sh"
+serve_test_game "$home" "$fake_host" "$commit" "$setup" setup.cmd
+
+mkdir -p "$home/game" "$home/root"
+touch "$home/game/disc.iso" "$home/game/PATCH.EXE"
+config=$(wine cmd /c 'echo %AppData%' 2>/dev/null | tr -d '\r')
+[ -n "$config" ] || fail "no AppData folder in the Wine prefix"
+state=$(winepath -u "$config\\quorvane\\test-verge-recomp.json" 2>/dev/null)
+applog=$(dirname "$state")/launcher.log
+mkdir -p "$(dirname "$state")"
+json() { local p; p=$(windows "$1"); printf '%s' "${p//\\/\\\\}"; }
+printf '{"root": "%s", "game": "%s"}' "$(json "$home/root")" "$(json "$home/game")" > "$state"
+
+# Wine makes pseudo consoles only when its own standard streams are a terminal: `script` gives it
+# one, whose input stays open (fd 4) while the program runs.
+mkfifo "$home/input"
+QUORVANE_WEB=$web script -qec "$(printf '%q ' wine "$exe" -build)" /dev/null < "$home/input" > "$home/out" 2>&1 &
+exec 4> "$home/input"
+pid=$!
+for _ in $(seq 600); do
+  log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
+  [ -n "$log" ] && tail -n1 "$log" | grep -q '^== exit code' && break
+  sleep 0.1
+done
+[ -n "$log" ] || fail "no build log; the program said: $(cat "$home/out")"
+tr -d '\r' < "$log" > "$home/log"
+expect() { grep -Eq "$1" "$home/log" || fail "the log has no line like '$1'"; }
+head -n1 "$home/log" | grep -qx "recomp installer: quorvane/test-verge-recomp at $commit, windows/amd64" ||
+  fail "head: $(head -n1 "$home/log")"
+expect "^game: Z:.*\\\\game$"
+expect "^Downloading quorvane/test-verge-recomp \\($commit\\)$"
+expect "^Downloading quorvane/test-tools \\(0123456789abcdef0123456789abcdef01234567\\)$"
+expect "^> cmd /c setup.cmd Z:.*\\\\game $"
+tail -n1 "$home/log" | grep -Eq '^== exit code 0 after [0-9]+s$' || fail "the build did not succeed"
+for f in "test-verge-recomp/Test Verge (recomp).cmd" "test-verge-recomp/Extra (recomp).cmd" "tools/bin/tool.sh"; do
+  [ -f "$home/root/$f" ] || fail "no $f under the build root"
+done
+# The state records the build once the launchers are found.
+for _ in $(seq 100); do grep -q "\"built\": \"$commit\"" "$state" && break; sleep 0.1; done
+grep -q "\"built\": \"$commit\"" "$state" || fail "state: $(cat "$state")"
+grep -q " setup exit 0: " "$applog" || fail "no outcome line in $(cat "$applog")"
+
+# Closed through its window, as a user would.
+wine taskkill /im "$(basename "$exe")" >/dev/null 2>&1
+for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && fail "still running after the close request"
+echo "wine build test passed"
