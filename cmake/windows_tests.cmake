@@ -84,7 +84,8 @@ foreach(t ${shared_unit_tests})
   target_link_libraries(${name} PRIVATE installer test_game_files GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PEER_DIR="${PEER_DIR}" TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  # They note to the one application log, in the prefix's AppData, and read it back.
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK appdata
     ENVIRONMENT "${_wine_env}" ENVIRONMENT_MODIFICATION "${_wine_env_mod}")
 endforeach()
 # What the work, done and fail screens hand on is recorded by the test (see tests/).
