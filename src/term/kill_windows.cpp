@@ -82,6 +82,7 @@ void Kill(int pid) {
     TerminateJobObject(job->get(), 1);
     awaitEmpty(job->get());
   }
+  // Kill reports nothing: a tree that is gone already makes taskkill fail, and that is success.
   (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
 }
 
