@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
       std::scoped_lock lock(app.mu);
       app.newTag = o.tag;
       app.newURL = o.url;
+      ++app.changes;
     }).detach();
   }
 

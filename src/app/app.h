@@ -70,6 +70,17 @@ struct App : gfx::Game {
   screen taskbarScr = startScreen;  // the screen when the taskbar was last told
   std::string offerTag, offerLabel;  // the header's update offer, as last measured
   double offerWidth = 0;
+  std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
+
+  // What the last Draw was drawn from, and what it said would change by itself, for Stale.
+  struct drawnFrom {
+    std::uint64_t changes = 0, acted = 0;
+    double k = 0;
+    std::int64_t frame = 0;
+    std::optional<std::pair<double, double>> moving;  // logical rows drawn from `frame`
+    std::optional<std::chrono::steady_clock::time_point> until;  // when it changes by itself
+  };
+  std::optional<drawnFrom> drawn;
 
   // Shared with the background tasks: read and written only while holding mu.
   std::mutex mu;
@@ -83,6 +94,9 @@ struct App : gfx::Game {
   std::string newTag, newURL;
   std::vector<std::function<void()>> later;
   std::uint64_t gen = 0;  // the current build's number; tasks of older builds are stale
+  // Bumped with each write of the fields above, so that the frame loop draws it. (An action queued
+  // in `later` changes the frame when it runs: Update counts it in `acted`.)
+  std::uint64_t changes = 0;
 
   // The build task.
   struct buildTask {
@@ -100,9 +114,16 @@ struct App : gfx::Game {
   // The frame loop.
   std::pair<int, int> Layout(int ow, int oh) override;
   std::optional<gfx::Termination> Update() override;
+  gfx::Rows Stale() override;
   void Draw(gfx::Image& dst) override;
   // The window's title and attention request, from the screen and the build's progress.
   void taskbar();
+  // Whether this Draw is the one that captures the screenshot mode's scene.
+  bool captureDue() const;
+  // Called by the running Draw: the logical rows [y, y + h) are drawn from `frame` and change with
+  // every update (the sweep); the frame changes by itself at `t` (the elapsed time's next second).
+  void redrawEachUpdate(double y, double h);
+  void redrawAt(std::chrono::steady_clock::time_point t);
 
   // Start-up, state and launchers.
   std::string repoDir() const;

@@ -3,6 +3,7 @@
 // Shared: gfx_sdl.cpp (the loop and the queries), image.cpp, text.cpp (fonts). Each system
 // supplies, as desktop_<os>.cpp, nameWindow and followScale (desktop.h) and DesktopScale.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,12 +46,26 @@ class Image {
 // The value by which Update ends the loop regularly.
 struct Termination {};
 
+// Device rows [top, bottom) of the frame.
+struct Rows {
+  int top = 0, bottom = 0;
+  static constexpr Rows all() { return {0, INT_MAX}; }
+  bool empty() const { return top >= bottom; }
+  friend bool operator==(const Rows&, const Rows&) = default;
+};
+
 class Game {
  public:
   virtual ~Game() = default;
   // The window's outside size in, the drawing surface's size in device pixels out.
   virtual std::pair<int, int> Layout(int ow, int oh) = 0;
   virtual std::optional<Termination> Update() = 0;
+  // Asked after each Update: the rows in which a Draw now would paint differently from the last
+  // one; none when the frame shown is still the frame. Input and the window's own events need no
+  // asking: after them the loop repaints everything.
+  virtual Rows Stale() { return Rows::all(); }
+  // Paints the frame into dst, whose pixels outside the stale rows hold the last frame and are
+  // clipped away.
   virtual void Draw(Image& dst) = 0;
 };
 
@@ -62,8 +77,17 @@ struct Window {
 };
 
 // Runs the loop until Update returns Termination; an error when the window cannot be made.
-// Presents at most one frame per update.
+// Draws at most one frame per update, and only when input came or the game's Stale asks for it,
+// and presents only the rows in which it differs from the frame shown.
 Failure RunGame(Game& game, const Window& window);
+
+// What the loop has done so far, for tests and measurements.
+struct Shown {
+  std::int64_t draws = 0;     // calls of Draw
+  std::int64_t presents = 0;  // frames sent to the window, whole or in part
+  std::int64_t rows = 0;      // rows sent to the window
+};
+const Shown& shown();
 
 enum class Cursor { arrow, hand };
 

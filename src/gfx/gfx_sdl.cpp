@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "gfx/damage.h"
 #include "gfx/desktop.h"
 #include "gfx/gfx.h"
 
@@ -32,33 +34,94 @@ bool cairoLayout(const SDL_Surface* s) {
   return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-// Paints one frame into the window surface: straight into its pixels when cairo can use them,
-// else through a surface of cairo's layout that SDL converts.
-Failure present(SDL_Window* win, Game& game, int dw, int dh, SurfacePtr& staging) {
-  SDL_Surface* screen = SDL_GetWindowSurface(win);
-  if (!screen) return sdlError("window surface");
-  SDL_Surface* target = screen;
-  if (!cairoLayout(screen)) {
-    if (!staging || staging->w != screen->w || staging->h != screen->h)
-      staging.reset(SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_RGB888));
-    if (!staging) return sdlError("frame surface");
-    target = staging.get();
-  }
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return sdlError("locking the frame");
-  {
-    cairo_surface_t* cs = cairo_image_surface_create_for_data(
-        static_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_RGB24, std::min(dw, target->w),
-        std::min(dh, target->h), target->pitch);
-    Image img(cs);
-    cairo_surface_destroy(cs);
-    game.Draw(img);
-    cairo_surface_flush(img.surface());
-  }
-  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (target != screen && SDL_BlitSurface(target, nullptr, screen, nullptr) != 0) return sdlError("converting the frame");
-  if (SDL_UpdateWindowSurface(win) != 0) return sdlError("showing the frame");
-  return {};
+Pixels pixelsOf(SDL_Surface* s) { return {static_cast<std::uint8_t*>(s->pixels), s->pitch}; }
+Pixels pixelsOf(const Image& img) {
+  return {cairo_image_surface_get_data(img.surface()), cairo_image_surface_get_stride(img.surface())};
 }
+
+struct SurfaceLock {
+  SDL_Surface* s;
+  bool locked;
+  explicit SurfaceLock(SDL_Surface* surface) : s(surface), locked(!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0) {}
+  SurfaceLock(const SurfaceLock&) = delete;
+  SurfaceLock& operator=(const SurfaceLock&) = delete;
+  ~SurfaceLock() {
+    if (locked && SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  }
+};
+
+Shown& counts() {
+  static Shown s;
+  return s;
+}
+
+// The frame the game draws into, and the window that shows it. The game paints the stale rows
+// of `canvas`, which keeps the last frame everywhere else; the rows that came out different from
+// the frame shown are copied to the window surface and sent, and only those. The frame shown is
+// the window surface itself when cairo can read it, else `staging`, which SDL converts.
+class Presenter {
+ public:
+  // `reshow`: the window lost what it showed (or never showed anything): draw and send it all.
+  Failure frame(SDL_Window* win, Game& game, int dw, int dh, Rows rows, bool reshow) {
+    SDL_Surface* screen = SDL_GetWindowSurface(win);
+    if (!screen) return sdlError("window surface");
+    const int w = std::min(dw, screen->w), h = std::min(dh, screen->h);
+    if (screen != lastScreen_ || !canvas_ || canvas_->width() != w || canvas_->height() != h) {
+      canvas_ = std::make_unique<Image>(w, h);
+      lastScreen_ = screen;
+      reshow = true;
+    }
+    SDL_Surface* shown = screen;
+    if (!cairoLayout(screen)) {
+      if (!staging_ || staging_->w != screen->w || staging_->h != screen->h) {
+        staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_RGB888));
+        reshow = true;
+      }
+      if (!staging_) return sdlError("frame surface");
+      shown = staging_.get();
+    }
+    if (reshow) rows = Rows::all();
+    rows = {std::max(rows.top, 0), std::min(rows.bottom, h)};
+    if (rows.empty()) return {};
+
+    {
+      Image img(canvas_->surface());  // a fresh drawing state for each frame
+      if (rows != Rows{0, h}) {
+        cairo_rectangle(img.cr(), 0, rows.top, w, rows.bottom - rows.top);
+        cairo_clip(img.cr());
+      }
+      game.Draw(img);
+      cairo_surface_flush(img.surface());
+    }
+    ++counts().draws;
+
+    std::vector<Rect> rects;
+    {
+      SurfaceLock lock(shown);
+      if (!lock.locked) return sdlError("locking the frame");
+      rects = reshow ? std::vector<Rect>{{0, 0, w, h}} : changedRects(pixelsOf(shown), pixelsOf(*canvas_), w, rows.top, rows.bottom);
+      copyRects(pixelsOf(*canvas_), pixelsOf(shown), rects);
+    }
+    if (rects.empty()) return {};
+    std::vector<SDL_Rect> sdlRects;
+    for (const Rect& r : rects) {
+      sdlRects.push_back({r.x, r.y, r.w, r.h});
+      SDL_Rect to = sdlRects.back();
+      if (shown != screen && SDL_BlitSurface(shown, &sdlRects.back(), screen, &to) != 0)
+        return sdlError("converting the frame");
+      counts().rows += r.h;
+    }
+    ++counts().presents;
+    if (reshow ? SDL_UpdateWindowSurface(win) : SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size())))
+      return sdlError("showing the frame");
+    return {};
+  }
+
+ private:
+  std::unique_ptr<Image> canvas_;
+  SDL_Surface* lastScreen_ = nullptr;  // the surface canvas_ was last shown on
+  SurfacePtr staging_{nullptr, &SDL_FreeSurface};
+};
 
 }  // namespace
 
@@ -66,6 +129,8 @@ Input& input() {
   static Input in;
   return in;
 }
+
+const Shown& shown() { return counts(); }
 
 Failure RunGame(Game& game, const Window& window) {
   // Without this SDL presents through software OpenGL where there is no GPU, at a large cost.
@@ -96,8 +161,13 @@ Failure RunGame(Game& game, const Window& window) {
   // Either may be missing (the dummy driver has no cursors): the shape then stays as it is.
   CursorPtr arrow(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), &SDL_FreeCursor);
   CursorPtr hand(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND), &SDL_FreeCursor);
-  Cursor shown = Cursor::arrow;
-  SurfacePtr staging(nullptr, &SDL_FreeSurface);
+  Cursor shape = Cursor::arrow;
+  Presenter presenter;
+  counts() = {};
+  // Input since the last frame: the game may draw it differently (the pointer over a button).
+  bool touched = true;
+  // Something happened to the window: it may have lost its pixels, or its size or place.
+  bool reshow = true;
 
   using clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<clock::duration>(
@@ -117,13 +187,16 @@ Failure RunGame(Game& game, const Window& window) {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.closing = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
+          reshow = true;
           break;
         case SDL_MOUSEMOTION:
           in.x = e.motion.x;
           in.y = e.motion.y;
+          touched = true;
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+          touched = true;
           in.x = e.button.x;
           in.y = e.button.y;
           if (e.button.button == SDL_BUTTON_LEFT) {
@@ -140,9 +213,9 @@ Failure RunGame(Game& game, const Window& window) {
     followScale(win.get(), window.width, window.height, in.scale);
     auto [dw, dh] = game.Layout(window.width, window.height);
     if (game.Update()) return {};
-    if (in.cursor != shown) {
+    if (in.cursor != shape) {
       if (SDL_Cursor* c = in.cursor == Cursor::hand ? hand.get() : arrow.get()) SDL_SetCursor(c);
-      shown = in.cursor;
+      shape = in.cursor;
     }
     if (in.title != named) {
       SDL_SetWindowTitle(win.get(), in.title.c_str());
@@ -153,9 +226,13 @@ Failure RunGame(Game& game, const Window& window) {
       SDL_FlashWindow(win.get(), SDL_FLASH_UNTIL_FOCUSED);  // unsupported by some drivers: no harm
       asked = in.attention;
     }
-    // A minimised window shows no frame.
-    if (!(SDL_GetWindowFlags(win.get()) & SDL_WINDOW_MINIMIZED))
-      if (auto err = present(win.get(), game, dw, dh, staging)) return err;
+    // A minimised window shows no frame; it gets a whole one when it comes back.
+    if (!(SDL_GetWindowFlags(win.get()) & SDL_WINDOW_MINIMIZED)) {
+      Rows stale = touched || reshow ? Rows::all() : game.Stale();
+      if (!stale.empty())
+        if (auto err = presenter.frame(win.get(), game, dw, dh, stale, reshow)) return err;
+      touched = reshow = false;
+    }
 
     next += period;
     const auto now = clock::now();

@@ -80,6 +80,7 @@ void App::build() {
     start = run->start = std::chrono::steady_clock::now();
     // A setup of an earlier build is gone (cancel waited for it); its number means nothing now.
     pid = 0;
+    ++changes;
   }
 
   fs::path logs = pathOf(st.Root) / "logs";
@@ -151,7 +152,10 @@ std::int64_t App::runBuild(buildRun& run) {
     std::scoped_lock lock(mu);
     // A Cancel that came while the setup was starting found no process to stop.
     stop = cancelled || gen != run.gen;
-    if (!stop) pid = proc.Pid();
+    if (!stop) {
+      pid = proc.Pid();
+      ++changes;
+    }
   }
   if (stop) term::Kill(proc.Pid());
 

@@ -175,6 +175,7 @@ void App::out(std::string_view s, buildRun& run) {
   {
     std::scoped_lock lock(mu);
     if (run.gen != gen) return;
+    ++changes;
     std::string& cur = lines.back();
     if (cleared) cur.clear();
     append(cur, head);
@@ -198,14 +199,19 @@ void App::out(std::string_view s, buildRun& run) {
 void App::setReason(std::string s, buildRun& run) {
   run.reason = s;
   std::scoped_lock lock(mu);
-  if (run.gen == gen) reason = std::move(s);
+  if (run.gen != gen) return;
+  reason = std::move(s);
+  ++changes;
 }
 
 void App::finish(std::int64_t code, buildRun& run) {
   std::scoped_lock lock(mu);
   // A task that a newer build replaced touches nothing of that build: only its own log.
   bool old = run.gen != gen;
-  if (!old) pid = 0;
+  if (!old) {
+    pid = 0;
+    ++changes;
+  }
   if (old || scr != workScreen || (run.cancel && *run.cancel)) code = -2;
   if (!old) {
     later.push_back([this, code, build = gen] {
@@ -255,6 +261,7 @@ void App::cancel() {
     std::scoped_lock lock(mu);
     running = pid;
     scr = startScreen;
+    ++changes;
     msg = "Stopped. Build again to carry on: finished steps are kept.";
     // A download in flight stops, and a setup that starts after this is stopped by its task.
     if (task.cancel) *task.cancel = true;

@@ -1,6 +1,9 @@
 // frame.cpp: Layout, Update and Draw of the frame loop, and the header above every screen.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/app.h"
 #include "ui/layout.h"
 #include "base/build_info.h"
@@ -30,6 +33,7 @@ std::optional<gfx::Termination> App::Update() {
     queued.swap(later);
   }
   for (auto& action : queued) action();
+  acted += queued.size();
   taskbar();
 
   if (!shots.empty()) shotScene();
@@ -42,12 +46,42 @@ std::optional<gfx::Termination> App::Update() {
     for (const hit& h : hits) {
       if (h.r.contains(x, y)) {
         h.fn();
+        ++acted;
         break;
       }
     }
   }
   gfx::SetCursorShape(hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
   return std::nullopt;
+}
+
+// A frame shows the fields under mu (counted by `changes`), the frame loop's own fields (which
+// only actions change), the scale, the pointer (input, which the loop draws after by itself),
+// and what the last Draw said would change by itself: the rows it drew from `frame`, and a time.
+gfx::Rows App::Stale() {
+  std::uint64_t now;
+  {
+    std::scoped_lock lock(mu);
+    now = changes;
+  }
+  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue() ||
+      (drawn->until && std::chrono::steady_clock::now() >= *drawn->until))
+    return gfx::Rows::all();
+  if (drawn->moving && drawn->frame != frame)
+    // A device row more on each side, for the smoothing of edges.
+    return {int(std::floor(drawn->moving->first * k)) - 1, int(std::ceil(drawn->moving->second * k)) + 1};
+  return {};
+}
+
+bool App::captureDue() const { return !shots.empty() && frame % 8 == 7 && shotFrame != frame; }
+
+void App::redrawEachUpdate(double y, double h) {
+  auto& band = drawn->moving;
+  band = band ? std::pair{std::min(band->first, y), std::max(band->second, y + h)} : std::pair{y, y + h};
+}
+
+void App::redrawAt(std::chrono::steady_clock::time_point t) {
+  drawn->until = drawn->until ? std::min(*drawn->until, t) : t;
 }
 
 void App::drawHeader(gfx::Image& dst) {
@@ -61,12 +95,14 @@ void App::drawHeader(gfx::Image& dst) {
 void App::Draw(gfx::Image& dst) {
   nextHits.clear();
   hover = false;
+  drawn = drawnFrom{.acted = acted, .k = k, .frame = frame};
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
   cairo_paint(cr);
   drawHeader(dst);
   {
     std::scoped_lock lock(mu);
+    drawn->changes = changes;
     if (!newTag.empty()) {
       if (offerTag != newTag) {  // measured once per tag, not on every frame
         offerTag = newTag;
@@ -87,7 +123,7 @@ void App::Draw(gfx::Image& dst) {
   if (!msg.empty())
     text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
          regular, warn);
-  if (!shots.empty() && frame % 8 == 7 && shotFrame != frame) {
+  if (captureDue()) {
     shotFrame = frame;
     saveShot(dst);
   }

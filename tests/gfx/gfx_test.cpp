@@ -129,6 +129,7 @@ struct Scripted : gfx::Game {
   std::pair<int, int> size{-1, -1};
   std::pair<int, int> drawn;
   std::function<bool(int)> onUpdate = [](int) { return false; };
+  std::function<gfx::Rows(int)> onStale = [](int) { return gfx::Rows::all(); };
   std::function<void(gfx::Image&)> onDraw = [](gfx::Image&) {};
   std::atomic<int> updates = 0;
   int limit = 300;
@@ -143,6 +144,7 @@ struct Scripted : gfx::Game {
     if (onUpdate(n) || n >= limit) return gfx::Termination{};
     return {};
   }
+  gfx::Rows Stale() override { return onStale(updates); }
   void Draw(gfx::Image& dst) override {
     calls += 'D';
     drawn = {dst.width(), dst.height()};
@@ -242,6 +244,63 @@ TEST_F(Headless, LayoutFirstThenUpdateAndAtMostOneFramePerUpdate) {
   EXPECT_EQ(g.calls, "LUDLUDLUDLUDLU");
   EXPECT_EQ(gfx::DeviceScaleFactor(), 2);
   EXPECT_EQ(g.drawn, (std::pair{600, 400}));
+}
+
+// Paints the whole image in one colour.
+void fill(gfx::Image& dst, std::uint32_t rgb) {
+  cairo_set_source_rgb(dst.cr(), (rgb >> 16) / 255.0, (rgb >> 8 & 0xff) / 255.0, (rgb & 0xff) / 255.0);
+  cairo_paint(dst.cr());
+}
+
+gfx::Color color(std::uint32_t rgb) { return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255}; }
+
+TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
+  // What Stale answers before update n's frame, and what that frame paints.
+  const struct {
+    gfx::Rows stale;
+    std::uint32_t paint;
+    bool motion;  // a pointer motion pushed during the update: the next frame is drawn whole
+  } steps[] = {
+      {gfx::Rows::all(), 0x102030, false},  // 1: the first frame, drawn and shown whole
+      {{}, 0, false},                        // 2, 3: nothing stale, nothing drawn
+      {{}, 0, false},
+      {{10, 20}, 0x405060, false},          // 4: rows 10 to 19 only
+      {{-5, 3}, 0x102030, false},           // 5: clamped to the frame; drawn the same: nothing shown
+      {{90, 500}, 0x708090, true},          // 6: rows 90 to 99
+      {{}, 0xa0b0c0, false},                // 7: after the motion, whole, though nothing is stale
+      {{}, 0, false},                        // 8
+  };
+  const int n = int(std::size(steps));
+  Scripted g;
+  std::vector<std::string> frames;  // what each Draw found in the image, left from the frames before
+  std::vector<gfx::Shown> shown;
+  g.onUpdate = [&](int u) {
+    shown.push_back(gfx::shown());
+    if (u <= n && steps[u - 1].motion) push(SDL_MOUSEMOTION, 0, 5, 5);
+    return u > n;
+  };
+  g.onStale = [&](int u) { return steps[u - 1].stale; };
+  g.onDraw = [&](gfx::Image& dst) {
+    auto name = [&](int y) {
+      gfx::Color c = dst.at(0, y);
+      return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
+    frames.push_back(name(5) + " " + name(15) + " " + name(95));
+    fill(dst, steps[g.updates - 1].paint);
+  };
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 50, 100}));
+  EXPECT_EQ(g.calls, "LUDLULULUDLUDLUDLUDLULU");
+  EXPECT_EQ(frames, (std::vector<std::string>{"0,0,0 0,0,0 0,0,0", "16,32,48 16,32,48 16,32,48",
+                                              "16,32,48 64,80,96 16,32,48", "16,32,48 64,80,96 16,32,48",
+                                              "16,32,48 64,80,96 112,128,144"}));
+  // Draws, frames sent and rows sent, as the updates after each frame saw them.
+  auto counts = [&](int u) { return std::vector<std::int64_t>{shown[u].draws, shown[u].presents, shown[u].rows}; };
+  EXPECT_EQ(counts(1), (std::vector<std::int64_t>{1, 1, 100}));
+  EXPECT_EQ(counts(4), (std::vector<std::int64_t>{2, 2, 110}));
+  EXPECT_EQ(counts(5), (std::vector<std::int64_t>{3, 2, 110}));
+  EXPECT_EQ(counts(6), (std::vector<std::int64_t>{4, 3, 120}));
+  EXPECT_EQ(counts(7), (std::vector<std::int64_t>{5, 4, 220}));
+  EXPECT_EQ(counts(8), (std::vector<std::int64_t>{5, 4, 220}));
 }
 
 TEST_F(Headless, DrawsOnTheSmallerOfLayoutAndWindow) {
@@ -579,3 +638,98 @@ TEST_F(Headless, TitleAndAttentionNeedNoDisplay) {
   EXPECT_EQ(gfx::input().title, "50% \u00b7 headless");
   EXPECT_FALSE(gfx::IsWindowFocused());
 }
+
+namespace {
+
+// A frame in which only some rows change reaches the window as those rows; one unmapped and
+// mapped again is sent whole.
+void sendsTheChangedRows(int depth) {
+  Xvfb x(depth);
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  setEnv("DISPLAY", x.name().c_str());
+  setEnv("SDL_VIDEODRIVER", "x11");
+  setEnv("GDK_SCALE", nullptr);
+  // The frame: blue, and rows 40 to 59 orange or green by turns each time the driver asks.
+  constexpr std::uint32_t blue = 0x3080ff, orange = 0xff8030, green = 0x30ff80;
+  std::atomic<int> asked = 0;
+  std::atomic<bool> done = false;
+  std::atomic<std::int64_t> rows = 0, presents = 0;
+  int band = 0;  // the request drawn
+  Scripted g;
+  g.limit = 30 * 60;
+  g.onUpdate = [&](int) {
+    rows = gfx::shown().rows;
+    presents = gfx::shown().presents;
+    return bool(done);
+  };
+  g.onStale = [&](int) {
+    if (band == asked) return gfx::Rows{};
+    band = asked;
+    return gfx::Rows{40, 60};
+  };
+  g.onDraw = [&](gfx::Image& dst) {
+    fill(dst, blue);
+    if (band) {
+      std::uint32_t c = band % 2 ? orange : green;
+      cairo_set_source_rgb(dst.cr(), (c >> 16) / 255.0, (c >> 8 & 0xff) / 255.0, (c & 0xff) / 255.0);
+      cairo_rectangle(dst.cr(), 0, 40, 200, 20);
+      cairo_fill(dst.cr());
+    }
+  };
+  std::string failure;
+  std::thread driver([&] {
+    auto fail = [&](std::string why) { failure = std::move(why); };
+    auto dd = openDisplay(x.name());
+    std::string id = findWindow(x.name(), "partial");
+    if (id.empty() || id.find('\n') != std::string::npos) return done = true, fail("window not found: " + id);
+    Window win = std::stoul(id);
+    auto pixel = [&](int px, int py) {
+      XImage* im = XGetImage(dd.get(), win, px, py, 1, 1, AllPlanes, ZPixmap);
+      if (!im) return 0ul;
+      unsigned long v = XGetPixel(im, 0, 0) & 0xffffff;
+      XDestroyImage(im);
+      return v;
+    };
+    // At 16 bits: five, six and five bits of red, green and blue.
+    auto seen = [&](std::uint32_t c) {
+      return depth == 24 ? c : (c >> 19) << 11 | (c >> 10 & 0x3f) << 5 | (c >> 3 & 0x1f);
+    };
+    auto shows = [&](std::uint32_t inBand) {
+      return pixel(5, 39) == seen(blue) && pixel(150, 40) == seen(inBand) && pixel(5, 59) == seen(inBand) &&
+             pixel(5, 60) == seen(blue);
+    };
+    if (!waitFor([&] { return shows(blue); })) return done = true, fail("first frame not shown");
+    // The first frame may be followed by the window's own events, each sending it whole again:
+    // ask until one frame goes out alone.
+    std::int64_t sent = 0;
+    while (sent != 20 && asked < 20) {
+      std::int64_t before = rows;
+      ++asked;
+      if (!waitFor([&] { return rows > before; })) return done = true, fail("rows not sent");
+      sent = rows - before;
+    }
+    if (sent != 20) return done = true, fail("sent " + std::to_string(sent) + " rows");
+    const std::uint32_t last = asked % 2 ? orange : green;
+    if (!waitFor([&] { return shows(last); })) return done = true, fail("rows not shown");
+
+    // Unmapped and mapped again the window has lost its pixels: the loop sends them all again.
+    std::int64_t frames = presents;
+    XUnmapWindow(dd.get(), win);
+    XSync(dd.get(), False);
+    XMapWindow(dd.get(), win);
+    XSync(dd.get(), False);
+    if (!waitFor([&] { return presents > frames && shows(last); })) return done = true, fail("not shown again");
+    done = true;
+  });
+  auto err = gfx::RunGame(g, {"partial", 200, 100});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "") << depth << " bits";
+}
+
+}  // namespace
+
+TEST(Window, SendsTheChangedRowsAndAllOfItWhenShownAgain) {
+  for (int depth : {24, 16}) sendsTheChangedRows(depth);
+}
+
