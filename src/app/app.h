@@ -72,13 +72,19 @@ struct App : gfx::Game {
   double offerWidth = 0;
   std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
 
-  // What the last Draw was drawn from, and what it said would change by itself, for Stale.
+  // Logical rows [top, bottom) of the frame.
+  struct band {
+    double top = 0, bottom = 0;
+  };
+  // What the last Draw was drawn from, and what it said of the rows that show what, for Stale.
   struct drawnFrom {
-    std::uint64_t changes = 0, acted = 0;
+    std::uint64_t changes = 0, output = 0, acted = 0;
     double k = 0;
     std::int64_t frame = 0;
-    std::optional<std::pair<double, double>> moving;  // logical rows drawn from `frame`
-    std::optional<std::chrono::steady_clock::time_point> until;  // when it changes by itself
+    std::optional<band> moving;                                  // drawn from `frame`
+    std::optional<band> outputRows;                              // where `lines` show; unsaid: anywhere
+    std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
+    band untilRows;                                              // and where
   };
   std::optional<drawnFrom> drawn;
 
@@ -94,9 +100,10 @@ struct App : gfx::Game {
   std::string newTag, newURL;
   std::vector<std::function<void()>> later;
   std::uint64_t gen = 0;  // the current build's number; tasks of older builds are stale
-  // Bumped with each write of the fields above, so that the frame loop draws it. (An action queued
-  // in `later` changes the frame when it runs: Update counts it in `acted`.)
-  std::uint64_t changes = 0;
+  // Bumped with each write of the fields above, so that the frame loop draws it: `output` when out
+  // changes only `lines`, `changes` for every other write. (An action queued in `later` changes
+  // the frame when it runs: Update counts it in `acted`.)
+  std::uint64_t changes = 0, output = 0;
 
   // The build task.
   struct buildTask {
@@ -120,10 +127,13 @@ struct App : gfx::Game {
   void taskbar();
   // Whether this Draw is the one that captures the screenshot mode's scene.
   bool captureDue() const;
-  // Called by the running Draw: the logical rows [y, y + h) are drawn from `frame` and change with
-  // every update (the sweep); the frame changes by itself at `t` (the elapsed time's next second).
+  // Called by the running Draw, so that the frames after it repaint only the rows that change:
+  // the logical rows [y, y + h) are drawn from `frame` and change with every update (the sweep);
   void redrawEachUpdate(double y, double h);
-  void redrawAt(std::chrono::steady_clock::time_point t);
+  // the frame changes by itself at `t`, in those rows (the elapsed time's next second);
+  void redrawAt(std::chrono::steady_clock::time_point t, double y, double h);
+  // `lines` show in those rows only; nowhere when h is 0. Unsaid, a change of them repaints all.
+  void showOutputIn(double y, double h);
 
   // Start-up, state and launchers.
   std::string repoDir() const;

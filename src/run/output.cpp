@@ -175,7 +175,7 @@ void App::out(std::string_view s, buildRun& run) {
   {
     std::scoped_lock lock(mu);
     if (run.gen != gen) return;
-    ++changes;
+    ++output;
     std::string& cur = lines.back();
     if (cleared) cur.clear();
     append(cur, head);
@@ -187,6 +187,7 @@ void App::out(std::string_view s, buildRun& run) {
           step = p->step;
           steps = p->steps;
           stepText = p->text;
+          ++changes;
         }
       for (std::string& l : done) lines.push_back(std::move(l));
       lines.push_back(std::move(tail));

@@ -55,34 +55,57 @@ std::optional<gfx::Termination> App::Update() {
   return std::nullopt;
 }
 
-// A frame shows the fields under mu (counted by `changes`), the frame loop's own fields (which
-// only actions change), the scale, the pointer (input, which the loop draws after by itself),
-// and what the last Draw said would change by itself: the rows it drew from `frame`, and a time.
+namespace {
+
+gfx::Rows joined(gfx::Rows a, gfx::Rows b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
+}
+
+App::band joined(const std::optional<App::band>& a, App::band b) {
+  if (!a || a->bottom <= a->top) return b;
+  if (b.bottom <= b.top) return *a;
+  return {std::min(a->top, b.top), std::max(a->bottom, b.bottom)};
+}
+
+}  // namespace
+
+// A frame shows the fields under mu (counted by `changes` and `output`), the frame loop's own
+// fields (which only actions change), the scale, the pointer (input, which the loop draws after
+// by itself), and what the last Draw said changes by itself: the rows drawn from `frame`, and
+// the rows that change at a time.
 gfx::Rows App::Stale() {
-  std::uint64_t now;
+  std::uint64_t now, out;
   {
     std::scoped_lock lock(mu);
     now = changes;
+    out = output;
   }
-  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue() ||
-      (drawn->until && std::chrono::steady_clock::now() >= *drawn->until))
+  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue())
     return gfx::Rows::all();
-  if (drawn->moving && drawn->frame != frame)
-    // A device row more on each side, for the smoothing of edges.
-    return {int(std::floor(drawn->moving->first * k)) - 1, int(std::ceil(drawn->moving->second * k)) + 1};
-  return {};
+  // In device rows, with one more on each side for the smoothing of edges.
+  auto device = [&](band b) {
+    if (b.bottom <= b.top) return gfx::Rows{};
+    return gfx::Rows{int(std::floor(b.top * k)) - 1, int(std::ceil(b.bottom * k)) + 1};
+  };
+  gfx::Rows rows;
+  if (drawn->output != out) rows = drawn->outputRows ? device(*drawn->outputRows) : gfx::Rows::all();
+  if (drawn->moving && drawn->frame != frame) rows = joined(rows, device(*drawn->moving));
+  if (drawn->until && std::chrono::steady_clock::now() >= *drawn->until) rows = joined(rows, device(drawn->untilRows));
+  return rows;
 }
 
 bool App::captureDue() const { return !shots.empty() && frame % 8 == 7 && shotFrame != frame; }
 
-void App::redrawEachUpdate(double y, double h) {
-  auto& band = drawn->moving;
-  band = band ? std::pair{std::min(band->first, y), std::max(band->second, y + h)} : std::pair{y, y + h};
+void App::redrawEachUpdate(double y, double h) { drawn->moving = joined(drawn->moving, {y, y + h}); }
+
+void App::redrawAt(std::chrono::steady_clock::time_point t, double y, double h) {
+  drawn->until = drawn->until ? std::min(*drawn->until, t) : t;
+  drawn->untilRows = joined(drawn->untilRows, {y, y + h});
 }
 
-void App::redrawAt(std::chrono::steady_clock::time_point t) {
-  drawn->until = drawn->until ? std::min(*drawn->until, t) : t;
-}
+void App::showOutputIn(double y, double h) { drawn->outputRows = joined(drawn->outputRows, {y, y + h}); }
 
 void App::drawHeader(gfx::Image& dst) {
   rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
@@ -103,6 +126,7 @@ void App::Draw(gfx::Image& dst) {
   {
     std::scoped_lock lock(mu);
     drawn->changes = changes;
+    drawn->output = output;
     if (!newTag.empty()) {
       if (offerTag != newTag) {  // measured once per tag, not on every frame
         offerTag = newTag;

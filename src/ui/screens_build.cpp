@@ -53,11 +53,14 @@ void App::drawWork(gfx::Image& dst) {
   round(dst, 36, 196, contentWidth, 14, 7, panel);
   round(dst, 36, 196, bw, 14, 7, accent);
   round(dst, 36 + double(frame % 90) / 90 * bw, 196, std::min(60.0, bw), 14, 7, lighten(accent, 50));
+  redrawEachUpdate(196, 14);
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   text(dst, elapsedText(std::max(took, std::chrono::seconds(0))) + " so far. The first build is long; you can leave it running.",
        36, 222, 14, regular, dim);
+  redrawAt(start + took + std::chrono::seconds(1), 222, 28);
 
+  showOutputIn(256, details ? 250 : 0);
   if (details) {
     round(dst, 36, 256, contentWidth, 250, 8, outputBox);
     const std::size_t first = lines.size() - std::min(lines.size(), workRows);

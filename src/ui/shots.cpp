@@ -70,6 +70,7 @@ void App::shotScene() {
   const std::string game = shotN == 0 ? sampleGame(m) : "";
 
   std::scoped_lock lock(mu);
+  ++changes;
   start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
   step = 4;
   steps = 11;

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "run/build_run.h"
 #include "start.h"
 #include "temp_home.h"
+#include "ui/layout.h"
 
 namespace {
 
@@ -141,27 +146,168 @@ TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
   }
 }
 
-TEST_F(Redraw, WholeWhenTheTimeAskedForComes) {
+TEST_F(Redraw, RowsOfTheTimeAskedForWhenItComes) {
   draw();
-  a->redrawAt(std::chrono::steady_clock::now() + 100ms);
-  a->redrawAt(std::chrono::steady_clock::now() + 1h);  // the earliest counts
+  a->redrawAt(std::chrono::steady_clock::now() + 100ms, 222, 28);
+  a->redrawAt(std::chrono::steady_clock::now() + 1h, 300, 10);  // the earliest time counts, in both bands
   EXPECT_TRUE(a->Stale().empty());
   std::this_thread::sleep_for(110ms);
-  EXPECT_EQ(a->Stale(), gfx::Rows::all());
+  EXPECT_EQ(a->Stale(), (gfx::Rows{221, 311}));
   draw();
   EXPECT_TRUE(a->Stale().empty());
 }
 
+TEST_F(Redraw, OutputInTheRowsThatShowIt) {
+  auto out = [&](std::string_view s) { onTask([&] { a->out(s, run); }); };
+  const struct {
+    const char* what;
+    std::optional<std::pair<double, double>> shownIn;
+    const char* output;
+    gfx::Rows want;
+  } cases[] = {
+      {"a line, shown in a box", std::pair{256.0, 250.0}, "a line\n", {255, 507}},
+      {"part of one", std::pair{256.0, 250.0}, "part", {255, 507}},
+      {"a line shown nowhere", std::pair{256.0, 0.0}, "a line\n", {}},
+      {"a line, where it shows unsaid", std::nullopt, "a line\n", gfx::Rows::all()},
+      {"a progress line changes the step too", std::pair{256.0, 250.0}, "[2/3] Building\n", gfx::Rows::all()},
+  };
+  for (const auto& c : cases) {
+    draw();
+    if (c.shownIn) a->showOutputIn(c.shownIn->first, c.shownIn->second);
+    out(c.output);
+    EXPECT_EQ(a->Stale(), c.want) << c.what;
+  }
+}
+
 TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
   a->shots = (home.path() / "shots").string();
-  draw();
-  for (int n = 1; n <= 16; ++n) {
+  for (int n = 1; n <= 56; ++n) {
+    a->Layout(900, 580);
     a->Update();
-    const bool due = n % 8 == 7;
-    EXPECT_EQ(a->Stale() == gfx::Rows::all(), due) << n;
-    if (due) {
-      draw();
+    const gfx::Rows rows = a->Stale();
+    if (n % 8 == 7 || n % 8 == 1) {
+      EXPECT_EQ(rows, gfx::Rows::all()) << "captured or staged at " << n;
+    } else {
+      screen scr;
+      {
+        std::scoped_lock lock(a->mu);
+        scr = a->scr;
+      }
+      // Between the staging and the capture only the work screen's sweep moves.
+      EXPECT_EQ(rows.empty(), scr != workScreen) << n;
+    }
+    const int shot = a->shotN;
+    if (!rows.empty()) draw();
+    EXPECT_EQ(a->shotN, shot + (n % 8 == 7)) << n;
+    if (n % 8 == 7) {
       EXPECT_TRUE(a->Stale().empty()) << "captured once: " << n;
     }
   }
+}
+
+namespace {
+
+// The first row in which two frames of the same size differ; -1 when they are the same.
+int firstDifference(const gfx::Image& x, const gfx::Image& y) {
+  cairo_surface_flush(x.surface());
+  cairo_surface_flush(y.surface());
+  const int stride = cairo_image_surface_get_stride(x.surface());
+  for (int row = 0; row < x.height(); ++row)
+    if (std::memcmp(cairo_image_surface_get_data(x.surface()) + row * stride,
+                    cairo_image_surface_get_data(y.surface()) + row * stride, std::size_t(x.width()) * 4) != 0)
+      return row;
+  return -1;
+}
+
+}  // namespace
+
+// Whatever changes, repainting only the rows that Stale names gives, pixel for pixel, the frame
+// that painting all of it gives: on the work screen its sweep at every update, its clock's next
+// second, output lines with and without details, progress, the details button.
+TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
+  for (double k : {1.0, 1.5, 2.0}) {
+    gfx::input() = {};
+    gfx::input().scale = k;
+    {
+      std::scoped_lock lock(a->mu);
+      a->scr = workScreen;
+      a->step = 3;
+      a->steps = 11;
+      a->stepText = "Undertow: finding every function";
+      a->start = std::chrono::steady_clock::now() - 61s - 900ms;  // the next second comes soon
+      ++a->changes;
+    }
+    a->details = false;
+    a->drawn.reset();
+    auto [w, h] = a->Layout(900, 580);
+    gfx::Image whole(w, h), kept(w, h);  // painted whole each update; repainted where stale
+    int repaints = 0, bands = 0;
+    for (int n = 1; n <= 120; ++n) {
+      if (n == 10) std::this_thread::sleep_for(150ms);  // past the next second
+      if (n % 7 == 0) onTask([&] { a->out("  compiling func_" + std::to_string(n) + ".cpp\n", run); });
+      if (n % 11 == 0) onTask([&] { a->out("partial line " + std::to_string(n), run); });
+      if (n == 60) onTask([&] { a->out("[4/11] Undertow: writing the functions\n", run); });
+      if (n == 30 || n == 80) {  // a press on Show details, then on Hide details
+        gfx::input().x = 116 * k;
+        gfx::input().y = 538 * k;
+        gfx::input().leftHeld = 1;
+      }
+      a->Layout(900, 580);
+      a->Update();
+      gfx::input().leftHeld = 0;
+      const gfx::Rows rows = a->Stale();
+      a->Draw(whole);
+      if (!rows.empty()) {
+        gfx::Image img(kept.surface());
+        const gfx::Rows clip{std::max(rows.top, 0), std::min(rows.bottom, h)};
+        cairo_rectangle(img.cr(), 0, clip.top, w, clip.bottom - clip.top);
+        cairo_clip(img.cr());
+        a->Draw(img);
+        ++repaints;
+        bands += clip != gfx::Rows{0, h};
+      }
+      ASSERT_EQ(firstDifference(whole, kept), -1) << "scale " << k << ", update " << n;
+    }
+    EXPECT_EQ(a->details, false);
+    // The sweep repaints its rows at every update; little else is repainted whole.
+    EXPECT_EQ(repaints, 120) << k;
+    EXPECT_GE(bands, 110) << k;
+  }
+}
+
+// The screenshot mode's files are the same, byte for byte, as when every update draws all.
+TEST_F(Redraw, ScreenshotsAsWhenEveryUpdateDrawsAll) {
+  struct Always : Driven {
+    using Driven::Driven;
+    gfx::Rows Stale() override { return gfx::Rows::all(); }
+  };
+  const std::string tmp = (home.path() / "tmp").string();
+  std::filesystem::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  auto files = [&](bool always, double scale) {
+    gfx::input() = {};
+    setenv("GDK_SCALE", scale == 1 ? "1" : "2", 1);
+    auto made = newApp();
+    EXPECT_TRUE(made.has_value());
+    App& app = **made;
+    app.shots = (home.path() / (always ? "always" : "stale") / std::to_string(int(scale))).string();
+    std::unique_ptr<Driven> d = always ? std::make_unique<Always>(app) : std::make_unique<Driven>(app);
+    d->last = 1000;
+    EXPECT_FALSE(gfx::RunGame(*d, {"shots", 900, 580}));
+    std::map<std::string, std::string> read;
+    for (const auto& e : std::filesystem::directory_iterator(app.shots)) {
+      std::ifstream f(e.path(), std::ios::binary);
+      read[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    return std::pair{read, d->drawnAt.size()};
+  };
+  for (double scale : {1.0, 2.0}) {
+    auto [want, everyUpdate] = files(true, scale);
+    auto [got, drawn] = files(false, scale);
+    EXPECT_EQ(want.size(), 7u);
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [name, bytes] : want) EXPECT_TRUE(got[name] == bytes) << name << " at scale " << scale;
+    EXPECT_LT(drawn, everyUpdate) << "scale " << scale;
+  }
+  unsetenv("TMPDIR");
 }
