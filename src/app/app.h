@@ -87,6 +87,10 @@ struct App : gfx::Game {
     band untilRows;                                              // and where
   };
   std::optional<drawnFrom> drawn;
+  // The time a frame shows: when Stale looked at the clock for it, so that a second that ticks
+  // in between is drawn by the frame that repaints it; else when Draw began.
+  std::optional<std::chrono::steady_clock::time_point> lookedAt;  // for this update's frame
+  std::chrono::steady_clock::time_point frameTime;
 
   // Shared with the background tasks: read and written only while holding mu.
   std::mutex mu;

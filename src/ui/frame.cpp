@@ -17,6 +17,7 @@ std::pair<int, int> App::Layout(int ow, int oh) {
 
 std::optional<gfx::Termination> App::Update() {
   ++frame;
+  lookedAt.reset();
   if (gfx::IsWindowBeingClosed() || quitting) {
     int running;
     {
@@ -92,7 +93,8 @@ gfx::Rows App::Stale() {
   gfx::Rows rows;
   if (drawn->output != out) rows = drawn->outputRows ? device(*drawn->outputRows) : gfx::Rows::all();
   if (drawn->moving && drawn->frame != frame) rows = joined(rows, device(*drawn->moving));
-  if (drawn->until && std::chrono::steady_clock::now() >= *drawn->until) rows = joined(rows, device(drawn->untilRows));
+  lookedAt = std::chrono::steady_clock::now();
+  if (drawn->until && *lookedAt >= *drawn->until) rows = joined(rows, device(drawn->untilRows));
   return rows;
 }
 
@@ -119,6 +121,7 @@ void App::Draw(gfx::Image& dst) {
   nextHits.clear();
   hover = false;
   drawn = drawnFrom{.acted = acted, .k = k, .frame = frame};
+  frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
   cairo_paint(cr);

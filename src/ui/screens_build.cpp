@@ -55,7 +55,7 @@ void App::drawWork(gfx::Image& dst) {
   round(dst, 36 + double(frame % 90) / 90 * bw, 196, std::min(60.0, bw), 14, 7, lighten(accent, 50));
   redrawEachUpdate(196, 14);
 
-  auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  auto took = std::chrono::duration_cast<std::chrono::seconds>(frameTime - start);
   text(dst, elapsedText(std::max(took, std::chrono::seconds(0))) + " so far. The first build is long; you can leave it running.",
        36, 222, 14, regular, dim);
   redrawAt(start + took + std::chrono::seconds(1), 222, 28);

@@ -252,10 +252,16 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
         gfx::input().y = 538 * k;
         gfx::input().leftHeld = 1;
       }
+      if (n == 40) {
+        std::scoped_lock lock(a->mu);
+        a->start = std::chrono::steady_clock::now() - 100s - 950ms;
+        ++a->changes;
+      }
       a->Layout(900, 580);
       a->Update();
       gfx::input().leftHeld = 0;
       const gfx::Rows rows = a->Stale();
+      if (n == 41) std::this_thread::sleep_for(100ms);  // the next second comes before the frame is drawn
       a->Draw(whole);
       if (!rows.empty()) {
         gfx::Image img(kept.surface());
