@@ -2,8 +2,9 @@
 // width of a short text, and shortening a 5,000-character line, beside shortening it with one
 // measurement per step; and whole frames (header and screen, as Draw paints them) of the start
 // screen, with the game found and not found under a five-line note, of the choose screen with
-// seven targets, of the work screen over 5,000 long output lines, the done screen with five
-// launchers and the fail screen with a four-line reason, at scale 1 and 2.
+// seven targets, of the work screen over 5,000 long output lines (also as the loop repaints it
+// while only its sweep moves), the done screen with five launchers and the fail screen with a
+// four-line reason, at scale 1 and 2.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -260,6 +261,32 @@ void BM_WorkScreen(benchmark::State& state) {
   drawFrames(state, app);
 }
 BENCHMARK(BM_WorkScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same as the loop repaints it between output lines: only the rows that Stale names, which
+// the sweep moves in.
+void BM_WorkScreenSweep(benchmark::State& state) {
+  GameApp g(double(state.range(0)));
+  App& app = *g.app;
+  app.scr = workScreen;
+  app.details = true;
+  app.lines = longOutput();
+  app.step = 4;
+  app.steps = 11;
+  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
+  app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  app.Draw(img);
+  for (auto _ : state) {
+    ++app.frame;
+    gfx::Image dst(img.surface());
+    for (const gfx::Rows& r : app.Stale())
+      cairo_rectangle(dst.cr(), 0, std::max(r.top, 0), dst.width(), std::min(r.bottom, dst.height()) - std::max(r.top, 0));
+    cairo_clip(dst.cr());
+    app.Draw(dst);
+    cairo_surface_flush(dst.surface());
+  }
+}
+BENCHMARK(BM_WorkScreenSweep)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The same while the setup prints a new line before every frame, the oldest dropped.
 void BM_WorkScreenStreaming(benchmark::State& state) {

@@ -125,7 +125,7 @@ struct App : gfx::Game {
   // The frame loop.
   std::pair<int, int> Layout(int ow, int oh) override;
   std::optional<gfx::Termination> Update() override;
-  gfx::Rows Stale() override;
+  gfx::Bands Stale() override;
   void Draw(gfx::Image& dst) override;
   // The window's title and attention request, from the screen and the build's progress.
   void taskbar();

@@ -17,11 +17,9 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Where rows [top, bottom) of `next`, `width` pixels wide, differ from `shown`: one rectangle
-// per run of changed rows, spanning the columns that changed in it, top to bottom.
-std::vector<Rect> changedRects(const Pixels& shown, const Pixels& next, int width, int top, int bottom);
-
-// Copies the rectangles' pixels from `from` to `to`.
-void copyRects(const Pixels& from, const Pixels& to, const std::vector<Rect>& rects);
+// Makes rows [top, bottom) of `shown`, `width` pixels wide, the same as those of `next`, and says
+// where they differed: one rectangle per run of changed rows, spanning the columns that changed
+// in it, top to bottom. Each row is read once, and copied while it is at hand.
+std::vector<Rect> copyChanges(const Pixels& next, const Pixels& shown, int width, int top, int bottom);
 
 }  // namespace gfx

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -53,6 +54,8 @@ struct Rows {
   bool empty() const { return top >= bottom; }
   friend bool operator==(const Rows&, const Rows&) = default;
 };
+// Bands of rows, in any order; they may overlap.
+using Bands = std::vector<Rows>;
 
 class Game {
  public:
@@ -63,7 +66,7 @@ class Game {
   // Asked after each Update: the rows in which a Draw now would paint differently from the last
   // one; none when the frame shown is still the frame. Input and the window's own events need no
   // asking: after them the loop repaints everything.
-  virtual Rows Stale() { return Rows::all(); }
+  virtual Bands Stale() { return {Rows::all()}; }
   // Paints the frame into dst, whose pixels outside the stale rows hold the last frame and are
   // clipped away.
   virtual void Draw(Image& dst) = 0;

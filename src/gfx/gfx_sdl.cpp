@@ -50,6 +50,21 @@ struct SurfaceLock {
   }
 };
 
+// The bands within rows [0, h), in order, those that meet or touch joined.
+Bands within(Bands bands, int h) {
+  for (Rows& r : bands) r = {std::max(r.top, 0), std::min(r.bottom, h)};
+  std::erase_if(bands, [](const Rows& r) { return r.empty(); });
+  std::sort(bands.begin(), bands.end(), [](const Rows& a, const Rows& b) { return a.top < b.top; });
+  Bands joined;
+  for (const Rows& r : bands) {
+    if (!joined.empty() && r.top <= joined.back().bottom)
+      joined.back().bottom = std::max(joined.back().bottom, r.bottom);
+    else
+      joined.push_back(r);
+  }
+  return joined;
+}
+
 Shown& counts() {
   static Shown s;
   return s;
@@ -62,7 +77,7 @@ Shown& counts() {
 class Presenter {
  public:
   // `reshow`: the window lost what it showed (or never showed anything): draw and send it all.
-  Failure frame(SDL_Window* win, Game& game, int dw, int dh, Rows rows, bool reshow) {
+  Failure frame(SDL_Window* win, Game& game, int dw, int dh, Bands stale, bool reshow) {
     SDL_Surface* screen = SDL_GetWindowSurface(win);
     if (!screen) return sdlError("window surface");
     const int w = std::min(dw, screen->w), h = std::min(dh, screen->h);
@@ -80,14 +95,13 @@ class Presenter {
       if (!staging_) return sdlError("frame surface");
       shown = staging_.get();
     }
-    if (reshow) rows = Rows::all();
-    rows = {std::max(rows.top, 0), std::min(rows.bottom, h)};
+    const Bands rows = reshow ? Bands{{0, h}} : within(std::move(stale), h);
     if (rows.empty()) return {};
 
     {
       Image img(canvas_->surface());  // a fresh drawing state for each frame
-      if (rows != Rows{0, h}) {
-        cairo_rectangle(img.cr(), 0, rows.top, w, rows.bottom - rows.top);
+      if (rows != Bands{{0, h}}) {
+        for (const Rows& r : rows) cairo_rectangle(img.cr(), 0, r.top, w, r.bottom - r.top);
         cairo_clip(img.cr());
       }
       game.Draw(img);
@@ -99,9 +113,12 @@ class Presenter {
     {
       SurfaceLock lock(shown);
       if (!lock.locked) return sdlError("locking the frame");
-      rects = reshow ? std::vector<Rect>{{0, 0, w, h}} : changedRects(pixelsOf(shown), pixelsOf(*canvas_), w, rows.top, rows.bottom);
-      copyRects(pixelsOf(*canvas_), pixelsOf(shown), rects);
+      for (const Rows& r : rows) {
+        auto changed = copyChanges(pixelsOf(*canvas_), pixelsOf(shown), w, r.top, r.bottom);
+        rects.insert(rects.end(), changed.begin(), changed.end());
+      }
     }
+    if (reshow) rects = {{0, 0, w, h}};
     if (rects.empty()) return {};
     std::vector<SDL_Rect> sdlRects;
     for (const Rect& r : rects) {
@@ -228,7 +245,7 @@ Failure RunGame(Game& game, const Window& window) {
     }
     // A minimised window shows no frame; it gets a whole one when it comes back.
     if (!(SDL_GetWindowFlags(win.get()) & SDL_WINDOW_MINIMIZED)) {
-      Rows stale = touched || reshow ? Rows::all() : game.Stale();
+      Bands stale = touched || reshow ? Bands{Rows::all()} : game.Stale();
       if (!stale.empty())
         if (auto err = presenter.frame(win.get(), game, dw, dh, stale, reshow)) return err;
       touched = reshow = false;

@@ -58,12 +58,6 @@ std::optional<gfx::Termination> App::Update() {
 
 namespace {
 
-gfx::Rows joined(gfx::Rows a, gfx::Rows b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
-}
-
 App::band joined(const std::optional<App::band>& a, App::band b) {
   if (!a || a->bottom <= a->top) return b;
   if (b.bottom <= b.top) return *a;
@@ -76,7 +70,7 @@ App::band joined(const std::optional<App::band>& a, App::band b) {
 // fields (which only actions change), the scale, the pointer (input, which the loop draws after
 // by itself), and what the last Draw said changes by itself: the rows drawn from `frame`, and
 // the rows that change at a time.
-gfx::Rows App::Stale() {
+gfx::Bands App::Stale() {
   std::uint64_t now, out;
   {
     std::scoped_lock lock(mu);
@@ -84,17 +78,19 @@ gfx::Rows App::Stale() {
     out = output;
   }
   if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue())
-    return gfx::Rows::all();
+    return {gfx::Rows::all()};
+  gfx::Bands rows;
   // In device rows, with one more on each side for the smoothing of edges.
-  auto device = [&](band b) {
-    if (b.bottom <= b.top) return gfx::Rows{};
-    return gfx::Rows{int(std::floor(b.top * k)) - 1, int(std::ceil(b.bottom * k)) + 1};
+  auto add = [&](band b) {
+    if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * k)) - 1, int(std::ceil(b.bottom * k)) + 1});
   };
-  gfx::Rows rows;
-  if (drawn->output != out) rows = drawn->outputRows ? device(*drawn->outputRows) : gfx::Rows::all();
-  if (drawn->moving && drawn->frame != frame) rows = joined(rows, device(*drawn->moving));
+  if (drawn->output != out) {
+    if (!drawn->outputRows) return {gfx::Rows::all()};
+    add(*drawn->outputRows);
+  }
+  if (drawn->moving && drawn->frame != frame) add(*drawn->moving);
   lookedAt = std::chrono::steady_clock::now();
-  if (drawn->until && *lookedAt >= *drawn->until) rows = joined(rows, device(drawn->untilRows));
+  if (drawn->until && *lookedAt >= *drawn->until) add(drawn->untilRows);
   return rows;
 }
 

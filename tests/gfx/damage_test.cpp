@@ -1,4 +1,5 @@
-// Comparing a new frame with the frame shown: which rectangles changed, and copying them over.
+// Comparing a new frame with the frame shown: which rectangles changed, and the frame shown
+// brought up to date.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -36,19 +37,34 @@ TEST(ChangedRects, RunsOfRowsSpanningTheirChanges) {
   for (const auto& c : cases) {
     Frame shown, next;
     for (auto [x, y] : c.changed) next.set(x, y, 0x00ff8040);
-    EXPECT_EQ(gfx::changedRects(shown.px(), next.px(), Frame::w, c.top, c.bottom), c.want) << c.what;
+    EXPECT_EQ(gfx::copyChanges(next.px(), shown.px(), Frame::w, c.top, c.bottom), c.want) << c.what;
   }
 }
 
-TEST(ChangedRects, CopiedRectsLeaveNoDifference) {
+TEST(ChangedRects, WideRowsSearchedInBlocks) {
+  constexpr int w = 53, pitch = w * 4;
+  for (int first : {0, 1, 15, 16, 17, 31, 32, 47, 52})
+    for (int last : {0, 15, 16, 30, 36, 37, 51, 52}) {
+      if (last < first) continue;
+      std::vector<std::uint8_t> shown(pitch * 2, 7), next(shown);
+      gfx::Pixels a{shown.data(), pitch}, b{next.data(), pitch};
+      b.row(1)[first] = b.row(1)[last] = 9;
+      EXPECT_EQ(gfx::copyChanges(b, a, w, 0, 2), (std::vector<gfx::Rect>{{first, 1, last - first + 1, 1}}))
+          << first << " to " << last;
+    }
+}
+
+TEST(ChangedRects, TheRowsAskedForAreCopiedAndNoOthers) {
   Frame shown, next;
   for (int y = 0; y < Frame::h; ++y)
     for (int x = 0; x < Frame::w; ++x) next.set(x, y, std::uint32_t(x * 31 + y * 7) % 5 == 0 ? 0x123456 : 0);
-  auto rects = gfx::changedRects(shown.px(), next.px(), Frame::w, 0, Frame::h);
-  ASSERT_FALSE(rects.empty());
-  gfx::copyRects(next.px(), shown.px(), rects);
-  EXPECT_TRUE(gfx::changedRects(shown.px(), next.px(), Frame::w, 0, Frame::h).empty());
-  // The bytes past the width are no pixels: never touched.
+  ASSERT_FALSE(gfx::copyChanges(next.px(), shown.px(), Frame::w, 2, 7).empty());
+  EXPECT_TRUE(gfx::copyChanges(next.px(), shown.px(), Frame::w, 2, 7).empty()) << "copied";
+  // Rows outside the band and the bytes past the width, which are no pixels, are left alone.
   for (int y = 0; y < Frame::h; ++y)
-    for (int b = Frame::w * 4; b < Frame::pitch; ++b) ASSERT_EQ(shown.bytes[std::size_t(y * Frame::pitch + b)], 0);
+    for (int b = 0; b < Frame::pitch; ++b) {
+      const std::size_t at = std::size_t(y * Frame::pitch + b);
+      if (y < 2 || y >= 7 || b >= Frame::w * 4) ASSERT_EQ(shown.bytes[at], 0) << y << "," << b;
+      else ASSERT_EQ(shown.bytes[at], next.bytes[at]) << y << "," << b;
+    }
 }

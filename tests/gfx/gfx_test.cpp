@@ -129,7 +129,7 @@ struct Scripted : gfx::Game {
   std::pair<int, int> size{-1, -1};
   std::pair<int, int> drawn;
   std::function<bool(int)> onUpdate = [](int) { return false; };
-  std::function<gfx::Rows(int)> onStale = [](int) { return gfx::Rows::all(); };
+  std::function<gfx::Bands(int)> onStale = [](int) { return gfx::Bands{gfx::Rows::all()}; };
   std::function<void(gfx::Image&)> onDraw = [](gfx::Image&) {};
   std::atomic<int> updates = 0;
   int limit = 300;
@@ -144,7 +144,7 @@ struct Scripted : gfx::Game {
     if (onUpdate(n) || n >= limit) return gfx::Termination{};
     return {};
   }
-  gfx::Rows Stale() override { return onStale(updates); }
+  gfx::Bands Stale() override { return onStale(updates); }
   void Draw(gfx::Image& dst) override {
     calls += 'D';
     drawn = {dst.width(), dst.height()};
@@ -257,18 +257,19 @@ gfx::Color color(std::uint32_t rgb) { return {std::uint8_t(rgb >> 16), std::uint
 TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
   // What Stale answers before update n's frame, and what that frame paints.
   const struct {
-    gfx::Rows stale;
+    gfx::Bands stale;
     std::uint32_t paint;
     bool motion;  // a pointer motion pushed during the update: the next frame is drawn whole
   } steps[] = {
-      {gfx::Rows::all(), 0x102030, false},  // 1: the first frame, drawn and shown whole
-      {{}, 0, false},                        // 2, 3: nothing stale, nothing drawn
-      {{}, 0, false},
-      {{10, 20}, 0x405060, false},          // 4: rows 10 to 19 only
-      {{-5, 3}, 0x102030, false},           // 5: clamped to the frame; drawn the same: nothing shown
-      {{90, 500}, 0x708090, true},          // 6: rows 90 to 99
-      {{}, 0xa0b0c0, false},                // 7: after the motion, whole, though nothing is stale
-      {{}, 0, false},                        // 8
+      {{gfx::Rows::all()}, 0x102030, false},             // 1: the first frame, drawn and shown whole
+      {{}, 0, false},                                     // 2: nothing stale, nothing drawn
+      {{{50, 50}}, 0, false},                             // 3: an empty band is nothing either
+      {{{10, 20}}, 0x405060, false},                      // 4: rows 10 to 19 only
+      {{{-5, 3}}, 0x102030, false},                       // 5: clamped; drawn the same: nothing shown
+      {{{90, 500}}, 0x708090, true},                      // 6: rows 90 to 99
+      {{}, 0xa0b0c0, false},                              // 7: after the motion, whole, though nothing is stale
+      {{}, 0, false},                                     // 8
+      {{{60, 65}, {30, 32}, {63, 68}}, 0xc0d0e0, false},  // 9: rows 30, 31 and 60 to 67
   };
   const int n = int(std::size(steps));
   Scripted g;
@@ -289,18 +290,20 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
     fill(dst, steps[g.updates - 1].paint);
   };
   ASSERT_FALSE(gfx::RunGame(g, {"headless", 50, 100}));
-  EXPECT_EQ(g.calls, "LUDLULULUDLUDLUDLUDLULU");
+  EXPECT_EQ(g.calls, "LUDLULULUDLUDLUDLUDLULUDLU");
   EXPECT_EQ(frames, (std::vector<std::string>{"0,0,0 0,0,0 0,0,0", "16,32,48 16,32,48 16,32,48",
                                               "16,32,48 64,80,96 16,32,48", "16,32,48 64,80,96 16,32,48",
-                                              "16,32,48 64,80,96 112,128,144"}));
+                                              "16,32,48 64,80,96 112,128,144", "160,176,192 160,176,192 160,176,192"}));
   // Draws, frames sent and rows sent, as the updates after each frame saw them.
   auto counts = [&](int u) { return std::vector<std::int64_t>{shown[u].draws, shown[u].presents, shown[u].rows}; };
   EXPECT_EQ(counts(1), (std::vector<std::int64_t>{1, 1, 100}));
+  EXPECT_EQ(counts(3), (std::vector<std::int64_t>{1, 1, 100}));
   EXPECT_EQ(counts(4), (std::vector<std::int64_t>{2, 2, 110}));
   EXPECT_EQ(counts(5), (std::vector<std::int64_t>{3, 2, 110}));
   EXPECT_EQ(counts(6), (std::vector<std::int64_t>{4, 3, 120}));
   EXPECT_EQ(counts(7), (std::vector<std::int64_t>{5, 4, 220}));
   EXPECT_EQ(counts(8), (std::vector<std::int64_t>{5, 4, 220}));
+  EXPECT_EQ(counts(9), (std::vector<std::int64_t>{6, 5, 230}));
 }
 
 TEST_F(Headless, DrawsOnTheSmallerOfLayoutAndWindow) {
@@ -646,9 +649,7 @@ namespace {
 void sendsTheChangedRows(int depth) {
   Xvfb x(depth);
   ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
-  setEnv("DISPLAY", x.name().c_str());
-  setEnv("SDL_VIDEODRIVER", "x11");
-  setEnv("GDK_SCALE", nullptr);
+  OnXvfb settings(x);
   // The frame: blue, and rows 40 to 59 orange or green by turns each time the driver asks.
   constexpr std::uint32_t blue = 0x3080ff, orange = 0xff8030, green = 0x30ff80;
   std::atomic<int> asked = 0;
@@ -663,9 +664,9 @@ void sendsTheChangedRows(int depth) {
     return bool(done);
   };
   g.onStale = [&](int) {
-    if (band == asked) return gfx::Rows{};
+    if (band == asked) return gfx::Bands{};
     band = asked;
-    return gfx::Rows{40, 60};
+    return gfx::Bands{{40, 60}};
   };
   g.onDraw = [&](gfx::Image& dst) {
     fill(dst, blue);

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <cairo.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "run/build_run.h"
 #include "start.h"
+#include "env_var.h"
 #include "temp_home.h"
 #include "ui/layout.h"
 
@@ -39,7 +39,7 @@ struct Driven : gfx::Game {
     cursor[n] = gfx::input().cursor;
     return r;
   }
-  gfx::Rows Stale() override { return a.Stale(); }
+  gfx::Bands Stale() override { return a.Stale(); }
   void Draw(gfx::Image& dst) override {
     drawnAt.push_back(a.frame);
     a.Draw(dst);
@@ -66,14 +66,14 @@ void push(Uint32 type, int x, int y) {
 void onTask(const std::function<void()>& f) { std::thread(f).join(); }
 
 struct Redraw : testing::Test {
+  EnvVar video{"SDL_VIDEODRIVER", "dummy"};
+  EnvVar display{"DISPLAY", std::nullopt};
+  EnvVar gdkScale{"GDK_SCALE", std::nullopt};
   TempHome home;
   std::unique_ptr<App> a;
   buildRun run;
 
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
-    unsetenv("GDK_SCALE");
     gfx::input() = {};
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
@@ -139,7 +139,7 @@ TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
     EXPECT_TRUE(a->Stale().empty()) << "not before the next update";
     a->Update();
     // The band in device rows, and one more on each side.
-    EXPECT_EQ(a->Stale(), (gfx::Rows{int(196 * k) - 1, int(220 * k) + 1})) << k;
+    EXPECT_EQ(a->Stale(), (gfx::Bands{{int(196 * k) - 1, int(220 * k) + 1}})) << k;
     draw();  // the next frame asks for nothing
     a->Update();
     EXPECT_TRUE(a->Stale().empty());
@@ -152,7 +152,7 @@ TEST_F(Redraw, RowsOfTheTimeAskedForWhenItComes) {
   a->redrawAt(std::chrono::steady_clock::now() + 1h, 300, 10);  // the earliest time counts, in both bands
   EXPECT_TRUE(a->Stale().empty());
   std::this_thread::sleep_for(110ms);
-  EXPECT_EQ(a->Stale(), (gfx::Rows{221, 311}));
+  EXPECT_EQ(a->Stale(), (gfx::Bands{{221, 311}}));
   draw();
   EXPECT_TRUE(a->Stale().empty());
 }
@@ -163,13 +163,13 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
     const char* what;
     std::optional<std::pair<double, double>> shownIn;
     const char* output;
-    gfx::Rows want;
+    gfx::Bands want;
   } cases[] = {
-      {"a line, shown in a box", std::pair{256.0, 250.0}, "a line\n", {255, 507}},
-      {"part of one", std::pair{256.0, 250.0}, "part", {255, 507}},
+      {"a line, shown in a box", std::pair{256.0, 250.0}, "a line\n", {{255, 507}}},
+      {"part of one", std::pair{256.0, 250.0}, "part", {{255, 507}}},
       {"a line shown nowhere", std::pair{256.0, 0.0}, "a line\n", {}},
-      {"a line, where it shows unsaid", std::nullopt, "a line\n", gfx::Rows::all()},
-      {"a progress line changes the step too", std::pair{256.0, 250.0}, "[2/3] Building\n", gfx::Rows::all()},
+      {"a line, where it shows unsaid", std::nullopt, "a line\n", {gfx::Rows::all()}},
+      {"a progress line changes the step too", std::pair{256.0, 250.0}, "[2/3] Building\n", {gfx::Rows::all()}},
   };
   for (const auto& c : cases) {
     draw();
@@ -184,9 +184,9 @@ TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
   for (int n = 1; n <= 56; ++n) {
     a->Layout(900, 580);
     a->Update();
-    const gfx::Rows rows = a->Stale();
+    const gfx::Bands rows = a->Stale();
     if (n % 8 == 7 || n % 8 == 1) {
-      EXPECT_EQ(rows, gfx::Rows::all()) << "captured or staged at " << n;
+      EXPECT_EQ(rows, gfx::Bands{gfx::Rows::all()}) << "captured or staged at " << n;
     } else {
       screen scr;
       {
@@ -260,17 +260,18 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
       a->Layout(900, 580);
       a->Update();
       gfx::input().leftHeld = 0;
-      const gfx::Rows rows = a->Stale();
+      const gfx::Bands rows = a->Stale();
       if (n == 41) std::this_thread::sleep_for(100ms);  // the next second comes before the frame is drawn
       a->Draw(whole);
       if (!rows.empty()) {
+        // Clipped as the loop clips it.
         gfx::Image img(kept.surface());
-        const gfx::Rows clip{std::max(rows.top, 0), std::min(rows.bottom, h)};
-        cairo_rectangle(img.cr(), 0, clip.top, w, clip.bottom - clip.top);
+        for (const gfx::Rows& r : rows)
+          cairo_rectangle(img.cr(), 0, std::max(r.top, 0), w, std::min(r.bottom, h) - std::max(r.top, 0));
         cairo_clip(img.cr());
         a->Draw(img);
         ++repaints;
-        bands += clip != gfx::Rows{0, h};
+        bands += rows != gfx::Bands{gfx::Rows::all()};
       }
       ASSERT_EQ(firstDifference(whole, kept), -1) << "scale " << k << ", update " << n;
     }
@@ -285,14 +286,14 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
 TEST_F(Redraw, ScreenshotsAsWhenEveryUpdateDrawsAll) {
   struct Always : Driven {
     using Driven::Driven;
-    gfx::Rows Stale() override { return gfx::Rows::all(); }
+    gfx::Bands Stale() override { return {gfx::Rows::all()}; }
   };
   const std::string tmp = (home.path() / "tmp").string();
   std::filesystem::create_directories(tmp);
-  setenv("TMPDIR", tmp.c_str(), 1);
+  EnvVar tmpDir("TMPDIR", tmp);
   auto files = [&](bool always, double scale) {
     gfx::input() = {};
-    setenv("GDK_SCALE", scale == 1 ? "1" : "2", 1);
+    gdkScale.set(scale == 1 ? "1" : "2");
     auto made = newApp();
     EXPECT_TRUE(made.has_value());
     App& app = **made;
@@ -315,5 +316,4 @@ TEST_F(Redraw, ScreenshotsAsWhenEveryUpdateDrawsAll) {
     for (const auto& [name, bytes] : want) EXPECT_TRUE(got[name] == bytes) << name << " at scale " << scale;
     EXPECT_LT(drawn, everyUpdate) << "scale " << scale;
   }
-  unsetenv("TMPDIR");
 }
