@@ -57,6 +57,19 @@ class Console {
   HPCON pc_ = nullptr;
 };
 
+// Whether the installer's own standard handles are none or a console's. The system then gives a
+// child in a pseudo console that console's handles (Windows fills null ones; Wine leaves null
+// ones null, and the child's output is lost). A file or pipe the installer writes to must not
+// reach the child: those are replaced by null ones.
+bool streamsAreConsole() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    if (h && h != INVALID_HANDLE_VALUE && !GetConsoleMode(h, &mode)) return false;
+  }
+  return true;
+}
+
 Error hresultError(HRESULT hr) {
   if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return systemError(HRESULT_CODE(hr));
   return systemError(static_cast<DWORD>(hr));
@@ -152,8 +165,9 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
-  // Null standard handles: the child's come from the pseudo console, not from the installer.
-  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  // Null standard handles where the installer's would leak: the child's come from the pseudo
+  // console, not from the installer.
+  if (!streamsAreConsole()) si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   si.lpAttributeList = list->get();
 
   std::wstring line = commandLine(*program, widenAll(args));
