@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows test installer started with -build under Wine, in an X server of its own, against
 # the fake code host on loopback (plain http): the setup is a cmd script run in a pseudo console.
-# Checks the build log (its head, the downloads, the setup's command, the last line with exit
-# code 0), the launchers it left, and the saved state in the Wine prefix's AppData\Roaming. (The
-# setup's own output does not reach the log under Wine yet: a known gap, not checked here.)
+# Checks the build log (its head, the downloads, the setup's command, its arguments, environment
+# and progress lines, the last line with exit code 0), the launchers it left, and the saved state
+# in the Wine prefix's AppData\Roaming.
 # Usage: wine_build_test.sh TEST_INSTALLER_EXE FAKE_HOST COMMIT SETUP_CMD
 set -u
 exe=$1 fake_host=$2 commit=$3 setup=$4
@@ -48,6 +48,12 @@ expect "^game: Z:.*\\\\game$"
 expect "^Downloading quorvane/test-verge-recomp \\($commit\\)$"
 expect "^Downloading quorvane/test-tools \\(0123456789abcdef0123456789abcdef01234567\\)$"
 expect "^> cmd /c setup.cmd Z:.*\\\\game $"
+# The setup's own output, in order, after its command: what it was given, then its progress.
+sed -n '/^> cmd /,$p' "$home/log" | sed 's/ *$//' | grep -E '^(game|choices|quorvane)=|^\[[0-9]/[0-9]\]' > "$home/setup" ||
+  fail "none of the setup's output in the log"
+want=$(printf '%s\n' "game=$(windows "$home/game")" "choices=" "quorvane=1" \
+  "[1/3] Checking the game" "[2/3] Building" "[3/3] Done")
+[ "$(cat "$home/setup")" = "$want" ] || fail "the setup's output: $(cat "$home/setup")"
 tail -n1 "$home/log" | grep -Eq '^== exit code 0 after [0-9]+s$' || fail "the build did not succeed"
 for f in "test-verge-recomp/Test Verge (recomp).cmd" "test-verge-recomp/Extra (recomp).cmd" "tools/bin/tool.sh"; do
   [ -f "$home/root/$f" ] || fail "no $f under the build root"

@@ -81,9 +81,10 @@ struct Ran {
 };
 
 // Starts the child in a pseudo console, reads it to the end of the stream, then waits.
-Ran inConsole(const fs::path& dir, const std::vector<std::string>& args) {
+Ran inConsole(const fs::path& dir, const std::vector<std::string>& args,
+              const std::string& program = child()) {
   Ran ran;
-  auto proc = term::Start(dir, child(), args);
+  auto proc = term::Start(dir, program, args);
   if (!proc) {
     ADD_FAILURE() << proc.error().text;
     return ran;
@@ -250,6 +251,29 @@ TEST(Start, FolderAndArgumentsWithSpacesArriveWhole) {
   auto cwd = fields(text, "cwd");
   ASSERT_EQ(cwd.size(), 1u) << text;
   EXPECT_EQ(fs::path(widen(cwd[0])), dir.path());
+}
+
+// cmd writes only to its standard handles, as a setup script's commands do: they must be the
+// console's although the installer's own are not set (or are a console of its own, under Wine).
+TEST(Start, StandardHandlesAreTheConsoles) {
+  Ran ran = inConsole({}, {"/c", "echo", "through-the-standard-handle"}, "cmd");
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_NE(plain(ran.out).find("through-the-standard-handle"), std::string::npos) << ran.out;
+}
+
+// The installer's standard output redirected to a pipe is its own: the setup never writes there.
+TEST(Start, RedirectedStandardOutputIsNotHandedOn) {
+  HANDLE r = nullptr, w = nullptr;
+  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  Handle pipeRead(r), pipeWrite(w);
+  HANDLE before = GetStdHandle(STD_OUTPUT_HANDLE);
+  ASSERT_TRUE(SetStdHandle(STD_OUTPUT_HANDLE, pipeWrite.get()));
+  Ran ran = inConsole({}, {"/c", "echo", "leaked"}, "cmd");
+  SetStdHandle(STD_OUTPUT_HANDLE, before);
+  EXPECT_EQ(ran.code, 0);
+  DWORD waiting = 1;
+  ASSERT_TRUE(PeekNamedPipe(pipeRead.get(), nullptr, 0, nullptr, &waiting, nullptr));
+  EXPECT_EQ(waiting, 0u);
 }
 
 TEST(Start, MissingProgramCreatesNothing) {
