@@ -8,3 +8,7 @@ std::string webAddress();
 std::string apiAddress();
 // https, or http to a loopback host (127.0.0.0/8, localhost, [::1]).
 bool acceptableAddress(const std::string& url);
+// Whether a request that began at `from` may follow a redirect to `to`: to https, or to http on a
+// loopback host when `from` is on one too. Anything else could downgrade a download or send it
+// in the clear to another machine.
+bool followable(const std::string& from, const std::string& to);

@@ -3,18 +3,22 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
 #include "base/ascii.h"
 #include "base/os.h"
 #include "base/paths.h"
+#include "sources/host.h"
 
 namespace http {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int maxRedirects = 10;
 
 void initOnce() {
   static std::once_flag once;
@@ -80,16 +84,17 @@ struct Exchange {
   const std::function<Failure(std::string_view)>& body;
   Head current;
   bool location = false;
+  bool redirect = false;  // the last head was a redirect, which the next hop may follow
   std::optional<Head> final;
   bool declined = false;
   Failure bodyFailure, interruption;
   Clock::time_point lastData = Clock::now();
 
-  // A head is final unless libcurl goes on: an informational answer or a redirect it follows.
+  // A head is final unless the exchange goes on: an informational answer or a redirect.
   bool headEnds() {
     long s = current.status;
-    bool followed = location && (s == 301 || s == 302 || s == 303 || s == 307 || s == 308);
-    if (final || s / 100 == 1 || followed) return true;
+    redirect = location && (s == 301 || s == 302 || s == 303 || s == 307 || s == 308);
+    if (final || s / 100 == 1 || redirect) return true;
     final = current;
     declined = !head(*final);
     return !declined;
@@ -114,6 +119,7 @@ size_t onHeader(char* p, size_t size, size_t n, void* data) {
 size_t onBody(char* p, size_t size, size_t n, void* data) {
   auto& x = *static_cast<Exchange*>(data);
   x.lastData = Clock::now();
+  if (x.redirect) return size * n;  // a redirect's own page is no part of the answer
   if (!x.final && !x.headEnds()) return 0;
   if (auto e = x.body(std::string_view(p, size * n))) {
     x.bodyFailure = e;
@@ -150,13 +156,12 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   Exchange x{r, head, body};
   char errbuf[CURL_ERROR_SIZE] = "";
   CURL* c = h.get();
-  curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are followed here, one hop at a time, each checked before it is made; libcurl's own
+  // following would connect first and ask afterwards.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The client's own name, as any HTTP client sends one; the code host's API refuses requests
   // without it.
   std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
@@ -171,7 +176,6 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &x);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
-  if (r.timeout.count() > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(r.timeout.count()));
   if (!r.trust.empty()) {
     std::string file = pathText(r.trust);
     curl_easy_setopt(c, CURLOPT_CAINFO, file.c_str());
@@ -179,7 +183,35 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   } else if constexpr (windows) {
     curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
   }
-  CURLcode rc = curl_easy_perform(c);
+  const Clock::time_point began = Clock::now();
+  std::string url = r.url;
+  CURLcode rc;
+  for (int hops = 0;; ++hops) {
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    if (r.timeout.count() > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.timeout - (Clock::now() - began));
+      curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max<std::int64_t>(left.count(), 1)));
+    }
+    x.redirect = false;
+    x.lastData = Clock::now();
+    rc = curl_easy_perform(c);
+    if (rc != CURLE_OK || !x.redirect) break;
+    char* next = nullptr;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+    if (next == nullptr) {
+      out.failure = Error{"a redirect without an address to follow"};
+      return out;
+    }
+    if (hops == maxRedirects) {
+      out.failure = Error{"Maximum (" + std::to_string(maxRedirects) + ") redirects followed"};
+      return out;
+    }
+    if (!followable(r.url, next)) {
+      out.failure = Error{"refused to follow a redirect to " + std::string(next) + ": not https"};
+      return out;
+    }
+    url = next;
+  }
   out.head = x.final;
   if (rc == CURLE_OK || x.declined) return out;
   if (x.interruption) {

@@ -33,7 +33,8 @@ struct Outcome {
   bool interrupted = false;  // the failure is a cancel or a stall, not the network's
 };
 
-// Sends GET, following at most 10 redirects. The final response's head goes to `head`; false
+// Sends GET, following at most 10 redirects, each to https only, or to http on a loopback host
+// when `r.url` is on one (a test's server). The final response's head goes to `head`; false
 // ends the exchange there, unread and without a failure. Each piece of the body goes to `body`;
 // its failure ends the exchange and is the outcome's.
 Outcome get(const Request& r, const std::function<bool(const Head&)>& head,

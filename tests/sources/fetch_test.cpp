@@ -107,6 +107,49 @@ TEST_F(Fetch, Redirects) {
   EXPECT_FALSE(std::filesystem::exists(dest));
 }
 
+// Each hop is checked before it is made: a refused one is never connected to. 0.0.0.0 reaches this
+// machine's own servers, so a hop that was made would show as a second request.
+TEST_F(Fetch, RedirectsOnlyToHttpsOrBetweenLoopbackHosts) {
+  fake::Host plain;
+  fake::Host tls(fake::Host::Scheme::https);
+  const std::string at = "/owner/project/archive/abc123.zip";
+  plain.archive(repo, "abc123", projectArchive());
+  tls.archive(repo, "abc123", projectArchive());
+  auto port = [](const fake::Host& h) { return std::to_string(h.port()); };
+  const struct {
+    const char* what;
+    const fake::Host& start;
+    std::string to;
+    bool followed;
+  } cases[] = {
+      {"loopback to loopback", plain, "http://localhost:" + port(plain) + at, true},
+      {"to https", plain, "https://localhost:" + port(tls) + at, true},
+      {"https to loopback http", tls, "http://127.0.0.1:" + port(plain) + at, true},
+      {"plain http elsewhere", plain, "http://0.0.0.0:" + port(plain) + at, false},
+      {"plain http elsewhere, from https", tls, "http://0.0.0.0:" + port(plain) + at, false},
+      {"ftp", plain, "ftp://127.0.0.1:" + port(plain) + "/x", false},
+      {"a file", plain, "file:///etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dest);
+    for (fake::Host* h : {&plain, &tls}) h->archive(repo, "moved", "", {.location = c.to});
+    const size_t before = plain.requests() + tls.requests();
+    c.start.point();
+    Failure e = fetch(repo, "moved", dest, cancel, {.trust = tls.certFile()});
+    const size_t made = plain.requests() + tls.requests() - before;
+    if (c.followed) {
+      EXPECT_FALSE(e) << c.what << ": " << e->text;
+      EXPECT_EQ(made, 2u) << c.what;
+      EXPECT_TRUE(std::filesystem::exists(dest / "setup.sh")) << c.what;
+    } else {
+      ASSERT_TRUE(e) << c.what;
+      EXPECT_EQ(e->text, "refused to follow a redirect to " + c.to + ": not https") << c.what;
+      EXPECT_EQ(made, 1u) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(dest)) << c.what;
+    }
+  }
+}
+
 TEST_F(Fetch, BodyCutInTheMiddle) {
   fake::Host host;
   std::string zip = projectArchive();

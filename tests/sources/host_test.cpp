@@ -40,6 +40,35 @@ TEST(AcceptableAddress, Table) {
   for (const auto& c : cases) EXPECT_EQ(acceptableAddress(c.url), c.ok) << c.url;
 }
 
+// A redirect goes to https, or stays on plain http between loopback hosts (a test's servers).
+TEST(Followable, Table) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool ok;
+  } cases[] = {
+      {"https://github.com/o/p/archive/r.zip", "https://codeload.github.com/o/p/zip/r", true},
+      {"https://github.com/", "HTTPS://Other.Example:8443/x", true},
+      {"https://github.com/", "http://codeload.github.com/o/p/zip/r", false},  // a downgrade
+      {"https://github.com/", "http://10.0.0.5/x", false},
+      {"https://github.com/", "http://127.0.0.1:8080/x", false},  // into this machine from outside
+      {"https://github.com/", "http://localhost/x", false},
+      {"http://127.0.0.1:9/", "http://127.0.0.1:10/x", true},
+      {"http://127.0.0.1:9/", "http://localhost:10/x", true},
+      {"https://localhost:9/", "http://[::1]:10/x", true},
+      {"http://127.0.0.1:9/", "https://127.0.0.1:9/x", true},
+      {"http://127.0.0.1:9/", "http://0.0.0.0:9/x", false},
+      {"http://127.0.0.1:9/", "http://192.0.2.1/x", false},
+      {"http://127.0.0.1:9/", "http://127.0.0.1@192.0.2.1/x", false},
+      {"http://127.0.0.1:9/", "https://user@192.0.2.1/x", false},
+      {"http://127.0.0.1:9/", "ftp://127.0.0.1/x", false},
+      {"http://127.0.0.1:9/", "file:///etc/passwd", false},
+      {"http://127.0.0.1:9/", "", false},
+      {"http://127.0.0.1:9/", "/relative", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(followable(c.from, c.to), c.ok) << c.from << " -> " << c.to;
+}
+
 TEST(Addresses, FromTheEnvironmentOnlyWhenAcceptable) {
   EnvVar web("QUORVANE_WEB", std::nullopt), api("QUORVANE_API", std::nullopt);
   EXPECT_EQ(webAddress(), builtinWeb);

@@ -133,6 +133,11 @@ struct Host::Impl {
     }
     const Fault f = r->fault;
     int hop = req.has_param("hop") ? std::atoi(req.get_param_value("hop").c_str()) : 0;
+    if (!f.location.empty()) {
+      res.status = 302;
+      res.set_header("Location", f.location);
+      return;
+    }
     if (hop < f.redirects) {
       res.status = 302;
       res.set_header("Location", req.path + "?hop=" + std::to_string(hop + 1));

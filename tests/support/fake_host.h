@@ -44,6 +44,7 @@ std::string archiveOf(const std::string& top, const std::vector<File>& files);
 struct Fault {
   int status = 200;                       // another status, with a short text body
   int redirects = 0;                      // reached through a chain of this many redirects
+  std::string location;                   // instead of answering, redirect once to this address
   std::chrono::milliseconds delay{0};     // wait before the head
   size_t cutAt = SIZE_MAX;                // drop the connection after this many body bytes
   size_t stallAt = SIZE_MAX;              // after this many body bytes send nothing more
