@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   Failure e;
   if (mode == "unzip" && argc == 4) {
-    e = unzip(argv[2], argv[3]);
+    CancelFlag never{false};
+    e = unzip(argv[2], argv[3], never);
   } else if (mode == "download" && (argc == 3 || argc == 4)) {
     e = download(argv[2], argc == 4 ? argv[3] : nullptr);
   } else {

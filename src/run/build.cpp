@@ -44,6 +44,14 @@ bool openEscape(std::string_view t) {
   return false;
 }
 
+// The network is named only when the download failed; a failure on this computer says what it was.
+std::string fetchReason(const SourceError& e, const std::string& repo, const fs::path& folder) {
+  if (e.cause == SourceError::download)
+    return "Could not download " + repo + ". Check the internet connection and try again.";
+  if (e.cause == SourceError::space) return e.text;
+  return "Could not unpack " + repo + " into " + pathText(folder) + ": " + e.text + ".";
+}
+
 }  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
@@ -119,10 +127,11 @@ std::int64_t App::runBuild(buildRun& run) {
   for (const source& src : sources) {
     if (cancelled) return -2;
     out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
-    if (auto err = fetch(src.Repo, src.Ref, pathOf(s.Root) / pathOf(src.Dir), cancelled)) {
+    fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
+    if (auto err = fetch(src.Repo, src.Ref, folder, cancelled)) {
       if (cancelled) return -2;
       out(err->text + "\n", run);
-      setReason("Could not download " + src.Repo + ". Check the internet connection and try again.", run);
+      setReason(fetchReason(*err, src.Repo, folder), run);
       return -1;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/split.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -72,4 +73,13 @@ Landing landing(std::string_view dest, std::string_view name, bool win) {
   std::string prefix = root + sep;
   if (!joined.starts_with(prefix)) return {Landing::outside, {}};
   return {Landing::inside, joined};
+}
+
+PathHash& PathHash::add(std::string_view piece) {
+  for (size_t i = 0; i < piece.size();) {
+    char32_t c = nextChar(piece, i, false);
+    if (win) c = upperChar(c);
+    for (int b = 0; b < 4; ++b) h = (h ^ ((c >> (8 * b)) & 0xff)) * 1099511628211ull;
+  }
+  return *this;
 }

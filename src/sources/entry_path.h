@@ -1,6 +1,7 @@
 // entry_path.h: where an archive entry lands under the folder being filled, by the path rules of
 // Windows or of other systems (a parameter, so that both can be checked anywhere).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,18 @@ struct Landing {
 // The entry `name` without its top folder, joined to `dest` (cleaned) and cleaned. Skipped when
 // nothing follows the first "/"; outside unless the result begins with `dest` and a separator.
 Landing landing(std::string_view dest, std::string_view name, bool windowsRules);
+
+// A hash of a path as the system tells paths apart: byte for byte, or on Windows without regard
+// to letter case (upper-cased as NTFS compares names). Two paths of one file always hash alike;
+// two files rarely do. Pieces added one after the other hash as their concatenation, as long as
+// no character is split between them.
+class PathHash {
+ public:
+  explicit PathHash(bool windowsRules) : win(windowsRules) {}
+  PathHash& add(std::string_view piece);
+  std::uint64_t value() const { return h; }
+
+ private:
+  bool win;
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+};

@@ -7,8 +7,15 @@
 
 namespace fs = std::filesystem;
 
-Failure fetch(const std::string& repo, const std::string& ref, const fs::path& dest, const CancelFlag& cancel,
-              const Transfer& t) {
+namespace {
+
+SourceError downloadError(const Error& e) { return {e, SourceError::download}; }
+SourceError localError(const Error& e) { return {e, SourceError::unpack}; }
+
+}  // namespace
+
+SourceFailure fetch(const std::string& repo, const std::string& ref, const fs::path& dest, const CancelFlag& cancel,
+                    const Transfer& t) {
   std::error_code ec;
   if (fs::is_directory(dest / ".git", ec)) return {};
   http::Request r{.url = webAddress() + repo + "/archive/" + ref + ".zip",
@@ -16,7 +23,7 @@ Failure fetch(const std::string& repo, const std::string& ref, const fs::path& d
                   .cancel = &cancel,
                   .trust = t.trust};
   std::unique_ptr<TempFile> tmp;
-  Failure made;
+  Failure made, written;
   auto head = [&](const http::Head& h) {
     if (h.status != 200) return false;
     auto f = TempFile::create();
@@ -27,18 +34,20 @@ Failure fetch(const std::string& repo, const std::string& ref, const fs::path& d
     tmp = std::move(*f);
     return true;
   };
-  auto body = [&](std::string_view b) { return tmp->write(b); };
+  auto body = [&](std::string_view b) { return written = tmp->write(b); };
   http::Outcome o = http::get(r, head, body);
-  if (made) return made;
+  if (made) return localError(*made);
   const std::string prefix = "downloading " + repo + ": ";
-  if (o.failure && !o.head && !o.interrupted) return o.failure;
-  if (o.head && o.head->status != 200) return Error{prefix + o.head->text};
-  if (o.failure) return wrap(prefix, *o.failure);
-  if (!tmp) return Error{prefix + "no response"};
-  if (auto e = tmp->close()) return wrap(prefix, *e);
-  return unzip(tmp->path(), dest);
+  if (o.failure && !o.head && !o.interrupted) return downloadError(*o.failure);
+  if (o.head && o.head->status != 200) return downloadError({prefix + o.head->text});
+  // The disk refusing the download is this computer's failure, not the network's.
+  if (written) return localError(wrap(prefix, *written));
+  if (o.failure) return downloadError(wrap(prefix, *o.failure));
+  if (!tmp) return downloadError({prefix + "no response"});
+  if (auto e = tmp->close()) return localError(wrap(prefix, *e));
+  return unzip(tmp->path(), dest, cancel);
 }
 
-Failure fetch(const std::string& repo, const std::string& ref, const fs::path& dest, const CancelFlag& cancel) {
+SourceFailure fetch(const std::string& repo, const std::string& ref, const fs::path& dest, const CancelFlag& cancel) {
   return fetch(repo, ref, dest, cancel, Transfer{});
 }

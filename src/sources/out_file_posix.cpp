@@ -1,30 +1,101 @@
-// out_file_posix.cpp: unpacked files through open, write and fchmod.
+// out_file_posix.cpp: folders opened element by element with openat (O_NOFOLLOW), files created
+// in them, written with write and given their bits with fchmod.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
+#include "base/paths.h"
 #include "sources/out_file.h"
 
+namespace fs = std::filesystem;
+
+const size_t longestPath = PATH_MAX;
+
 namespace {
-Error fileError(const std::filesystem::path& p, int err) { return {p.string() + ": " + std::strerror(err)}; }
+
+Error fileError(const fs::path& p, int err) { return {pathText(p) + ": " + std::strerror(err)}; }
+
+// What stands at `name` in `dir` when opening it failed with `err`: a link, or the failure itself.
+Refusal refusal(int dir, const std::string& name, const fs::path& p, int err) {
+  struct stat st {};
+  bool link = (err == ELOOP || err == ENOTDIR) && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISLNK(st.st_mode);
+  return {fileError(p, err), link};
+}
+
 }  // namespace
 
-Result<OutFile> OutFile::create(const std::filesystem::path& p, unsigned mode) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_t(mode));
-  if (fd < 0) return std::unexpected(fileError(p, errno));
-  return OutFile(fd, p);
+std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
+  std::vector<fs::path> missing;
+  struct stat st {};
+  for (fs::path q = dest; !q.empty() && ::stat(q.c_str(), &st) != 0; q = q.parent_path()) {
+    missing.push_back(q);
+    if (q == q.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) == 0) {
+      if (::chmod(it->c_str(), 0755) != 0) return std::unexpected(Refusal{fileError(*it, errno)});
+    } else if (errno != EEXIST) {
+      return std::unexpected(Refusal{fileError(*it, errno)});
+    }
+  }
+  int fd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(Refusal{fileError(dest, errno)});
+  return Folder(fd, dest);
+}
+
+std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
+  const int dir = int(h);
+  fs::path at = path() / name;
+  constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dir, name.c_str(), flags);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    if (::mkdirat(dir, name.c_str(), 0755) == 0)
+      made = true;
+    else if (errno != EEXIST)
+      return std::unexpected(Refusal{fileError(at, errno)});
+    fd = ::openat(dir, name.c_str(), flags);
+  }
+  if (fd < 0) return std::unexpected(refusal(dir, name, at, errno));
+  Folder f(fd, std::move(at));
+  // mkdirat took the umask off.
+  if (made && ::fchmod(fd, 0755) != 0) return std::unexpected(Refusal{fileError(f.path(), errno)});
+  return f;
+}
+
+Folder::~Folder() {
+  if (h >= 0) ::close(int(h));
+}
+
+std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
+  const int dir = int(in.h);
+  fs::path at = in.path() / name;
+  // Not emptied yet, and not waiting for a reader should a pipe stand there: what it is comes first.
+  int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode_t(mode));
+  if (fd < 0 && errno == ENXIO) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});  // a pipe
+  if (fd < 0) return std::unexpected(refusal(dir, name, at, errno));
+  OutFile f(fd, std::move(at));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(Refusal{fileError(f.p, errno)});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(Refusal{{f.pathText(p) + ": not a plain file"}});
+  if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return std::unexpected(Refusal{fileError(f.p, errno)});
+  return f;
 }
 
 OutFile::~OutFile() {
-  if (fd >= 0) ::close(fd);
+  if (h >= 0) ::close(int(h));
 }
 
 Failure OutFile::write(const char* data, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
+    ssize_t w = ::write(int(h), data, n);
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return fileError(p, errno);
     data += w;
@@ -35,9 +106,9 @@ Failure OutFile::write(const char* data, size_t n) {
 
 Failure OutFile::finish(unsigned mode) {
   // fchmod before the close gives the bits the path-based call after it would, without a lookup.
-  int err = ::fchmod(fd, mode_t(mode)) == 0 ? 0 : errno;
-  int closed = ::close(fd);
-  fd = -1;
+  int err = ::fchmod(int(h), mode_t(mode)) == 0 ? 0 : errno;
+  int closed = ::close(int(h));
+  h = -1;
   if (closed != 0) return fileError(p, errno);
   if (err != 0) return fileError(p, err);
   return {};

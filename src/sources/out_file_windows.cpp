@@ -1,45 +1,126 @@
-// out_file_windows.cpp: unpacked files through the C runtime's wide-path calls; only the owner's
-// write bit counts on Windows (it decides whether the file is read-only).
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
+// out_file_windows.cpp: folders and files of an unpacking through Win32. A folder is held open
+// without sharing delete access, so that it cannot be renamed or replaced while entries go into
+// it; what stands at a path is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and looked at
+// before anything is written, so that a symbolic link or junction is never followed. Only the
+// owner's write bit counts on Windows: it decides whether the file is read-only.
+#include <windows.h>
 
-#include <cerrno>
-#include <cstring>
+#include <vector>
 
 #include "base/paths.h"
+#include "base/win32.h"
 #include "sources/out_file.h"
 
+namespace fs = std::filesystem;
+
+// What the wide calls take at most; past MAX_PATH only where long paths are enabled.
+const size_t longestPath = 32767;
+
 namespace {
-Error fileError(const std::filesystem::path& p, int err) { return {pathText(p) + ": " + std::strerror(err)}; }
-int permission(unsigned mode) { return (mode & 0200) ? (_S_IREAD | _S_IWRITE) : _S_IREAD; }
+
+Error fileError(const fs::path& p, DWORD code) { return {pathText(p) + ": " + systemError(code).text}; }
+
+HANDLE handleOf(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+std::intptr_t valueOf(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
+
+// Opens what stands at `p` as itself, never through a reparse point.
+Handle openAsItself(const fs::path& p, DWORD access, DWORD disposition, DWORD flags) {
+  return Handle(CreateFileW(p.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                            flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// What an open handle names: a link, a folder or a plain file, or the failure to tell.
+std::expected<DWORD, Refusal> attributes(HANDLE h, const fs::path& p) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return std::unexpected(Refusal{fileError(p, GetLastError())});
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return std::unexpected(Refusal{{pathText(p) + ": a link"}, true});
+  return info.dwFileAttributes;
+}
+
 }  // namespace
 
-Result<OutFile> OutFile::create(const std::filesystem::path& p, unsigned mode) {
-  int fd = _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, permission(mode));
-  if (fd < 0) return std::unexpected(fileError(p, errno));
-  return OutFile(fd, p);
+std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
+  std::vector<fs::path> missing;
+  for (fs::path q = dest; !q.empty() && GetFileAttributesW(q.c_str()) == INVALID_FILE_ATTRIBUTES;
+       q = q.parent_path()) {
+    missing.push_back(q);
+    if (q == q.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (!CreateDirectoryW(it->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return std::unexpected(Refusal{fileError(*it, GetLastError())});
+  // The way to the destination may pass links: it is opened through them.
+  Handle opened(CreateFileW(dest.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!opened) return std::unexpected(Refusal{fileError(dest, GetLastError())});
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(opened.get(), &info))
+    return std::unexpected(Refusal{fileError(dest, GetLastError())});
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::unexpected(Refusal{fileError(dest, ERROR_DIRECTORY)});
+  return Folder(valueOf(opened.release()), dest);
+}
+
+std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
+  fs::path at = path() / widen(name);
+  if (!CreateDirectoryW(at.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return std::unexpected(Refusal{fileError(at, GetLastError())});
+  Handle opened = openAsItself(at, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
+  auto a = attributes(opened.get(), at);
+  if (!a) return std::unexpected(a.error());
+  if (!(*a & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(Refusal{fileError(at, ERROR_DIRECTORY)});
+  return Folder(valueOf(opened.release()), std::move(at));
+}
+
+Folder::~Folder() {
+  if (h != -1) CloseHandle(handleOf(h));
+}
+
+std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
+  fs::path at = in.path() / widen(name);
+  // Opened, not emptied: a link opened as itself is refused before anything is written.
+  Handle opened = openAsItself(at, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
+                               (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
+  if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
+  auto a = attributes(opened.get(), at);
+  if (!a) return std::unexpected(a.error());
+  if (*a & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
+  if (!SetEndOfFile(opened.get())) return std::unexpected(Refusal{fileError(at, GetLastError())});
+  return OutFile(valueOf(opened.release()), std::move(at));
 }
 
 OutFile::~OutFile() {
-  if (fd >= 0) _close(fd);
+  if (h != -1) CloseHandle(handleOf(h));
 }
 
 Failure OutFile::write(const char* data, size_t n) {
   while (n > 0) {
-    unsigned part = n > (1u << 30) ? (1u << 30) : unsigned(n);
-    int w = _write(fd, data, part);
-    if (w < 0) return fileError(p, errno);
-    data += w;
-    n -= size_t(w);
+    DWORD part = n > (1u << 30) ? (1u << 30) : DWORD(n), wrote = 0;
+    if (!WriteFile(handleOf(h), data, part, &wrote, nullptr)) return fileError(p, GetLastError());
+    data += wrote;
+    n -= wrote;
   }
   return {};
 }
 
 Failure OutFile::finish(unsigned mode) {
-  int closed = _close(fd);
-  fd = -1;
-  if (closed != 0) return fileError(p, errno);
-  if (_wchmod(p.c_str(), permission(mode)) != 0) return fileError(p, errno);
+  // A file that existed before keeps its attributes unless the owner's write bit says otherwise.
+  FILE_BASIC_INFO basic{};
+  bool ok = GetFileInformationByHandleEx(handleOf(h), FileBasicInfo, &basic, sizeof basic);
+  if (ok) {
+    DWORD want = (mode & 0200) ? basic.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY)
+                               : basic.FileAttributes | FILE_ATTRIBUTE_READONLY;
+    if (want != basic.FileAttributes) {
+      basic.FileAttributes = want == 0 ? FILE_ATTRIBUTE_NORMAL : want;
+      ok = SetFileInformationByHandle(handleOf(h), FileBasicInfo, &basic, sizeof basic);
+    }
+  }
+  DWORD err = ok ? 0 : GetLastError();
+  bool closed = CloseHandle(handleOf(h));
+  h = -1;
+  if (!closed) return fileError(p, GetLastError());
+  if (err != 0) return fileError(p, err);
   return {};
 }

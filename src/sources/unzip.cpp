@@ -1,21 +1,24 @@
-// unzip.cpp: unpacking a source archive into its folder, the top folder dropped. Entries are
-// checked and folders made in the archive's order; the files are then written on a few threads,
-// each with its own handle of the archive.
+// unzip.cpp: unpacking a source archive into its folder, the top folder dropped. The archive is
+// checked as a whole first: entries that overlap, or files that need more than the free space,
+// refuse it before anything is written. Entries are then checked and folders made in the
+// archive's order, one element at a time without following a link; the files are written on a
+// few threads, each with its own handle of the archive.
 #include <zip.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "base/os.h"
 #include "base/paths.h"
 #include "sources/entry_path.h"
 #include "sources/fetch.h"
-#include "base/os.h"
-#include "base/paths.h"
 #include "sources/out_file.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +33,13 @@ constexpr unsigned maxThreads = 2;
 // Below this many files a second handle costs more than it saves.
 constexpr size_t parallelFrom = 64;
 // Files planned at most before they are written, so that memory stays flat however many the
-// archive holds.
+// archive holds; and the folders they go into, each held open until then.
 constexpr size_t batchSize = 2048;
+constexpr size_t batchFolders = 256;
+constexpr char sep = windows ? '\\' : '/';
 
-Error systemError(const fs::path& p, const std::error_code& ec) { return {pathText(p) + ": " + ec.message()}; }
+SourceError unpackError(Error e) { return {std::move(e), SourceError::unpack}; }
+const Error cancelled{"cancelled"};
 
 Result<Archive> openArchive(const fs::path& zipPath) {
   int code = 0;
@@ -72,66 +78,175 @@ Kind kindOf(zip_t* za, zip_uint64_t i, std::string_view name) {
   return k;
 }
 
-// Folders made or found so far, so that each is looked at once.
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// Tenths of a gigabyte of 2^30 bytes, as Windows counts them; rounded up or down.
+std::string gigabytes(std::uint64_t bytes, bool up) {
+  constexpr std::uint64_t gib = std::uint64_t(1) << 30;
+  std::uint64_t whole = bytes / gib, rest = (bytes % gib) * 10, tenths = rest / gib;
+  if (up && rest % gib != 0 && ++tenths == 10) tenths = 0, ++whole;
+  return std::to_string(whole) + "." + std::to_string(tenths);
+}
+
+// The archive as a whole, before anything is written. Each entry has a local record of at least
+// 30 bytes plus its data, and a central one of at least 46 bytes plus its name: when these add up
+// to more than the archive holds, entries share their data (a zip bomb's overlap). And the files'
+// declared sizes must fit in the space free at `dest`; the need is rounded up and the free space
+// down, so that the message never reads as if it fitted.
+SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& dest) {
+  std::uint64_t records = 22, files = 0;  // the end record
+  zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t n = 0; n < count; ++n) {
+    auto i = zip_uint64_t(n);
+    zip_stat_t st;
+    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+    if (raw == nullptr || zip_stat_index(za, i, 0, &st) != 0) return unpackError({zip_strerror(za)});
+    std::string_view name = raw;
+    records = plus(records, plus(76 + name.size(), (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0));
+    size_t slash = name.find('/');
+    Kind k = kindOf(za, i, name);
+    if (slash != std::string_view::npos && slash + 1 < name.size() && !k.folder && !k.link &&
+        (st.valid & ZIP_STAT_SIZE))
+      files = plus(files, st.size);
+  }
+  std::error_code ec;
+  std::uint64_t size = fs::file_size(zipPath, ec);
+  if (!ec && records > size) return unpackError({"the archive's entries overlap"});
+  fs::path at = dest;
+  while (!fs::exists(at, ec) && at.has_relative_path()) at = at.parent_path();
+  fs::space_info free = fs::space(at, ec);
+  if (!ec && files > free.available)
+    return SourceError{{"Not enough free space in " + pathText(dest) + ": the source needs " + gigabytes(files, true) +
+                        " GB, " + gigabytes(free.available, false) + " GB are free."},
+                       SourceError::space};
+  return {};
+}
+
+Error refused(std::string_view name, const Refusal& r) {
+  return r.link ? Error{std::string(name) + ": a path outside the folder"} : r.error;
+}
+
+using FolderPtr = std::shared_ptr<const Folder>;
+
+// The folders below the destination, opened one element at a time and kept open along the way to
+// the last one asked for, so that the entries of one folder cost no lookups between them. The
+// destination itself is made when first needed.
 class Folders {
  public:
-  bool known(const fs::path& p) const { return seen.contains(p.native()); }
-  Failure make(const fs::path& p) {
-    if (known(p)) return {};
-    std::error_code ec;
-    if (!fs::is_directory(p, ec)) {
-      fs::path parent = p.parent_path();
-      if (!parent.empty() && parent != p)
-        if (auto e = make(parent)) return e;
-      if (fs::create_directory(p, ec)) {
-        fs::permissions(p, fs::perms(0755), ec);
-        if (ec) return systemError(p, ec);
-      } else if (ec) {
-        return systemError(p, ec);
-      }
+  explicit Folders(fs::path dest) : dest_(std::move(dest)) {}
+
+  bool isLast(std::string_view rel) const { return last_ && *last_ == rel; }
+
+  // The folder at `rel` below the destination (elements separated by the system's separator,
+  // empty for the destination), each element made when missing.
+  std::expected<FolderPtr, Refusal> open(std::string_view rel) {
+    if (isLast(rel)) return lastFolder_;
+    if (!root_) {
+      auto r = Folder::root(dest_);
+      if (!r) return std::unexpected(r.error());
+      root_ = std::make_shared<const Folder>(std::move(*r));
     }
-    seen.insert(p.native());
-    return {};
+    std::vector<std::string_view> elements;
+    for (size_t from = 0; from < rel.size();) {
+      size_t to = std::min(rel.find(sep, from), rel.size());
+      elements.push_back(rel.substr(from, to - from));
+      from = to + 1;
+    }
+    size_t k = 0;
+    while (k < kept_.size() && k < elements.size() && kept_[k].name == elements[k]) ++k;
+    kept_.resize(k);
+    last_.reset();
+    FolderPtr at = k == 0 ? root_ : kept_[k - 1].folder;
+    for (size_t i = k; i < elements.size(); ++i) {
+      auto next = at->child(std::string(elements[i]));
+      if (!next) return std::unexpected(next.error());
+      at = std::make_shared<const Folder>(std::move(*next));
+      if (kept_.size() == i && i < keptDepth) kept_.push_back({std::string(elements[i]), at});
+    }
+    last_ = std::string(rel);
+    lastFolder_ = at;
+    return at;
   }
 
  private:
-  std::unordered_set<fs::path::string_type> seen;
+  // Descriptors held at most along the way; deeper folders are opened from the deepest held.
+  static constexpr size_t keptDepth = 64;
+  struct Level {
+    std::string name;
+    FolderPtr folder;
+  };
+  fs::path dest_;
+  FolderPtr root_;
+  std::vector<Level> kept_;
+  std::optional<std::string> last_;
+  FolderPtr lastFolder_;
 };
-
-// Writes the entry's data into `p` and gives it `mode`. The reader checks the CRC-32 and the
-// length when the data has been read to its end; on a failure the partly written file stays.
-Failure extract(zip_t* za, zip_uint64_t i, const fs::path& p, unsigned mode) {
-  ZipFile f(zip_fopen_index(za, i, 0), &zip_fclose);
-  if (!f) return Error{zip_strerror(za)};
-  auto out = OutFile::create(p, mode);
-  if (!out) return out.error();
-  static constexpr size_t chunk = 64 * 1024;
-  auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-  for (;;) {
-    zip_int64_t n = zip_fread(f.get(), buf.get(), chunk);
-    if (n < 0) return Error{zip_file_strerror(f.get())};
-    if (n == 0) break;
-    if (auto e = out->write(buf.get(), size_t(n))) return e;
-  }
-  return out->finish(mode);
-}
 
 struct Job {
   zip_uint64_t index;
-  fs::path path;
+  std::string name;  // as stored in the archive, for messages
+  FolderPtr folder;
+  std::string leaf;
   unsigned mode;
 };
 
-// Files waiting to be written. None of them shares a path with another or with a folder made
-// after it was planned, so they can be written in any order with the result of the archive's.
+// Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
+// the data has been read to its end; the length is checked here as it arrives, against the size
+// the archive declares. On a failure the partly written file stays.
+Failure extract(zip_t* za, const Job& j, const CancelFlag& cancel) {
+  zip_stat_t st;
+  if (zip_stat_index(za, j.index, 0, &st) != 0) return Error{zip_strerror(za)};
+  ZipFile f(zip_fopen_index(za, j.index, 0), &zip_fclose);
+  if (!f) return Error{zip_strerror(za)};
+  auto out = OutFile::create(*j.folder, j.leaf, j.mode);
+  if (!out) return refused(j.name, out.error());
+  std::uint64_t left = (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX;
+  static constexpr size_t chunk = 64 * 1024;
+  auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+  for (;;) {
+    if (cancel.load(std::memory_order_relaxed)) return cancelled;
+    zip_int64_t n = zip_fread(f.get(), buf.get(), chunk);
+    if (n < 0) return Error{zip_file_strerror(f.get())};
+    if (n == 0) break;
+    if (std::uint64_t(n) > left) {
+      if (auto e = out->write(buf.get(), size_t(left))) return e;
+      return Error{j.name + ": more data than the archive declares"};
+    }
+    if (auto e = out->write(buf.get(), size_t(n))) return e;
+    left -= std::uint64_t(n);
+  }
+  if ((st.valid & ZIP_STAT_SIZE) && left != 0) return Error{j.name + ": less data than the archive declares"};
+  return out->finish(j.mode);
+}
+
+// Files waiting to be written. None of them is one file on disk with another, or with a folder
+// made after it was planned, so they can be written in any order with the result of the
+// archive's. Paths are known by their hashes: two that collide only make a flush come early.
 class Batch {
  public:
-  Batch(const fs::path& archive, zip_t* first) : zipPath(archive), handles{first} {}
+  Batch(const fs::path& archive, zip_t* first, const CancelFlag& c) : zipPath(archive), handles{first}, cancel(c) {}
 
-  bool holds(const fs::path& p) const { return paths.contains(p.native()); }
-  size_t size() const { return jobs.size(); }
-  void add(Job j) {
-    paths.insert(j.path.native());
+  bool holds(std::uint64_t path) const { return paths.contains(path); }
+  // Whether a planned file stands where `path` (which begins with `root` and a separator) or a
+  // folder above it below `root` is to be.
+  bool holdsAbove(std::string_view path, std::string_view root) const {
+    if (paths.empty()) return false;
+    PathHash h(windows);
+    h.add(root);
+    for (size_t from = root.size() + 1; from <= path.size();) {
+      size_t to = std::min(path.find(sep, from), path.size());
+      h.add(path.substr(from - 1, to - from + 1));
+      if (holds(h.value())) return true;
+      from = to + 1;
+    }
+    return false;
+  }
+  bool full(const FolderPtr& next) const {
+    return jobs.size() == batchSize || (folders == batchFolders && next != jobs.back().folder);
+  }
+  void add(Job j, std::uint64_t path) {
+    if (jobs.empty() || j.folder != jobs.back().folder) ++folders;
+    paths.insert(path);
     jobs.push_back(std::move(j));
   }
 
@@ -141,13 +256,14 @@ class Batch {
     Failure e = jobs.size() < parallelFrom ? serial() : parallel();
     jobs.clear();
     paths.clear();
+    folders = 0;
     return e;
   }
 
  private:
   Failure serial() {
     for (const Job& j : jobs)
-      if (auto e = extract(handles[0], j.index, j.path, j.mode)) return e;
+      if (auto e = extract(handles[0], j, cancel)) return e;
     return {};
   }
 
@@ -162,7 +278,7 @@ class Batch {
           std::scoped_lock lock(mu);
           if (n > failedAt) return;
         }
-        if (auto e = extract(za, jobs[n].index, jobs[n].path, jobs[n].mode)) {
+        if (auto e = extract(za, jobs[n], cancel)) {
           std::scoped_lock lock(mu);
           if (n < failedAt) {
             failedAt = n;
@@ -207,34 +323,38 @@ class Batch {
   std::mutex opening;
   std::vector<zip_t*> handles;  // sized before the threads start; entries under opening
   std::vector<Archive> owned;   // opening
+  const CancelFlag& cancel;
   std::vector<Job> jobs;
-  std::unordered_set<fs::path::string_type> paths;
+  std::unordered_set<std::uint64_t> paths;
+  size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
 };
 
 }  // namespace
 
-Failure unzip(const fs::path& zipPath, const fs::path& dest) {
+SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel) {
   auto za = openArchive(zipPath);
-  if (!za) return za.error();
-  std::string root = cleanPath(pathText(dest), windows);
-  Folders folders;
-  Batch batch(zipPath, za->get());
-  // A folder where a planned file goes: the file comes first in the archive, so it is written first.
-  auto makeFolder = [&](const fs::path& p) -> Failure {
-    if (!folders.known(p))
-      for (fs::path q = p; !q.empty() && q != q.parent_path(); q = q.parent_path())
-        if (batch.holds(q)) {
-          if (auto e = batch.flush()) return e;
-          break;
-        }
-    return folders.make(p);
+  if (!za) return unpackError(za.error());
+  if (auto e = checkArchive(za->get(), zipPath, dest)) return e;
+  const std::string root = cleanPath(pathText(dest), windows);
+  Folders folders{pathOf(root)};
+  Batch batch(zipPath, za->get(), cancel);
+  auto stop = [&](Error e) -> SourceFailure {
+    if (auto first = batch.flush()) return unpackError(*first);
+    return unpackError(std::move(e));
   };
-  auto stop = [&](Error e) -> Failure {
-    if (auto first = batch.flush()) return first;
-    return e;
+  // The folder `path` (the destination, or below it), made as needed. A planned file where it or
+  // a folder above it goes comes first in the archive, so it is written first.
+  auto folderAt = [&](std::string_view path, std::string_view name) -> std::expected<FolderPtr, Error> {
+    std::string_view rel = path.size() > root.size() ? path.substr(root.size() + 1) : std::string_view();
+    if (!folders.isLast(rel) && batch.holdsAbove(path, root))
+      if (auto e = batch.flush()) return std::unexpected(*e);
+    auto f = folders.open(rel);
+    if (!f) return std::unexpected(refused(name, f.error()));
+    return *f;
   };
   zip_int64_t count = zip_get_num_entries(za->get(), 0);
   for (zip_int64_t n = 0; n < count; ++n) {
+    if (cancel.load(std::memory_order_relaxed)) return stop(cancelled);
     auto i = zip_uint64_t(n);
     const char* raw = zip_get_name(za->get(), i, ZIP_FL_ENC_RAW);
     if (raw == nullptr) return stop(Error{zip_strerror(za->get())});
@@ -242,17 +362,21 @@ Failure unzip(const fs::path& zipPath, const fs::path& dest) {
     Landing l = landing(root, name, windows);
     if (l.kind == Landing::skipped) continue;
     if (l.kind == Landing::outside) return stop(Error{std::string(name) + ": a path outside the folder"});
+    if (l.path.size() > longestPath) return stop(Error{std::string(name) + ": a path longer than the system allows"});
     Kind k = kindOf(za->get(), i, name);
-    fs::path p = pathOf(l.path);
     if (k.folder) {
-      if (auto e = makeFolder(p)) return stop(*e);
+      if (auto f = folderAt(l.path, name); !f) return stop(f.error());
       continue;
     }
     if (k.link) continue;
-    if (auto e = makeFolder(p.parent_path())) return stop(*e);
-    if (batch.holds(p) || batch.size() == batchSize)
-      if (auto e = batch.flush()) return e;
-    batch.add({i, p, 0644 | (k.perm & 0111)});
+    size_t cut = l.path.rfind(sep);
+    auto f = folderAt(std::string_view(l.path).substr(0, cut), name);
+    if (!f) return stop(f.error());
+    std::uint64_t path = PathHash(windows).add(l.path).value();
+    if (batch.holds(path) || batch.full(*f))
+      if (auto e = batch.flush()) return unpackError(*e);
+    batch.add({i, std::string(name), *f, l.path.substr(cut + 1), 0644 | (k.perm & 0111)}, path);
   }
-  return batch.flush();
+  if (auto e = batch.flush()) return unpackError(*e);
+  return {};
 }

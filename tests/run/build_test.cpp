@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "base/build_info.h"
 #include "env_var.h"
 #include "fake_host.h"
+#include "hand_zip.h"
 #include "temp_home.h"
 #include "term/term.h"
 
@@ -192,6 +194,49 @@ TEST_F(Build, MissingArchiveStopsBeforeTheOtherSources) {
   EXPECT_TRUE(lastLine(readFile(app->logPath), -1));
 }
 
+// Only a failed download points at the network; a failure on this computer says what it was.
+TEST_F(Build, LocalFailuresSayWhatFailed) {
+  const std::string top = "test-verge-recomp-" + std::string(commit);
+  const fs::path repo = dir / "root" / "test-verge-recomp";
+  const std::string into = "Could not unpack " + recomp + " into " + repo.string() + ": ";
+  handzip::Record huge = handzip::stored(top + "/huge.bin", "x");
+  huge.size = uint64_t(1) << 50;
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    std::string zip;
+    std::string reason;  // a regular expression
+  } cases[] = {
+      {"an entry outside the folder", [] {}, fake::zipOf({{top + "/../../evil", "x"}}),
+       RE2::QuoteMeta(into + top + "/../../evil: a path outside the folder.")},
+      {"a link in the folder", [&] {
+         fs::create_directories(repo);
+         fs::create_symlink("../../elsewhere", repo / "setup.sh");
+       },
+       fake::archiveOf(top, {{"setup.sh", setupScript()}}),
+       RE2::QuoteMeta(into + top + "/setup.sh: a path outside the folder.")},
+      {"a file where the build folder goes", [&] { std::ofstream(repo) << "in the way"; },
+       fake::archiveOf(top, {{"setup.sh", setupScript()}}),
+       RE2::QuoteMeta(into + repo.string() + ": Not a directory.")},
+      {"too little free space", [] {}, handzip::archive({huge}),
+       "Not enough free space in " + RE2::QuoteMeta(repo.string()) +
+           R"(: the source needs 1048576\.0 GB, \d+\.\d GB are free\.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "root");
+    fs::create_directories(dir / "root");
+    c.arrange();
+    host.archive(recomp, std::string(commit), c.zip);
+    app->build();
+    ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+    EXPECT_TRUE(RE2::FullMatch(reason(), c.reason)) << reason();
+    EXPECT_TRUE(lastLine(readFile(app->logPath), -1));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    endTask();
+  }
+}
+
 TEST_F(Build, SetupThatCannotRun) {
   const struct {
     const char* name;
@@ -332,6 +377,29 @@ TEST_F(Build, ClosingTheWindowDuringADownload) {
   auto closed = std::chrono::steady_clock::now();
   app.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
+  EXPECT_TRUE(lastLine(readFile(logPath), -2));
+}
+
+// Unpacking stops between entries and inside a long one: closing the window ends it at once.
+TEST_F(Build, ClosingTheWindowDuringAnUnpack) {
+  const std::string top = "test-verge-recomp-" + std::string(commit);
+  host.archive(recomp, std::string(commit), handzip::archive({handzip::zeros(top + "/long.bin", uint64_t(2) << 30)}));
+  const fs::path written = dir / "root" / "test-verge-recomp" / "long.bin";
+  auto size = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(written, ec);
+    return ec ? 0 : n;
+  };
+  app->build();
+  ASSERT_TRUE(until([&] { return size() > (1u << 20); }, 60s));
+  gfx::input().closing = true;
+  EXPECT_TRUE(app->Update().has_value());
+  gfx::input().closing = false;
+  std::string logPath = app->logPath;
+  auto closed = std::chrono::steady_clock::now();
+  app.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
+  EXPECT_LT(size(), uint64_t(2) << 30);
   EXPECT_TRUE(lastLine(readFile(logPath), -2));
 }
 

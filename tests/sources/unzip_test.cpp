@@ -1,16 +1,23 @@
-// Unpacking: the top folder dropped, entries kept inside the folder, kinds and permission bits,
-// and the ZIP reader's failures.
+// Unpacking: the top folder dropped, entries kept inside the folder (links in it not followed),
+// kinds and permission bits, sizes checked, the ZIP reader's failures, and cancel.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <sys/stat.h>
 
-#include "sources/entry_path.h"
+#include <atomic>
+#include <thread>
+
 #include "fake_host.h"
-#include "sources/fetch.h"
+#include "hand_zip.h"
 #include "scratch.h"
+#include "sources/entry_path.h"
+#include "sources/fetch.h"
 
 using fake::Entry;
 
 namespace {
+
+CancelFlag never{false};
 
 std::filesystem::path writeZip(const Scratch& s, const std::vector<Entry>& entries) {
   std::filesystem::path p = s / "in.zip";
@@ -104,7 +111,7 @@ TEST(Unzip, KindsAndPermissionBits) {
                              {"proj-abc/nomode", "n", 0},
                          });
   std::filesystem::path dest = s / "out";
-  Failure e = unzip(zip, dest);
+  Failure e = unzip(zip, dest, never);
   umask(old);
   ASSERT_FALSE(e) << e->text;
   EXPECT_EQ(treeOf(dest), (std::set<std::string>{"src/", "src/deep/", "src/deep/er/", "src/deep/er/x.c", "run.sh",
@@ -130,7 +137,7 @@ TEST(Unzip, ReplacesFilesOfTheArchiveAndLeavesOthers) {
   std::filesystem::permissions(dest / "a.txt", std::filesystem::perms(0600));
   writeFile(dest / "mine.txt", "the user's");
   auto zip = writeZip(s, {{"t/a.txt", "new", 0100755}, {"t/a/../b.txt", "b"}});
-  ASSERT_FALSE(unzip(zip, dest));
+  ASSERT_FALSE(unzip(zip, dest, never));
   EXPECT_EQ(readFile(dest / "a.txt"), "new");
   EXPECT_EQ(modeOf(dest / "a.txt"), 0755u);
   EXPECT_EQ(readFile(dest / "mine.txt"), "the user's");
@@ -146,7 +153,7 @@ TEST(Unzip, RefusesEntriesOutsideTheFolder) {
     std::filesystem::path dest = s / "out";
     auto zip = writeZip(s, {{"top/first.txt", "1"}, {name, "x", std::string(name).ends_with("/") ? 040755u : 0100644u},
                             {"top/after.txt", "2"}});
-    Failure e = unzip(zip, dest);
+    Failure e = unzip(zip, dest, never);
     ASSERT_TRUE(e) << name;
     EXPECT_EQ(e->text, std::string(name) + ": a path outside the folder");
     // The entries before it are unpacked, nothing after it, nothing beside the folder.
@@ -158,7 +165,7 @@ TEST(Unzip, AbsoluteNamesStayInside) {
   Scratch s;
   std::string outside = (s / "elsewhere/evil").string();  // an absolute name
   auto zip = writeZip(s, {{outside, "x"}, {"top//abs/evil", "y"}});
-  ASSERT_FALSE(unzip(zip, s / "out"));
+  ASSERT_FALSE(unzip(zip, s / "out", never));
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_EQ(readFile(s / "out" / outside.substr(1)), "x");
   EXPECT_EQ(readFile(s / "out/abs/evil"), "y");
@@ -167,17 +174,17 @@ TEST(Unzip, AbsoluteNamesStayInside) {
 TEST(Unzip, ReaderFailures) {
   Scratch s;
   writeFile(s / "junk.zip", "this is not an archive at all");
-  Failure e = unzip(s / "junk.zip", s / "out");
+  Failure e = unzip(s / "junk.zip", s / "out", never);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text, "Not a zip archive");
 
   std::string whole = fake::zipOf({{"t/a.txt", std::string(100000, 'a')}});
   writeFile(s / "cut.zip", whole.substr(0, whole.size() / 2));
-  e = unzip(s / "cut.zip", s / "out");
+  e = unzip(s / "cut.zip", s / "out", never);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text, "Not a zip archive");
 
-  e = unzip(s / "missing.zip", s / "out");
+  e = unzip(s / "missing.zip", s / "out", never);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text, "No such file");
   EXPECT_FALSE(std::filesystem::exists(s / "out"));
@@ -192,7 +199,7 @@ TEST(Unzip, DamagedDataGivesTheReadersErrorAndLeavesThePartlyWrittenFile) {
   ASSERT_NE(at, std::string::npos);
   bytes[at + content.size() - 1] = 'X';  // in the last chunk, after most of it was written
   writeFile(s / "in.zip", bytes);
-  Failure e = unzip(s / "in.zip", s / "out");
+  Failure e = unzip(s / "in.zip", s / "out", never);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text, "CRC error");
   EXPECT_EQ(readFile(s / "out/ok.txt"), "fine");
@@ -204,7 +211,7 @@ TEST(Unzip, FolderThatCannotBeMade) {
   Scratch s;
   writeFile(s / "out/a", "a file where a folder is needed");
   auto zip = writeZip(s, {{"t/a/b.txt", "b"}});
-  Failure e = unzip(zip, s / "out");
+  Failure e = unzip(zip, s / "out", never);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text.find((s / "out/a").string() + ": "), 0u) << e->text;
 }
@@ -232,7 +239,7 @@ TEST(Unzip, ArchiveOrderHoldsOnOneThreadOrSeveral) {
     twice.push_back({"t/other.txt", "other"});
     twice.push_back({"t/./same.txt", "second"});
     auto zip = writeZip(s, twice);
-    ASSERT_FALSE(unzip(zip, dest));
+    ASSERT_FALSE(unzip(zip, dest, never));
     EXPECT_EQ(readFile(dest / "same.txt"), "second");
     if (fill) {
       EXPECT_EQ(readFile(dest / "fill" / (std::to_string(fill - 1) + ".txt")), std::to_string(fill - 1));
@@ -246,7 +253,7 @@ TEST(Unzip, ArchiveOrderHoldsOnOneThreadOrSeveral) {
       clash.push_back({folderEntry, "", std::string(folderEntry).ends_with("/") ? 040755u : 0100644u});
       clash.push_back({"t/after.txt", "never"});
       writeFile(zip, fake::zipOf(clash));
-      Failure e = unzip(zip, dest);
+      Failure e = unzip(zip, dest, never);
       ASSERT_TRUE(e) << folderEntry;
       EXPECT_EQ(e->text.find((dest / "x").string() + ": "), 0u) << e->text;
       EXPECT_EQ(readFile(dest / "x"), "a file");
@@ -261,7 +268,7 @@ TEST(Unzip, ArchiveOrderHoldsOnOneThreadOrSeveral) {
     bytes[bytes.find(content) + 10] = 'X';
     std::filesystem::remove_all(dest);
     writeFile(zip, bytes);
-    Failure e = unzip(zip, dest);
+    Failure e = unzip(zip, dest, never);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->text, "CRC error");
     for (size_t i = 0; i < fill; ++i) ASSERT_TRUE(std::filesystem::exists(dest / "fill" / (std::to_string(i) + ".txt")));
@@ -275,9 +282,277 @@ TEST(Unzip, ManyFilesOnSeveralThreads) {
     files.push_back({"d" + std::to_string(i % 37) + "/f" + std::to_string(i), std::string(size_t(i % 300), char('a' + i % 26)),
                      i % 3 ? 0644u : 0755u});
   writeFile(s / "in.zip", fake::archiveOf("p-ref", files));
-  ASSERT_FALSE(unzip(s / "in.zip", s / "out"));
+  ASSERT_FALSE(unzip(s / "in.zip", s / "out", never));
   for (const fake::File& f : files) {
     ASSERT_EQ(readFile(s / "out" / f.path), f.data) << f.path;
     ASSERT_EQ(modeOf(s / "out" / f.path), f.mode) << f.path;
   }
+}
+
+namespace {
+
+std::filesystem::path writeRecords(const Scratch& s, const std::vector<handzip::Record>& records) {
+  std::filesystem::path p = s / "in.zip";
+  writeFile(p, handzip::archive(records));
+  return p;
+}
+
+uint64_t sizeOf(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+}  // namespace
+
+// Folders are made one element at a time: a name as deep as the system's paths allow is
+// unpacked; a deeper one is that entry's error, reached at once and with flat memory.
+TEST(Unzip, DeepNames) {
+  std::string fits = "top/", deep = "top/";
+  for (int i = 0; i < 1000; ++i) fits += "a/";
+  for (int i = 0; i < 16000; ++i) deep += "a/";
+  fits += "f", deep += "f";
+  Scratch s;
+  auto zip = writeZip(s, {{"top/first.txt", "1"}, {fits, "deep"}, {deep, "deeper"}, {"top/after.txt", "2"}});
+  Failure e = unzip(zip, s / "out", never);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, deep + ": a path longer than the system allows");
+  EXPECT_EQ(readFile(s / "out" / fits.substr(4)), "deep");
+  EXPECT_EQ(readFile(s / "out/first.txt"), "1");
+  EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
+}
+
+// A link already in the folder (left by a setup or the user) is never followed: the entry whose
+// path passes it is refused as leading outside, and nothing outside changes.
+TEST(Unzip, LinksInTheFolderAreNotFollowed) {
+  const struct {
+    const char* what;
+    const char* link;    // below out/
+    const char* target;  // relative to the link's folder
+    const char* entry;
+    bool folderEntry;
+  } cases[] = {
+      {"a file's place", "README.md", "../outside/victim.txt", "top/README.md", false},
+      {"a folder on the way", "sub", "../outside", "top/sub/new.txt", false},
+      {"a folder entry", "sub", "../outside", "top/sub/", true},
+      {"a folder below the way", "sub", "../outside", "top/sub/deeper/new.txt", false},
+      {"deeper down", "a/b", "../../outside", "top/a/b/c/new.txt", false},
+      {"a link to nothing yet", "new.txt", "../outside/created.txt", "top/new.txt", false},
+      {"a link inside the folder", "alias", "real", "top/alias/x.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    writeFile(s / "outside/victim.txt", "the user's own");
+    std::filesystem::permissions(s / "outside/victim.txt", std::filesystem::perms(0600));
+    std::filesystem::create_directories(s / "out/real");
+    std::filesystem::path link = s / "out" / c.link;
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink(c.target, link);
+    auto zip = writeZip(s, {{"top/first.txt", "1"},
+                            {c.entry, "archive", c.folderEntry ? 040755u : 0100644u},
+                            {"top/after.txt", "2"}});
+    Failure e = unzip(zip, s / "out", never);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, std::string(c.entry) + ": a path outside the folder");
+    EXPECT_EQ(treeOf(s / "outside"), std::set<std::string>{"victim.txt"});
+    EXPECT_EQ(readFile(s / "outside/victim.txt"), "the user's own");
+    EXPECT_EQ(modeOf(s / "outside/victim.txt"), 0600u);
+    EXPECT_EQ(treeOf(s / "out/real"), std::set<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(s / "out/first.txt"), "1");
+    EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
+  }
+}
+
+// The destination itself may lie behind a link: where the build root is, is the user's choice.
+TEST(Unzip, TheDestinationMayBeALink) {
+  Scratch s;
+  std::filesystem::create_directories(s / "big/disk");
+  std::filesystem::create_symlink(s / "big/disk", s / "out");
+  ASSERT_FALSE(unzip(writeZip(s, {{"top/a/b.txt", "b"}}), s / "out", never));
+  EXPECT_EQ(readFile(s / "big/disk/a/b.txt"), "b");
+}
+
+// Something other than a plain file at a file's place: refused without waiting on it.
+TEST(Unzip, OnlyPlainFilesAreReplaced) {
+  Scratch s;
+  std::filesystem::create_directories(s / "out");
+  ASSERT_EQ(mkfifo((s / "out/pipe").c_str(), 0644), 0);
+  Failure e = unzip(writeZip(s, {{"top/pipe", "x"}}), s / "out", never);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, (s / "out/pipe").string() + ": not a plain file");
+}
+
+// The data of an entry is as long as the archive declares, or the entry fails at the first byte
+// past it (or at its short end); what the declared size allows is written.
+TEST(Unzip, DataLongerOrShorterThanDeclared) {
+  const std::string mib(1 << 20, 'm');
+  auto declaring = [](handzip::Record r, uint64_t size) {
+    r.size = size;
+    return r;
+  };
+  const struct {
+    const char* what;
+    handzip::Record record;
+    const char* error;
+    uint64_t written;
+  } cases[] = {
+      {"as declared", handzip::deflated("t/big.bin", mib), "", mib.size()},
+      {"inflates past its size", declaring(handzip::deflated("t/big.bin", mib), 10),
+       "t/big.bin: more data than the archive declares", 10},
+      {"stored past its size", declaring(handzip::stored("t/big.bin", "0123456789"), 3),
+       "t/big.bin: more data than the archive declares", 3},
+      {"ends short of its size", declaring(handzip::deflated("t/big.bin", "short"), 1 << 20),
+       "t/big.bin: less data than the archive declares", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    Failure e = unzip(writeRecords(s, {handzip::stored("t/first.txt", "1"), c.record, handzip::stored("t/after.txt", "2")}),
+                      s / "out", never);
+    if (*c.error) {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->text, c.error);
+      EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
+    } else {
+      EXPECT_FALSE(e) << e->text;
+    }
+    EXPECT_EQ(sizeOf(s / "out/big.bin"), c.written);
+    EXPECT_EQ(readFile(s / "out/first.txt"), "1");
+  }
+}
+
+// Before anything is written, the archive as a whole: entries over one stream of data, and files
+// that need more room than the folder's disk has, refuse it. Built small, declaring gigabytes.
+TEST(Unzip, ArchivesThatCannotFit) {
+  Scratch s;
+  const uint64_t gib = uint64_t(1) << 30;
+  const uint64_t free = std::filesystem::space(s.path()).available;
+
+  // 1,001 entries over one 100 MB stream.
+  std::vector<handzip::Record> overlap{handzip::zeros("t/0.bin", 100 << 20)};
+  for (int i = 1; i <= 1000; ++i) {
+    handzip::Record r = overlap[0];
+    r.name = "t/" + std::to_string(i) + ".bin";
+    r.sharesWith = 0;
+    overlap.push_back(r);
+  }
+  // One entry of 20 GB, or more than this disk has free.
+  const uint64_t huge = std::max(20 * gib, free + gib);
+  handzip::Record one = handzip::zeros("t/huge.bin", 1 << 20);
+  one.size = huge;
+  // 1,001 entries of 20 GB each, every one with data of its own.
+  std::vector<handzip::Record> many;
+  for (int i = 0; i <= 1000; ++i) {
+    handzip::Record r = handzip::stored("t/" + std::to_string(i) + ".bin", "x");
+    r.size = 20 * gib;
+    many.push_back(r);
+  }
+
+  const struct {
+    const char* what;
+    std::vector<handzip::Record> records;
+    uint64_t needs;  // 0: the entries overlap
+  } cases[] = {
+      {"overlapping entries", overlap, 0},
+      {"one entry larger than the free space", {handzip::stored("t/a.txt", "a"), one}, huge + 1},
+      {"many entries larger together", many, 1001 * 20 * gib},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::path zip = writeRecords(s, c.records);
+    EXPECT_LT(sizeOf(zip), 1u << 20);
+    std::filesystem::path dest = s / "out/project";
+    SourceFailure e = unzip(zip, dest, never);
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(std::filesystem::exists(s / "out"));  // refused before anything was written
+    if (c.needs == 0) {
+      EXPECT_EQ(e->text, "the archive's entries overlap");
+      EXPECT_EQ(e->cause, SourceError::unpack);
+      continue;
+    }
+    EXPECT_EQ(e->cause, SourceError::space);
+    // Tenths of 2^30 bytes: the need rounded up, the free space down.
+    double needs = 0, frees = 0;
+    ASSERT_TRUE(RE2::FullMatch(e->text,
+                               "Not enough free space in " + RE2::QuoteMeta(dest.string()) +
+                                   R"(: the source needs (\d+\.\d) GB, (\d+\.\d) GB are free\.)",
+                               &needs, &frees))
+        << e->text;
+    EXPECT_GE(needs * gib, double(c.needs) - 1);
+    EXPECT_LT((needs - 0.1) * gib, double(c.needs));
+    EXPECT_LE(frees * gib, double(free) * 1.01);
+    EXPECT_GT(needs, frees);
+  }
+}
+
+// A raised cancel ends the unpacking between entries and inside a long one, within a second.
+TEST(Unzip, CancelEndsItSoon) {
+  std::vector<Entry> files;
+  for (int i = 0; i < 3000; ++i) files.push_back({"t/f/" + std::to_string(i) + ".txt", std::string(1000, 'f')});
+  const struct {
+    const char* what;
+    std::string zip;
+    std::filesystem::path watched;  // below out/: cancel once it has grown past 1 MiB, or appeared
+  } cases[] = {
+      {"inside a long entry", handzip::archive({handzip::zeros("t/long.bin", uint64_t(2) << 30)}), "long.bin"},
+      {"between entries", fake::zipOf(files), "f/0.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    writeFile(s / "in.zip", c.zip);
+    CancelFlag cancel{false};
+    std::atomic<bool> done{false};
+    std::chrono::steady_clock::time_point raised;
+    std::thread canceller([&] {
+      const std::filesystem::path p = s / "out" / c.watched;
+      while (!done && (c.watched == "long.bin" ? sizeOf(p) < (1u << 20) : !std::filesystem::exists(p)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      raised = std::chrono::steady_clock::now();
+      cancel = true;
+    });
+    Failure e = unzip(s / "in.zip", s / "out", cancel);
+    auto returned = std::chrono::steady_clock::now();
+    done = true;
+    canceller.join();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, "cancelled");
+    EXPECT_LT(returned - raised, std::chrono::seconds(1));
+    EXPECT_LT(sizeOf(s / "out/long.bin"), uint64_t(2) << 30);
+    EXPECT_FALSE(std::filesystem::exists(s / "out/f/2999.txt"));
+  }
+  // Raised before: nothing is written.
+  Scratch s;
+  CancelFlag raised{true};
+  Failure e = unzip(writeZip(s, {{"t/a.txt", "a"}}), s / "out", raised);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, "cancelled");
+  EXPECT_FALSE(std::filesystem::exists(s / "out"));
+}
+
+// Windows tells names apart without regard to letter case: there "top/README" and "top/readme"
+// are one file, and are written one after the other, never on two threads at once.
+TEST(PathHash, AsTheSystemComparesNames) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool windowsRules;
+    bool same;
+  } cases[] = {
+      {"C:\\d\\top\\README", "C:\\d\\top\\readme", true, true},
+      {"/d/top/README", "/d/top/readme", false, false},
+      {"C:\\d\\\xc3\x89T\xc3\x89", "C:\\d\\\xc3\xa9t\xc3\xa9", true, true},
+      {"C:\\d\\stra\xc3\x9f" "e", "C:\\d\\STRASSE", true, false},  // NTFS folds no ß
+      {"C:\\d\\\xc5\xbf", "C:\\d\\s", true, true},                  // long s upper-cases to S
+      {"C:\\d\\a", "C:\\d\\b", true, false},
+      {"/d/\xff", "/d/\xff", false, true},
+      {"C:\\d\\\xff", "C:\\d\\\xfe", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PathHash(c.windowsRules).add(c.a).value() == PathHash(c.windowsRules).add(c.b).value(), c.same)
+        << c.a << " / " << c.b;
+  // Pieces hash as their concatenation.
+  EXPECT_EQ(PathHash(true).add("C:\\d").add("\\").add("\xc3\x89T").value(), PathHash(true).add("C:\\d\\\xc3\xa9t").value());
 }
