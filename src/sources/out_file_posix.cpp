@@ -76,16 +76,16 @@ Folder::~Folder() {
 std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
   const int dir = int(in.h);
   fs::path at = in.path() / name;
-  // Not emptied yet, and not waiting for a reader should a pipe stand there: what it is comes first.
-  int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode_t(mode));
+  // Not waiting for a reader should a pipe stand there (O_NONBLOCK means nothing to a plain file);
+  // O_TRUNC empties nothing but a plain file.
+  int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    mode_t(mode));
   if (fd < 0 && errno == ENXIO) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});  // a pipe
   if (fd < 0) return std::unexpected(refusal(dir, name, at, errno));
   OutFile f(fd, std::move(at));
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(Refusal{fileError(f.p, errno)});
-  if (!S_ISREG(st.st_mode)) return std::unexpected(Refusal{{f.pathText(p) + ": not a plain file"}});
-  if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-    return std::unexpected(Refusal{fileError(f.p, errno)});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(Refusal{{pathText(f.p) + ": not a plain file"}});
   return f;
 }
 
