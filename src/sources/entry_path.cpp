@@ -72,6 +72,11 @@ Landing landing(std::string_view dest, std::string_view name, bool win) {
   std::string joined = cleanPath(root + sep + std::string(rest), win);
   std::string prefix = root + sep;
   if (!joined.starts_with(prefix)) return {Landing::outside, {}};
+  // Windows drops dots and spaces at the end of an element, so ".. " would be "..".
+  if (win)
+    for (size_t at = prefix.size(); at <= joined.size(); ++at)
+      if ((at == joined.size() || joined[at] == sep) && (joined[at - 1] == '.' || joined[at - 1] == ' '))
+        return {Landing::outside, {}};
   return {Landing::inside, joined};
 }
 

@@ -16,7 +16,9 @@ struct Landing {
 };
 
 // The entry `name` without its top folder, joined to `dest` (cleaned) and cleaned. Skipped when
-// nothing follows the first "/"; outside unless the result begins with `dest` and a separator.
+// nothing follows the first "/"; outside unless the result begins with `dest` and a separator,
+// and by Windows rules also when it holds a ":" or an element ending in "." or " " (which Windows
+// would drop, reading ".. " as "..").
 Landing landing(std::string_view dest, std::string_view name, bool windowsRules);
 
 // A hash of a path as the system tells paths apart: byte for byte, or on Windows without regard

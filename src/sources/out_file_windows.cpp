@@ -86,7 +86,9 @@ std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::str
   if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
   auto a = attributes(opened.get(), at);
   if (!a) return std::unexpected(a.error());
-  if (*a & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
+  // A device name (CON, NUL, COM1) opens the device, not a file in the folder.
+  if ((*a & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(opened.get()) != FILE_TYPE_DISK)
+    return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
   if (!SetEndOfFile(opened.get())) return std::unexpected(Refusal{fileError(at, GetLastError())});
   return OutFile(valueOf(opened.release()), std::move(at));
 }

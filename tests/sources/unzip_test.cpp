@@ -82,6 +82,14 @@ TEST(Landing, Table) {
       {"C:\\b\\d", "top/a/b.txt", true, K::inside, "C:\\b\\d\\a\\b.txt"},
       {"C:\\b\\d\\", "top/a\\b.txt", true, K::inside, "C:\\b\\d\\a\\b.txt"},
       {"C:\\b\\d", "top/..\\d\\x", true, K::inside, "C:\\b\\d\\x"},
+      // Windows drops a trailing dot or space of an element: ".. " would climb out.
+      {"C:\\b\\d", "top/.. /evil", true, K::outside, ""},
+      {"C:\\b\\d", "top/... /evil", true, K::outside, ""},
+      {"C:\\b\\d", "top/a./x", true, K::outside, ""},
+      {"C:\\b\\d", "top/a/x ", true, K::outside, ""},
+      {"C:\\b\\d", "top/.a/x.txt", true, K::inside, "C:\\b\\d\\.a\\x.txt"},
+      {"/d", "top/.. /x", false, K::inside, "/d/.. /x"},
+      {"/d", "top/a./x ", false, K::inside, "/d/a./x "},
   };
   for (const auto& c : cases) {
     Landing l = landing(c.dest, c.name, c.win);
