@@ -14,7 +14,13 @@
 struct SourceError : Error {
   enum Cause { download, unpack, space } cause = unpack;
 };
-using SourceFailure = std::optional<SourceError>;
+// Empty on success; a Failure where only the text counts. [[nodiscard]] as Failure is.
+class [[nodiscard]] SourceFailure : public std::optional<SourceError> {
+ public:
+  using std::optional<SourceError>::optional;
+  SourceFailure() = default;
+  SourceFailure(std::optional<SourceError> e) : std::optional<SourceError>(std::move(e)) {}
+};
 
 // Brings `repo` at `ref` into `dest`, the archive's top folder dropped. A `dest` holding a
 // ".git" folder is a working copy and stays as it is. Raising `cancel` aborts the transfer or
