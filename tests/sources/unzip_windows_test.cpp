@@ -1,0 +1,90 @@
+// Unpacking through the Win32 half (under Wine): folders and files written through wide calls,
+// names that differ only in letter case as one file, names Windows would rewrite, and links
+// (reparse points) already in the folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "hand_zip.h"
+#include "scratch.h"
+#include "sources/fetch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CancelFlag never{false};
+
+SourceFailure unpack(const Scratch& s, const std::vector<handzip::Record>& records, const fs::path& dest) {
+  writeFile(s / "in.zip", handzip::archive(records));
+  return unzip(s / "in.zip", dest, never);
+}
+
+}  // namespace
+
+TEST(UnzipWindows, FoldersAndFiles) {
+  Scratch s("unzip test \xc3\xa9");
+  const fs::path dest = s / "build" / "proj\xc3\xa9";
+  ASSERT_FALSE(unpack(s, {handzip::stored("top/src/a.c", "int a;\n"), handzip::deflated("top/README.md", "# hi\n"),
+                          handzip::stored("top/\xc3\xa9t\xc3\xa9/x.txt", "x")},
+                      dest));
+  EXPECT_EQ(readFile(dest / "src" / "a.c"), "int a;\n");
+  EXPECT_EQ(readFile(dest / "README.md"), "# hi\n");
+  EXPECT_EQ(readFile(dest / pathOf("\xc3\xa9t\xc3\xa9") / "x.txt"), "x");
+  // Replaced, and writable afterwards.
+  ASSERT_FALSE(unpack(s, {handzip::stored("top/README.md", "new")}, dest));
+  EXPECT_EQ(readFile(dest / "README.md"), "new");
+  EXPECT_EQ(GetFileAttributesW((dest / "README.md").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// "top/README" and "top/readme" are one file here: written one after the other, in the archive's
+// order, even among enough files to be written on several threads.
+TEST(UnzipWindows, NamesThatDifferInCaseAreOneFile) {
+  for (int round = 0; round < 5; ++round) {
+    Scratch s;
+    std::vector<handzip::Record> records;
+    for (int i = 0; i < 100; ++i) records.push_back(handzip::stored("top/f/" + std::to_string(i), "f"));
+    // Side by side: on two threads the short one would end while the long one is still written.
+    records.push_back(handzip::stored("top/README", std::string(8 << 20, '1')));
+    records.push_back(handzip::stored("top/readme", "second"));
+    for (int i = 100; i < 200; ++i) records.push_back(handzip::stored("top/f/" + std::to_string(i), "f"));
+    ASSERT_FALSE(unpack(s, records, s / "out"));
+    std::string got = readFile(s / "out" / "README");
+    EXPECT_TRUE(got == "second") << round << ": " << got.size() << " bytes";
+  }
+}
+
+// Windows drops dots and spaces at the end of a name: ".. " would climb out of the folder.
+TEST(UnzipWindows, NamesWindowsWouldRewriteAreRefused) {
+  for (const char* name : {"top/.. /evil.txt", "top/a./b.txt", "top/x/y "}) {
+    Scratch s;
+    SourceFailure e = unpack(s, {handzip::stored(name, "x")}, s / "a" / "out");
+    ASSERT_TRUE(e) << name;
+    EXPECT_EQ(e->text, std::string(name) + ": a path outside the folder");
+    EXPECT_EQ(treeOf(s / "a"), std::set<std::string>{}) << name;
+  }
+}
+
+// A link already in the folder is never followed. Skipped where links cannot be made: Wine 8
+// reports success and makes nothing.
+TEST(UnzipWindows, ReparsePointsAreNotFollowed) {
+  Scratch s;
+  fs::create_directories(s / "outside");
+  fs::create_directories(s / "out");
+  writeFile(s / "outside" / "victim.txt", "the user's own");
+  auto link = [](const fs::path& at, const fs::path& to, DWORD flags) {
+    CreateSymbolicLinkW(at.c_str(), to.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    DWORD a = GetFileAttributesW(at.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+  };
+  if (!link(s / "out" / "sub", s / "outside", SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+      !link(s / "out" / "victim.txt", s / "outside" / "victim.txt", 0))
+    GTEST_SKIP() << "no symbolic links here";
+  for (const char* name : {"top/sub/new.txt", "top/victim.txt"}) {
+    SourceFailure e = unpack(s, {handzip::stored(name, "archive")}, s / "out");
+    ASSERT_TRUE(e) << name;
+    EXPECT_EQ(e->text, std::string(name) + ": a path outside the folder");
+  }
+  EXPECT_EQ(treeOf(s / "outside"), std::set<std::string>{"victim.txt"});
+  EXPECT_EQ(readFile(s / "outside" / "victim.txt"), "the user's own");
+}
