@@ -85,6 +85,7 @@ struct App : gfx::Game {
     std::optional<band> outputRows;                              // where `lines` show; unsaid: anywhere
     std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
     band untilRows;                                              // and where
+    std::vector<std::pair<rectangle, bool>> probes;              // what it asked of the pointer
   };
   std::optional<drawnFrom> drawn;
   // The time a frame shows: when Stale looked at the clock for it, so that a second that ticks
@@ -157,8 +158,11 @@ struct App : gfx::Game {
   void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
               bool primary, bool on, std::function<void()> fn);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
-  // The pointer in whole logical units, as buttons and tiles test it against their rectangles.
+  // The pointer in whole logical units.
   std::pair<int, int> pointer() const;
+  // Whether the pointer is in `r`: how a frame reads the pointer (buttons and tiles under it), and
+  // the one way, so that Stale can tell whether a move of the pointer changes the frame.
+  bool pointerIn(const rectangle& r);
 
   // The screens, drawn while Draw holds mu: nothing they call may take it.
   void drawHeader(gfx::Image& dst);

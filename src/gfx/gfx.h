@@ -64,8 +64,8 @@ class Game {
   virtual std::pair<int, int> Layout(int ow, int oh) = 0;
   virtual std::optional<Termination> Update() = 0;
   // Asked after each Update: the rows in which a Draw now would paint differently from the last
-  // one; none when the frame shown is still the frame. Input and the window's own events need no
-  // asking: after them the loop repaints everything.
+  // one; none when the frame shown is still the frame. Presses and the window's own events need
+  // no asking: after them the loop repaints everything. A move of the pointer does need it.
   virtual Bands Stale() { return {Rows::all()}; }
   // Paints the frame into dst, whose pixels outside the stale rows hold the last frame and are
   // clipped away.
@@ -80,8 +80,9 @@ struct Window {
 };
 
 // Runs the loop until Update returns Termination; an error when the window cannot be made.
-// Draws at most one frame per update, and only when input came or the game's Stale asks for it,
-// and presents only the rows in which it differs from the frame shown.
+// Draws at most one frame per update, and only after a press or the window's own events or when
+// the game's Stale asks for it, and presents only the rows in which it differs from the frame
+// shown.
 Failure RunGame(Game& game, const Window& window);
 
 // What the loop has done so far, for tests and measurements.

@@ -181,7 +181,7 @@ Failure RunGame(Game& game, const Window& window) {
   Cursor shape = Cursor::arrow;
   Presenter presenter;
   counts() = {};
-  // Input since the last frame: the game may draw it differently (the pointer over a button).
+  // A press since the last frame.
   bool touched = true;
   // Something happened to the window: it may have lost its pixels, or its size or place.
   bool reshow = true;
@@ -206,10 +206,9 @@ Failure RunGame(Game& game, const Window& window) {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
           reshow = true;
           break;
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION:  // the game's to judge: a move changes the frame over a button
           in.x = e.motion.x;
           in.y = e.motion.y;
-          touched = true;
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

@@ -67,9 +67,8 @@ App::band joined(const std::optional<App::band>& a, App::band b) {
 }  // namespace
 
 // A frame shows the fields under mu (counted by `changes` and `output`), the frame loop's own
-// fields (which only actions change), the scale, the pointer (input, which the loop draws after
-// by itself), and what the last Draw said changes by itself: the rows drawn from `frame`, and
-// the rows that change at a time.
+// fields (which only actions change), the scale, what it asked of the pointer, and what it said
+// changes by itself: the rows drawn from `frame`, and the rows that change at a time.
 gfx::Bands App::Stale() {
   std::uint64_t now, out;
   {
@@ -79,6 +78,10 @@ gfx::Bands App::Stale() {
   }
   if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue())
     return {gfx::Rows::all()};
+  // The frame would go another way with the pointer where it is now.
+  auto [px, py] = pointer();
+  for (const auto& [r, in] : drawn->probes)
+    if (r.contains(px, py) != in) return {gfx::Rows::all()};
   gfx::Bands rows;
   // In device rows, with one more on each side for the smoothing of edges.
   auto add = [&](band b) {

@@ -186,6 +186,13 @@ std::pair<int, int> App::pointer() const {
   return {int(std::trunc(cx) / k), int(std::trunc(cy) / k)};
 }
 
+bool App::pointerIn(const rectangle& r) {
+  auto [px, py] = pointer();
+  const bool in = r.contains(px, py);
+  if (drawn) drawn->probes.push_back({r, in});
+  return in;
+}
+
 void App::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
                  bool primary, bool on, std::function<void()> fn) {
   gfx::Color fill = primary ? accent : edge, fg = primary ? white : ink;
@@ -196,7 +203,7 @@ void App::button(gfx::Image& dst, double x, double y, double w, double h, std::s
   if (!on) {
     fill = panel;
     fg = dim;
-  } else if (auto [px, py] = pointer(); r.contains(px, py)) {
+  } else if (pointerIn(r)) {
     hover = true;
     fill = lighten(fill, 24);
   }

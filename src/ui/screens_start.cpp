@@ -64,8 +64,7 @@ void App::drawChoose(gfx::Image& dst) {
   // The buttons' rectangles, as button() makes them. From the sixteenth choice on the tiles run
   // under the buttons; where they meet, the pointer and the press belong to the button.
   const rectangle back{36, 518, 196, 558}, select{208, 518, 368, 558}, go{664, 510, 864, 564};
-  const auto [px, py] = pointer();
-  const bool onButton = back.contains(px, py) || select.contains(px, py) || (ticked > 0 && go.contains(px, py));
+  const bool onButton = pointerIn(back) || pointerIn(select) || (ticked > 0 && pointerIn(go));
 
   const std::size_t tilesFrom = nextHits.size();
   cairo_t* cr = dst.cr();
@@ -74,7 +73,7 @@ void App::drawChoose(gfx::Image& dst) {
     const double x = tileX(i), y = tileY(i);
     const rectangle r{int(x), int(y), int(x + tileW), int(y + tileH)};
     gfx::Color face = panel;
-    if (!onButton && r.contains(px, py)) {
+    if (!onButton && pointerIn(r)) {
       face = lighten(panel, 12);
       hover = true;
     }

@@ -259,7 +259,7 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
   const struct {
     gfx::Bands stale;
     std::uint32_t paint;
-    bool motion;  // a pointer motion pushed during the update: the next frame is drawn whole
+    bool press;  // a press pushed during the update: the next frame is drawn whole
   } steps[] = {
       {{gfx::Rows::all()}, 0x102030, false},             // 1: the first frame, drawn and shown whole
       {{}, 0, false},                                     // 2: nothing stale, nothing drawn
@@ -267,7 +267,7 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
       {{{10, 20}}, 0x405060, false},                      // 4: rows 10 to 19 only
       {{{-5, 3}}, 0x102030, false},                       // 5: clamped; drawn the same: nothing shown
       {{{90, 500}}, 0x708090, true},                      // 6: rows 90 to 99
-      {{}, 0xa0b0c0, false},                              // 7: after the motion, whole, though nothing is stale
+      {{}, 0xa0b0c0, false},                              // 7: after the press, whole, though nothing is stale
       {{}, 0, false},                                     // 8
       {{{60, 65}, {30, 32}, {63, 68}}, 0xc0d0e0, false},  // 9: rows 30, 31 and 60 to 67
   };
@@ -277,7 +277,12 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
   std::vector<gfx::Shown> shown;
   g.onUpdate = [&](int u) {
     shown.push_back(gfx::shown());
-    if (u <= n && steps[u - 1].motion) push(SDL_MOUSEMOTION, 0, 5, 5);
+    if (u <= n && steps[u - 1].press) {
+      push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 5);
+      push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 5);
+    }
+    // A move is the game's to judge: its Stale says nothing is stale, so nothing is drawn.
+    if (u == 2) push(SDL_MOUSEMOTION, 0, 20, 30);
     return u > n;
   };
   g.onStale = [&](int u) { return steps[u - 1].stale; };

@@ -118,6 +118,7 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
          push(SDL_MOUSEBUTTONUP, 450, 10);
        }},
       {33, [&] { gfx::input().scale = 2; }},  // read by the next Layout
+      {37, [&] { push(SDL_MOUSEMOTION, 400, 20); }},  // a move that takes the pointer onto nothing
   };
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
   EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 5, 9, 13, 17, 21, 26, 30, 34}));
@@ -127,6 +128,26 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
   for (std::int64_t n = 27; n <= 30; ++n) EXPECT_EQ(d.cursor[n], gfx::Cursor::hand) << n;
   EXPECT_EQ(d.cursor[31], gfx::Cursor::arrow);
   EXPECT_EQ(gfx::shown().draws, 9);
+}
+
+// A press is tested against the last frame drawn, however long ago: the fail screen's Back,
+// drawn once, still goes back after a quiet stretch in which no frame was drawn.
+TEST_F(Redraw, APressAfterAQuietStretchRunsWhatWasDrawn) {
+  {
+    std::scoped_lock lock(a->mu);
+    a->scr = failScreen;
+    a->reason = "The disc is scratched.";
+  }
+  Driven d(*a);
+  d.last = 95;
+  d.before = {{90, [&] {
+                 push(SDL_MOUSEBUTTONDOWN, 116, 538);
+                 push(SDL_MOUSEBUTTONUP, 116, 538);
+               }}};
+  ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
+  EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 91}));
+  std::scoped_lock lock(a->mu);
+  EXPECT_EQ(a->scr, startScreen);
 }
 
 TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
@@ -205,6 +226,7 @@ TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
   }
 }
 
+
 namespace {
 
 // The first row in which two frames of the same size differ; -1 when they are the same.
@@ -218,6 +240,38 @@ int firstDifference(const gfx::Image& x, const gfx::Image& y) {
       return row;
   return -1;
 }
+
+// A frame painted whole at every update, beside one that repaints only what Stale names, clipped
+// as the loop clips it (presses aside, which the loop follows with a whole frame).
+struct Twin {
+  App& a;
+  int w, h;
+  gfx::Image whole, kept;
+  int repaints = 0, bands = 0;
+
+  Twin(App& app, std::pair<int, int> size) : a(app), w(size.first), h(size.second), whole(w, h), kept(w, h) {}
+
+  // One update; `beforeDrawing` runs between Stale and the drawing. The first row in which the
+  // two frames differ, -1 when they are the same.
+  int step(const std::function<void()>& beforeDrawing = {}) {
+    a.Layout(900, 580);
+    a.Update();
+    gfx::input().leftHeld = 0;
+    const gfx::Bands rows = a.Stale();
+    if (beforeDrawing) beforeDrawing();
+    a.Draw(whole);
+    if (!rows.empty()) {
+      gfx::Image img(kept.surface());
+      for (const gfx::Rows& r : rows)
+        cairo_rectangle(img.cr(), 0, std::max(r.top, 0), w, std::min(r.bottom, h) - std::max(r.top, 0));
+      cairo_clip(img.cr());
+      a.Draw(img);
+      ++repaints;
+      bands += rows != gfx::Bands{gfx::Rows::all()};
+    }
+    return firstDifference(whole, kept);
+  }
+};
 
 }  // namespace
 
@@ -239,9 +293,7 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
     }
     a->details = false;
     a->drawn.reset();
-    auto [w, h] = a->Layout(900, 580);
-    gfx::Image whole(w, h), kept(w, h);  // painted whole each update; repainted where stale
-    int repaints = 0, bands = 0;
+    Twin t(*a, a->Layout(900, 580));
     for (int n = 1; n <= 120; ++n) {
       if (n == 10) std::this_thread::sleep_for(150ms);  // past the next second
       if (n % 7 == 0) onTask([&] { a->out("  compiling func_" + std::to_string(n) + ".cpp\n", run); });
@@ -257,29 +309,44 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
         a->start = std::chrono::steady_clock::now() - 100s - 950ms;
         ++a->changes;
       }
-      a->Layout(900, 580);
-      a->Update();
-      gfx::input().leftHeld = 0;
-      const gfx::Bands rows = a->Stale();
-      if (n == 41) std::this_thread::sleep_for(100ms);  // the next second comes before the frame is drawn
-      a->Draw(whole);
-      if (!rows.empty()) {
-        // Clipped as the loop clips it.
-        gfx::Image img(kept.surface());
-        for (const gfx::Rows& r : rows)
-          cairo_rectangle(img.cr(), 0, std::max(r.top, 0), w, std::min(r.bottom, h) - std::max(r.top, 0));
-        cairo_clip(img.cr());
-        a->Draw(img);
-        ++repaints;
-        bands += rows != gfx::Bands{gfx::Rows::all()};
-      }
-      ASSERT_EQ(firstDifference(whole, kept), -1) << "scale " << k << ", update " << n;
+      // At 41 the next second comes between the look at the clock and the drawing.
+      ASSERT_EQ(t.step([&] { if (n == 41) std::this_thread::sleep_for(100ms); }), -1) << "scale " << k << ", update " << n;
     }
     EXPECT_EQ(a->details, false);
     // The sweep repaints its rows at every update; little else is repainted whole.
-    EXPECT_EQ(repaints, 120) << k;
-    EXPECT_GE(bands, 110) << k;
+    EXPECT_EQ(t.repaints, 120) << k;
+    EXPECT_GE(t.bands, 110) << k;
   }
+}
+
+// The pointer moved across every still screen: the frame is repainted when the pointer goes onto
+// or off a button or a tile, not at other moves, and is always the frame painted whole.
+TEST_F(Redraw, PointerMovesRepaintWhenTheyCrossAButton) {
+  a->launchers = {a->repoDir() + "/Test Verge (recomp).sh", a->repoDir() + "/Extra (recomp).sh"};
+  a->logPath = "x";
+  for (screen s : {startScreen, chooseScreen, doneScreen, failScreen})
+    for (double k : {1.0, 2.0}) {
+      gfx::input() = {};
+      gfx::input().scale = k;
+      {
+        std::scoped_lock lock(a->mu);
+        a->scr = s;
+        a->reason = "The disc is scratched.";
+        ++a->changes;
+      }
+      a->drawn.reset();
+      Twin t(*a, a->Layout(900, 580));
+      ASSERT_EQ(t.step(), -1);
+      int moves = 0;
+      for (double y : {65.0, 170.0, 200.0, 300.0, 505.0, 538.0})
+        for (double x = 20; x < 890; x += 23, ++moves) {
+          gfx::input().x = x * k;
+          gfx::input().y = y * k;
+          ASSERT_EQ(t.step(), -1) << "screen " << s << ", scale " << k << ", at " << x << "," << y;
+        }
+      EXPECT_GT(t.repaints, 1) << "screen " << s << ", scale " << k;
+      EXPECT_LT(t.repaints, moves / 3) << "screen " << s << ", scale " << k;
+    }
 }
 
 // The screenshot mode's files are the same, byte for byte, as when every update draws all.
