@@ -9,6 +9,7 @@
 
 #include "base/cancel.h"
 #include "app/state.h"
+#include "run/output.h"
 
 // A build as its task sees it. The task works from copies taken when the build started, so that
 // choices made meanwhile count for the next build only.
@@ -19,6 +20,7 @@ struct buildRun {
   std::chrono::steady_clock::time_point start;
   std::shared_ptr<CancelFlag> cancel;
   std::string reason;  // the task's own reason, for when the shared one is a newer build's
+  stopSearch stops;    // its lines' "Setup stopped:", written by out alone
   std::FILE* log = nullptr;  // the build log, written by the task alone; finish closes it
 };
 

@@ -19,6 +19,7 @@ constexpr std::size_t maxLines = 5000;
 // the build log still gets every byte.
 constexpr std::size_t lineCap = 16 * 1024;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
+constexpr std::string_view stopMark = "Setup stopped:";
 
 // A run of decimal digits as a number, the largest one when it does not fit.
 std::int64_t saturated(std::string_view digits) {
@@ -50,19 +51,24 @@ void append(std::string& line, std::string_view piece) {
 
 // Adds `s` from `i` to `line` up to the next line end, where it leaves `i`, or to the end: a tab
 // as four spaces, a carriage return emptying the line (and setting `cleared`), a byte that is no
-// valid character as U+FFFD.
-void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared) {
+// valid character as U+FFFD. `stops` sees the same, uncapped.
+void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared, stopSearch& stops) {
+  auto add = [&](std::string_view piece) {
+    append(line, piece);
+    stops.add(piece);
+  };
   while (i < s.size()) {
     unsigned char c = s[i];
     if (c == '\n') return;
     if (c == '\r') {
       line.clear();
+      stops.clearLine();
       cleared = true;
       ++i;
       continue;
     }
     if (c == '\t') {
-      append(line, "    ");
+      add("    ");
       ++i;
       continue;
     }
@@ -81,10 +87,10 @@ void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared) 
       }
     }
     if (j == i) {
-      append(line, replacement);
+      add(replacement);
       ++i;
     } else {
-      append(line, s.substr(i, j - i));
+      add(s.substr(i, j - i));
       i = j;
     }
   }
@@ -130,6 +136,58 @@ void test(const std::string& line, progress& p) {
 
 }  // namespace
 
+void stopSearch::add(std::string_view t) {
+  if (marked_) {
+    append(text_, t);
+    return;
+  }
+  // A mark may begin in the bytes kept from the pieces before; they are fewer than the mark.
+  constexpr std::size_t keep = stopMark.size() - 1;
+  std::size_t after = std::string_view::npos;
+  if (!text_.empty()) {
+    char joint[2 * keep];
+    std::size_t head = std::min(t.size(), keep);
+    std::copy(text_.begin(), text_.end(), joint);
+    std::copy(t.begin(), t.begin() + head, joint + text_.size());
+    std::size_t at = std::string_view(joint, text_.size() + head).find(stopMark);
+    if (at != std::string_view::npos) after = at + stopMark.size() - text_.size();
+  }
+  if (after == std::string_view::npos)
+    if (std::size_t at = t.find(stopMark); at != std::string_view::npos) after = at + stopMark.size();
+  if (after == std::string_view::npos) {
+    if (t.size() >= keep) {
+      text_.assign(t.substr(t.size() - keep));
+    } else {
+      text_.append(t);
+      text_.erase(0, text_.size() - std::min(text_.size(), keep));
+    }
+    return;
+  }
+  marked_ = true;
+  text_.clear();
+  append(text_, t.substr(after));
+}
+
+void stopSearch::clearLine() {
+  marked_ = false;
+  text_.clear();
+}
+
+void stopSearch::endLine() {
+  if (marked_) {
+    foundLine_ = line_;
+    found_ = std::move(text_);
+  }
+  clearLine();
+  ++line_;
+}
+
+std::optional<std::string> stopSearch::last(std::size_t kept) const {
+  if (marked_) return text_;
+  if (foundLine_ && *foundLine_ + kept > line_) return found_;
+  return std::nullopt;
+}
+
 std::string elapsedText(std::chrono::seconds d) {
   long long t = d.count(), h = t / 3600, m = t % 3600 / 60, s = t % 60;
   std::string r;
@@ -154,15 +212,16 @@ void App::out(std::string_view s, buildRun& run) {
   std::string head, tail;
   bool cleared = false;
   std::size_t i = 0;
-  feed(head, s, i, cleared);
+  feed(head, s, i, cleared, run.stops);
   bool ended = i < s.size();
   std::vector<std::string> done;
   progress last;
   while (i < s.size()) {
     ++i;  // the line end
+    run.stops.endLine();
     tail.clear();
     bool ignored = false;
-    feed(tail, s, i, ignored);
+    feed(tail, s, i, ignored, run.stops);
     if (i < s.size()) {
       test(tail, last);
       done.push_back(std::move(tail));
@@ -231,15 +290,9 @@ void App::finish(std::int64_t code, buildRun& run) {
   }
 
   std::string why = old ? run.reason : reason;
-  if (why.empty() && !old) {
-    constexpr std::string_view mark = "Setup stopped:";
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      if (auto at = it->find(mark); at != std::string::npos) {
-        why = trimSpace(std::string_view(*it).substr(at + mark.size()));
-        break;
-      }
-    }
-  }
+  // The lines on screen are searched, from the last; each was followed whole as it came.
+  if (why.empty())
+    if (auto after = run.stops.last(maxLines)) why = trimSpace(*after);
   if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
   upperFirst(why);
   if (!old) reason = why;

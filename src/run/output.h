@@ -1,8 +1,9 @@
-// output.h: the build's running time as the build log and the work screen write it, and the
-// test for progress lines.
+// output.h: the build's running time as the build log and the work screen write it, the test
+// for progress lines, and the search for a setup's own reason.
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,3 +15,24 @@ std::string elapsedText(std::chrono::seconds d);
 // step, step count (the largest when too large) and text. Checked against RE2 in the tests; by
 // hand here because a build prints a progress line for almost every line.
 bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::string_view& text);
+
+// Follows one build's screen lines as out makes them, for the last line that holds "Setup
+// stopped:" and what follows the mark's first occurrence in it. It sees every line whole, though
+// a screen line keeps only its first 16 KiB; what follows the mark is kept to 16 KiB.
+class stopSearch {
+ public:
+  void add(std::string_view text);  // more of the current line
+  void clearLine();                 // a carriage return: the current line starts afresh
+  void endLine();                   // a line end: the next line becomes the current one
+  // What follows the mark in the last line holding it among the last `kept` lines, the current
+  // one included; nothing when none of them holds it.
+  std::optional<std::string> last(std::size_t kept) const;
+
+ private:
+  std::uint64_t line_ = 0;  // the current line's number
+  bool marked_ = false;     // whether the current line holds the mark
+  std::string text_;        // unmarked: the line's last bytes, which may begin a mark; marked:
+                            // what follows it
+  std::optional<std::uint64_t> foundLine_;  // the last completed line holding the mark
+  std::string found_;                       // and what follows the mark there
+};

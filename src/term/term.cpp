@@ -27,13 +27,14 @@ const RE2 cursorRight(R"(\x1b\[(\d*)C)", bytes());
 const RE2 toLineStart(R"(\x1b\[\d+;1H)", bytes());
 const RE2 escapes(R"(\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[=>])", bytes());
 
-// Spaces for a forward move: the count as a decimal number, one when it is empty or does not
-// read as one (too large for an int), at most the console's width.
+// Spaces for a forward move of `count`, a run of decimal digits: one when it is empty, at most
+// the console's width, so also for a count too large for any integer.
 std::size_t spacesFor(std::string_view count) {
-  long long n = 0;
-  auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
-  if (count.empty() || ec != std::errc() || end != count.data() + count.size()) return 1;
-  return std::min<std::size_t>(static_cast<std::size_t>(n), consoleWidth);
+  if (count.empty()) return 1;
+  std::uint64_t n = 0;
+  if (std::from_chars(count.data(), count.data() + count.size(), n).ec != std::errc())
+    return consoleWidth;  // too large
+  return std::min<std::uint64_t>(n, consoleWidth);
 }
 
 // Where the next match starts and how long it is, from `pos` on.

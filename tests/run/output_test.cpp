@@ -274,6 +274,7 @@ TEST_F(Output, FinishOutcomes) {
     app->lines = {""};
     app->reason.clear();
     app->scr = workScreen;
+    run = buildRun{};  // each case a build of its own
     app->start = run.start =
         std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
     app->logPath = run.logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
@@ -306,6 +307,57 @@ TEST_F(Output, FinishOutcomes) {
     } else {
       EXPECT_EQ(app->st.Built, "");
     }
+  }
+}
+
+// The reason is searched in each line whole, though a screen line keeps only its first 16 KiB.
+TEST_F(Output, StopLineFoundWhereverItStands) {
+  using P = std::vector<std::string>;
+  const std::string wide(20000, 'x');
+  const std::string cut = "Setup stopped: the disk is full";
+  const struct {
+    const char* name;
+    P pieces;
+    std::string reason;
+  } cases[] = {
+      {"after 16 KiB on one line", {wide + " Setup stopped: the disk is full\n"}, "The disk is full"},
+      {"after 16 KiB, the line still being written", {wide, "Setup stopped: no disk"}, "No disk"},
+      {"the mark across the cap", {std::string(16 * 1024 - 5, 'x') + cut + "\n"}, "The disk is full"},
+      {"the mark split between pieces", {"x Setup st", "opped: split\n"}, "Split"},
+      {"the mark split byte by byte", {"S", "e", "t", "u", "p", " ", "s", "t", "o", "p", "p", "e", "d", ":", " a\n"},
+       "A"},
+      {"a tab after the mark", {wide + "Setup stopped:\tx\ty\n"}, "X    y"},
+      {"a later line wins", {wide + "Setup stopped: first\n", "Setup stopped: second\nmore\n"}, "Second"},
+      {"a line overwritten after its mark", {wide + "Setup stopped: gone\rover\n"},
+       "The setup ended with exit code 1."},
+      {"a mark split by a carriage return", {"Setup sto\rpped: no\n"}, "The setup ended with exit code 1."},
+      {"the first mark of a line counts", {wide + "Setup stopped: a Setup stopped: b\n"}, "A Setup stopped: b"},
+      {"a long reason is cut at 16 KiB", {"Setup stopped:" + wide + "\n"}, "X" + std::string(16 * 1024 - 1, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run = buildRun{};
+    app->lines = {""};
+    app->reason.clear();
+    app->scr = workScreen;
+    for (const std::string& p : c.pieces) app->out(p, run);
+    app->finish(1, run);
+    EXPECT_EQ(app->reason, c.reason);
+  }
+}
+
+// A stop line that scrolled out of the last 5000 lines is no longer on screen: no reason.
+TEST_F(Output, StopLineOutOfTheLastLines) {
+  for (int more : {4998, 4999}) {
+    SCOPED_TRACE(more);
+    run = buildRun{};
+    app->lines = {""};
+    app->reason.clear();
+    app->out("Setup stopped: long ago\n", run);
+    for (int i = 0; i < more; ++i) app->out("line\n", run);
+    ASSERT_EQ(app->lines.front() == "Setup stopped: long ago", more == 4998);
+    app->finish(1, run);
+    EXPECT_EQ(app->reason, more == 4998 ? "Long ago" : "The setup ended with exit code 1.");
   }
 }
 

@@ -35,10 +35,10 @@ std::string plainClean(std::string s) {
   while (RE2::FindAndConsume(&rest, cursorRight, &count)) {
     const char* match = count.data() - 2;
     moved.append(last, static_cast<std::size_t>(match - last));
-    long long n = 0;
-    const auto read = std::from_chars(count.data(), count.data() + count.size(), n);
-    if (count.empty() || read.ec != std::errc()) n = 1;
-    moved.append(static_cast<std::size_t>(std::min(n, 250LL)), ' ');
+    // Every count past the console's width gives its width, however many digits it has.
+    std::size_t n = count.empty() ? 1 : 0;
+    for (char d : count) n = std::min<std::size_t>(n * 10 + std::size_t(d - '0'), 250);
+    moved.append(n, ' ');
     last = rest.data();
   }
   moved.append(last, static_cast<std::size_t>(s.data() + s.size() - last));
@@ -64,7 +64,8 @@ TEST(Clean, Cases) {
       {"forward, leading zeros", "a\x1b[007Cb", "a       b"},
       {"forward 250", "\x1b[250C", spaces250},
       {"forward above the width", "\x1b[251C|\x1b[9223372036854775807C", spaces250 + "|" + spaces250},
-      {"forward count that is no number", "a\x1b[9223372036854775808Cb", "a b"},
+      {"forward count too large for 64 bits", "a\x1b[9223372036854775808Cb|\x1b[99999999999999999999999C",
+       "a" + spaces250 + "b|" + spaces250},
       {"forward with ?, a plain escape", "a\x1b[?5Cb", "ab"},
       // Column 1 of a row is a line end; any other move goes.
       {"row 12 column 1", "a\x1b[12;1Hb", "a\nb"},
