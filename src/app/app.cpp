@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "app/fatal.h"
 #include "base/ascii.h"
+#include "base/open_file.h"
 #include "base/os.h"
 #include "base/paths.h"
 #include "game/expand_glob.h"
@@ -19,20 +20,17 @@ void App::save() {
   std::error_code ec;
   fs::path path = pathOf(stPath);
   fs::create_directories(path.parent_path(), ec);
+  std::vector<std::string> left;
+  std::string text = encodeState(st, &left);
+  for (const std::string& key : left) note("save: \"" + key + "\" left out of the state file: its text is not UTF-8");
   // Written beside the old file and renamed over it, so that a crash never leaves half a state.
-  fs::path tmp = path;
-  tmp += ".new";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << encodeState(st);
-    if (!out.flush()) {
-      fs::remove(tmp, ec);
-      return;
-    }
+  std::string tmp = stPath + ".new";
+  if (writeNewFile(tmp, text, 0644)) {
+    fs::remove(pathOf(tmp), ec);
+    return;
   }
-  fs::permissions(tmp, fs::perms(0644), ec);
-  fs::rename(tmp, path, ec);
-  if (ec) fs::remove(tmp, ec);
+  fs::rename(pathOf(tmp), path, ec);
+  if (ec) fs::remove(pathOf(tmp), ec);
 }
 
 void App::findLaunchers() {

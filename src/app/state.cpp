@@ -6,13 +6,34 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_keys.h"
+#include "base/utf8.h"
 
-std::string encodeState(const state& s) {
+namespace {
+
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();)
+    if (nextChar(s, i, false) >= strayByte) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string encodeState(const state& s, std::vector<std::string>* left) {
+  auto leave = [&](const char* key) {
+    if (left && std::find(left->begin(), left->end(), key) == left->end()) left->push_back(key);
+  };
   nlohmann::ordered_json j;
-  j["root"] = s.Root;
-  j["game"] = s.Game;
-  j["built"] = s.Built;
-  j["picked"] = s.Picked.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s.Picked);
+  for (auto [key, text] : {std::pair<const char*, const std::string&>{"root", s.Root}, {"game", s.Game},
+                           {"built", s.Built}}) {
+    if (isUtf8(text)) j[key] = text;
+    else leave(key);
+  }
+  std::vector<std::string> picked;
+  for (const std::string& id : s.Picked) {
+    if (isUtf8(id)) picked.push_back(id);
+    else leave("picked");
+  }
+  j["picked"] = picked.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(picked);
   return j.dump(2);
 }
 

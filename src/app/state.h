@@ -10,8 +10,9 @@ struct state {
 };
 
 // The file's text: keys root, game, built, picked in this order, two-space indent, no trailing
-// line end, picked null when empty.
-std::string encodeState(const state& s);
+// line end, picked null when empty. JSON holds only UTF-8: a text that is not (a folder name on
+// Linux may be any bytes) is left out, and its key added to `left`.
+std::string encodeState(const state& s, std::vector<std::string>* left = nullptr);
 // Decodes `text` over `s`: keys matched regardless of case, absent keys and keys of the wrong
 // type keep their value; text that is not a JSON object changes nothing.
 void decodeState(std::string_view text, state& s);

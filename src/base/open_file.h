@@ -1,10 +1,13 @@
 // open_file.h: files opened by their UTF-8 names (wide names on Windows, never the code page).
-// open_file_posix.cpp and open_file_windows.cpp each supply openFile and appendFile.
+// open_file_posix.cpp and open_file_windows.cpp each supply openFile, createNew, appendFile and
+// writeNewFile.
 #pragma once
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/error.h"
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -19,3 +22,7 @@ int createNew(const std::string& path);
 // Appends `data` with one write, creating the file (permissions 0644) when missing; writers that
 // append at the same time never overwrite each other. False when it cannot be opened or written.
 bool appendFile(const std::string& path, std::string_view data);
+// Removes what stands at `path` (a file or a link, never what a link names), creates a new file
+// there and writes `bytes` to it, with permission bits `mode` where the system has them. A file
+// or link that appears at `path` meanwhile makes it fail rather than be written through.
+Failure writeNewFile(const std::string& path, std::string_view bytes, unsigned mode);

@@ -159,3 +159,42 @@ TEST(Save, FailureIsIgnored) {
   a->save();
   EXPECT_FALSE(std::filesystem::is_directory(h.path() / ".config/quorvane"));
 }
+
+// The temporary file is made afresh: a link planted there is replaced, never written through.
+TEST(Save, NeverWritesThroughWhatStandsAtTheTemporaryFile) {
+  TempHome h;
+  auto a = start();
+  a->st.Game = "/g";
+  std::string tmp = stateFile(h) + ".new";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link to another file", [&] { std::filesystem::create_symlink(h.write("victim", "mine"), tmp); }},
+      {"a dangling link", [&] { std::filesystem::create_symlink(h.path() / "nowhere", tmp); }},
+      {"a stale file", [&] { h.write(".config/quorvane/test-verge-recomp.json.new", "stale"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(h.path() / ".config/quorvane");
+    c.plant();
+    a->save();
+    EXPECT_THAT(readFile(stateFile(h)), testing::HasSubstr("\"game\": \"/g\""));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+    EXPECT_EQ(readFile(h.path() / "victim"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(h.path() / "nowhere"));
+    std::filesystem::remove(stateFile(h));
+  }
+}
+
+// A folder name that is not UTF-8 cannot be saved: the rest is, with a line in the log.
+TEST(Save, FolderThatIsNotUtf8) {
+  TempHome h;
+  auto a = start();
+  a->st.Root = "/r";
+  a->st.Game = (h.path() / "caf\xe9").string();
+  a->save();
+  EXPECT_EQ(readFile(stateFile(h)), "{\n  \"root\": \"/r\",\n  \"built\": \"\",\n  \"picked\": null\n}");
+  EXPECT_THAT(readFile(h.path() / ".config/quorvane/launcher.log"),
+              testing::HasSubstr(" save: \"game\" left out of the state file: its text is not UTF-8\n"));
+}
