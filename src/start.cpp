@@ -69,7 +69,9 @@ Result<std::unique_ptr<App>> newApp() {
 
   a->stPath = statePath(a->m.name());
   a->st.Root = pathText(pathOf(home()) / "recomp");
-  if (auto text = readFile(a->stPath)) decodeState(*text, a->st);
+  // A few hundred bytes when sound; anything far larger is not the installer's.
+  constexpr std::size_t stateLimit = 1 << 20;
+  if (auto text = readFile(a->stPath, stateLimit)) decodeState(*text, a->st);
 
   if (a->m.isGame(a->st.Game)) {
     a->found = "The folder you chose before";

@@ -5,7 +5,8 @@
 
 // The user's home folder, or "." when the system does not know it.
 std::string home();
-// %AppData% on Windows, $XDG_CONFIG_HOME or ~/.config elsewhere; empty when the system knows none.
+// %AppData% on Windows, $XDG_CONFIG_HOME when absolute or ~/.config elsewhere; empty when the
+// system knows none.
 std::string configDir();
 // The system's folder for temporary files.
 std::string tempDir();

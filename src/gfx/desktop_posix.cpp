@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -42,8 +43,10 @@ std::optional<double> xftDpi() {
 }  // namespace
 
 double DesktopScale() {
-  if (auto dpi = xftDpi()) return *dpi / 96;
-  if (auto s = positive(getEnv("GDK_SCALE").value_or("").c_str())) return *s;
+  // Beyond these a window is too small to use or its size overflows.
+  auto bounded = [](double s) { return std::clamp(s, 1.0, 4.0); };
+  if (auto dpi = xftDpi()) return bounded(*dpi / 96);
+  if (auto s = positive(getEnv("GDK_SCALE").value_or("").c_str())) return bounded(*s);
   return 1;
 }
 

@@ -112,8 +112,8 @@ Input& input();
 // The monitor's scale factor as the loop last read it (input().scale).
 double DeviceScaleFactor();
 // The desktop's scale setting: on X11 Xft.dpi / 96 from the resource database, then GDK_SCALE,
-// then 1; on Windows the primary monitor's DPI / 96. RunGame reads it into input().scale for the
-// new window; on Windows followScale then tracks the window's own monitor.
+// then 1, held to 1 to 4; on Windows the primary monitor's DPI / 96. RunGame reads it into
+// input().scale for the new window; on Windows followScale then tracks the window's own monitor.
 double DesktopScale();
 bool IsWindowBeingClosed();
 int MouseButtonPressDuration();

@@ -1,7 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+#include <future>
+
 #include "base/env.h"
+#include "env_var.h"
 #include "start.h"
 #include "temp_home.h"
 
@@ -101,6 +107,57 @@ TEST(NewApp, StateFileThatIsAFolderIsIgnored) {
   EXPECT_EQ(a->st.Root, (h.path() / "recomp").string());
   EXPECT_EQ(a->st.Game, "");
   EXPECT_EQ(a->scr, startScreen);
+}
+
+// A state file that is no regular file or is far too large is unreadable: the defaults stand,
+// and start-up neither waits nor reads without end.
+TEST(NewApp, StateFileThatCannotBeSoundIsIgnored) {
+  namespace fs = std::filesystem;
+  // Valid JSON of exactly `size` bytes naming the root "/r".
+  auto padded = [](std::size_t size) {
+    std::string json = R"({"root": "/r"})";
+    return json.insert(1, size - json.size(), ' ');
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool read;
+  } cases[] = {
+      {"1 MiB", [&](const std::string& p) { writeFile(p, padded(1 << 20)); }, true},
+      {"a byte more than 1 MiB", [&](const std::string& p) { writeFile(p, padded((1 << 20) + 1)); }, false},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, false},
+      {"a folder", [](const std::string& p) { fs::create_directories(p); }, false},
+      {"a link to a sound file", [&](const std::string& p) {
+         writeFile(p + ".real", padded(20));
+         fs::create_symlink(p + ".real", p);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome h;
+    fs::create_directories(h.path() / ".config/quorvane");
+    c.make(stateFile(h));
+    // Bounded: a start-up that blocks fails here instead of hanging the suite.
+    auto made = std::async(std::launch::async, [] { return newApp(); });
+    if (made.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      std::ofstream(stateFile(h)) << "{}";  // a writer lets the blocked open go on
+      ADD_FAILURE() << "start-up waits on the state file";
+    }
+    auto a = made.get();
+    ASSERT_TRUE(a.has_value()) << a.error().text;
+    EXPECT_EQ((*a)->st.Root, c.read ? "/r" : (h.path() / "recomp").string());
+  }
+}
+
+// The XDG rules: a relative XDG_CONFIG_HOME is invalid and ignored.
+TEST(NewApp, RelativeConfigHomeIsIgnored) {
+  TempHome h;
+  for (const char* x : {"relative/config", "", "./.config"}) {
+    EnvVar config("XDG_CONFIG_HOME", x);
+    auto a = start();
+    EXPECT_EQ(a->stPath, (h.path() / ".config/quorvane/test-verge-recomp.json").string()) << x;
+  }
 }
 
 TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {

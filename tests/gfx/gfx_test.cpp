@@ -225,6 +225,15 @@ TEST(DesktopScale, XftDpiThenGdkScaleThenOne) {
       {"Xft.dpi:\t0\n", nullptr, true, 1},
       {"Xft.dpi:\t120\n", "1.5", false, 1.5},
       {nullptr, "wide", true, 1},
+      // Held to 1 to 4: a tiny scale makes a window too small to use, a huge one overflows.
+      {"Xft.dpi:\t48\n", nullptr, true, 1},
+      {"Xft.dpi:\t960000000000\n", nullptr, true, 4},
+      {"Xft.dpi:\t384\n", nullptr, true, 4},
+      {nullptr, "0.01", false, 1},
+      {nullptr, "1e10", false, 4},
+      {nullptr, "inf", false, 4},
+      {nullptr, "nan", false, 1},
+      {nullptr, "3.5", false, 3.5},
   };
   EnvVar display("DISPLAY", std::nullopt), gdkScale("GDK_SCALE", std::nullopt);
   for (const auto& c : cases) {
