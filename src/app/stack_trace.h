@@ -3,4 +3,5 @@
 #pragma once
 #include <string>
 
+// One line per frame, innermost first, with no line end after the last.
 std::string stackTrace();

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,8 +59,12 @@ void nameWindow(SDL_Window* w, const std::string& title) {
   if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
   Display* d = info.info.x11.display;
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
-    XChangeProperty(d, info.info.x11.window, XInternAtom(d, name, False), utf8, 8, PropModeReplace,
+  // WM_NAME and WM_ICON_NAME too, for what reads only those (older window managers, task lists,
+  // xprop): SDL put the title there through the C locale, as STRING bytes that read as mojibake.
+  // Xlib's own conversions fail in that locale, so the text goes as UTF8_STRING, as in the rest.
+  for (Atom name : {XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "_NET_WM_ICON_NAME", False),
+                    Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
+    XChangeProperty(d, info.info.x11.window, name, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
   XFlush(d);
 }

@@ -85,4 +85,9 @@ TEST(GuardDeathTest, ExceptionInAThreadEndsInPanicAndFatal) {
   std::string log = readFile(logPath());
   EXPECT_THAT(log, testing::HasSubstr(" panic: boom in a task\n"));
   EXPECT_THAT(log, testing::HasSubstr(" stopped: boom in a task\n"));
+  // The trace's frames end with the entry's line end, not an empty line, and have names.
+  EXPECT_EQ(log.find("\n\n"), std::string::npos) << log;
+  std::string trace = log.substr(log.find(" panic: "));
+  trace = trace.substr(0, trace.find(" stopped: "));
+  EXPECT_THAT(trace, testing::HasSubstr("fatal_test(stackTrace[abi:cxx11]()+0x")) << trace;
 }

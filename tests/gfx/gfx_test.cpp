@@ -488,6 +488,20 @@ TEST(Window, RealWindowUnderXvfb) {
     };
     if (!waitFor([&] { return shownTitle() == title; }))
       return fail("title is " + shownTitle() + "; " + run("DISPLAY=" + x.name() + " xprop -id " + id));
+    // And in WM_NAME, for what reads only that.
+    auto property = [&](Atom name) {
+      Atom type = None;
+      int format;
+      unsigned long count, after;
+      unsigned char* value = nullptr;
+      XGetWindowProperty(dd.get(), win, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &value);
+      std::string text = value ? std::string(reinterpret_cast<char*>(value), count) : "";
+      if (value) XFree(value);
+      return std::pair{type, text};
+    };
+    for (Atom name : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
+      if (property(name) != std::pair{utf8, title})
+        return fail("WM_NAME or WM_ICON_NAME: " + run("DISPLAY=" + x.name() + " xprop -id " + id));
 
     // What Draw painted reaches the window.
     auto pixel = [&](int px, int py) {
