@@ -190,6 +190,9 @@ struct App : gfx::Game {
   void setReason(std::string s, buildRun& run);
   void finish(std::int64_t code, buildRun& run);
   void cancel();
+  // Stops the current build for Cancel and the window's close: raises its cancel flag and
+  // stops its setup's whole tree, if one runs.
+  void stopBuild();
 
   // Playing and shortcuts (opening a folder, file or page is `open` of play/play.h).
   void play(const std::string& path);

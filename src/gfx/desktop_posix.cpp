@@ -1,11 +1,15 @@
-// desktop_posix.cpp: the desktop's scale setting and the window's name on X11.
+// desktop_posix.cpp: the desktop's scale setting and the window's name on X11, and the signals
+// that end a program.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xatom.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -41,7 +45,24 @@ std::optional<double> xftDpi() {
   return positive(value.addr);
 }
 
+volatile std::sig_atomic_t ending = 0;
+
+void onEnd(int) { ending = 1; }
+
 }  // namespace
+
+void catchEndSignals() {
+  struct sigaction end {};
+  end.sa_handler = onEnd;
+  sigemptyset(&end.sa_mask);
+  end.sa_flags = SA_RESTART;
+  for (int sig : {SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::sigaction(sig, &end, nullptr);
+  }
+}
+
+bool endSignalled() { return ending != 0; }
 
 double DesktopScale() {
   // Beyond these a window is too small to use or its size overflows.

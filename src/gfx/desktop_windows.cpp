@@ -38,4 +38,8 @@ void followScale(SDL_Window* w, int width, int height, double& scale) {
   SDL_SetWindowSize(w, int(width * scale), int(height * scale));
 }
 
+// A window program has no terminal to lose: no SIGHUP or SIGQUIT comes to it.
+void catchEndSignals() {}
+bool endSignalled() { return false; }
+
 }  // namespace gfx

@@ -1,7 +1,8 @@
 // gfx.h: the game-loop and 2D layer the installer draws through (SDL2 window, cairo images).
 //
 // Shared: gfx_sdl.cpp (the loop and the queries), image.cpp, text.cpp (fonts). Each system
-// supplies, as desktop_<os>.cpp, nameWindow and followScale (desktop.h) and DesktopScale.
+// supplies, as desktop_<os>.cpp, nameWindow, followScale, catchEndSignals and endSignalled
+// (desktop.h) and DesktopScale.
 #pragma once
 #include <climits>
 #include <cstdint>

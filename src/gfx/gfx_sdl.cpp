@@ -158,6 +158,7 @@ Failure RunGame(Game& game, const Window& window) {
   // Windows: device pixels everywhere (SDL's own DPI scaling would size the window surface in
   // logical units); desktop_windows.cpp follows the monitor's scale.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  catchEndSignals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("starting the video");
   VideoSession video;
 
@@ -222,6 +223,7 @@ Failure RunGame(Game& game, const Window& window) {
           break;
       }
     }
+    if (endSignalled()) in.closing = true;
     // A press seen since the last update is a fresh one even when it was already released.
     in.leftHeld = pressed ? 1 : held ? in.leftHeld + 1 : 0;
     if (in.closing && !window.closeHandled) return {};

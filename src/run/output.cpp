@@ -310,14 +310,22 @@ void App::finish(std::int64_t code, buildRun& run) {
 }
 
 void App::cancel() {
+  {
+    std::scoped_lock lock(mu);
+    scr = startScreen;
+    ++changes;
+    msg = "Stopped. Build again to carry on: finished steps are kept.";
+  }
+  stopBuild();
+}
+
+void App::stopBuild() {
   int running;
   {
     std::scoped_lock lock(mu);
     running = pid;
-    scr = startScreen;
-    ++changes;
-    msg = "Stopped. Build again to carry on: finished steps are kept.";
-    // A download in flight stops, and a setup that starts after this is stopped by its task.
+    // Under the lock the task takes to store the pid: a setup that starts after this is stopped
+    // by the task itself, and the build ends as cancelled.
     if (task.cancel) *task.cancel = true;
   }
   if (running != 0) term::Kill(running);

@@ -8,7 +8,6 @@
 #include "ui/layout.h"
 #include "base/build_info.h"
 #include "play/play.h"
-#include "term/term.h"
 
 std::pair<int, int> App::Layout(int ow, int oh) {
   k = gfx::DeviceScaleFactor();
@@ -19,12 +18,7 @@ std::optional<gfx::Termination> App::Update() {
   ++frame;
   lookedAt.reset();
   if (gfx::IsWindowBeingClosed() || quitting) {
-    int running;
-    {
-      std::scoped_lock lock(mu);
-      running = pid;
-    }
-    if (running != 0) term::Kill(running);
+    stopBuild();
     return gfx::Termination{};
   }
 

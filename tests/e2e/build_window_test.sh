@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real installer started with -build in a real X server, against the fake code host: a
-# build that succeeds, and a window closed in the middle of a setup, whose whole tree must go.
+# build that succeeds, and a window closed or a signal sent in the middle of a setup, whose
+# whole tree must go.
 # Run with an X server of its own (see tests/CMakeLists.txt).
 # Usage: build_window_test.sh INSTALLER FAKE_HOST CLOSE_WINDOW COMMIT SETUP_SH
 set -u
@@ -36,23 +37,31 @@ grep -q "\"built\": \"$commit\"" "$state" || fail "state: $(cat "$state")"
 grep -q " setup exit 0:  (its output: $log)$" "$home/.config/quorvane/launcher.log" || fail "no outcome line"
 close_installer "$win"
 
-# A window closed while the setup and its children wait.
-rm -f "$home"/root/logs/*.log
-TEST_SETUP=hang "$installer" -build &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
-for _ in $(seq 200); do
-  log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
-  [ -n "$log" ] && grep -q '^ready$' "$log" && break
-  sleep 0.1
+# A window closed, or the installer told to end by a signal, while the setup and its children
+# wait: the whole tree goes and both logs get their last lines, as for a cancel. SIGHUP comes
+# when the terminal the installer was started from closes. The installer starts with default
+# signal actions: a script's background job would ignore SIGINT and SIGQUIT.
+applog=$home/.config/quorvane/launcher.log
+for how in close HUP QUIT INT TERM; do
+  rm -f "$home"/root/logs/*.log
+  stops=$(grep -c " setup exit -2: " "$applog")
+  TEST_SETUP=hang env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
+  pid=$!
+  win=$(window "Test Verge")
+  [ -n "$win" ] || fail "no window appeared"
+  for _ in $(seq 200); do
+    log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
+    [ -n "$log" ] && grep -q '^ready$' "$log" && break
+    sleep 0.1
+  done
+  grep -q '^ready$' "$log" || fail "the setup did not start"
+  pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
+  [ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
+  if [ $how = close ]; then close_installer "$win"; else kill -$how $pid; installer_ended "SIG$how"; fi
+  for p in $pids; do
+    if [ -e /proc/$p ] && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$p/stat; then fail "$how: process $p is still there"; fi
+  done
+  tail -n1 "$log" | grep -Eq '^== exit code -2 after [0-9]+s$' || fail "$how: the stopped build's log ends: $(tail -n1 "$log")"
+  [ $(grep -c " setup exit -2: " "$applog") -eq $((stops + 1)) ] || fail "$how: no outcome line in the application log"
 done
-grep -q '^ready$' "$log" || fail "the setup did not start"
-pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
-[ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
-close_installer "$win"
-for p in $pids; do
-  if [ -e /proc/$p ] && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$p/stat; then fail "process $p is still there"; fi
-done
-tail -n1 "$log" | grep -Eq '^== exit code -?[0-9]+ after [0-9]+s$' || fail "the stopped build's log has no last line"
 echo "build window test passed"

@@ -40,11 +40,16 @@ window() {
   done
 }
 
+# installer_ended WHAT: waits for the installer to end with status 0 after WHAT.
+installer_ended() {
+  for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && fail "still running after $1"
+  wait $pid; local s=$?; pid=
+  [ $s -eq 0 ] || fail "exit status $s after $1"
+}
+
 # close_installer WINDOW: closes the window and waits for the installer to end with status 0.
 close_installer() {
   "$close_window" "$1" || fail "close request not sent"
-  for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  kill -0 $pid 2>/dev/null && fail "still running after the close request"
-  wait $pid; local s=$?; pid=
-  [ $s -eq 0 ] || fail "exit status $s"
+  installer_ended "the close request"
 }

@@ -2,6 +2,7 @@
 // setup script on a real pseudo terminal.
 #include <gtest/gtest.h>
 #include <re2/re2.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -360,9 +361,49 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   auto closed = std::chrono::steady_clock::now();
   app.reset();  // what is left of the task ends promptly
   EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
-  // The setup's end (killed) or the cancel, whichever the task saw first: the log is complete.
-  EXPECT_TRUE(RE2::PartialMatch(readFile(logPath), "\n== exit code -?\\d+ after \\d+s\n$"))
-      << readFile(logPath);
+  // Recorded as cancelled, whether the task saw the setup's end or the cancel first.
+  EXPECT_TRUE(lastLine(readFile(logPath), -2)) << readFile(logPath);
+}
+
+// Processes whose working folder is `dir`: what a setup started there left.
+std::vector<int> runningIn(const fs::path& dir) {
+  std::vector<int> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    int pid = std::atoi(e.path().filename().c_str());
+    std::error_code ec;
+    if (pid > 0 && fs::read_symlink(e.path() / "cwd", ec) == dir && !gone(pid)) found.push_back(pid);
+  }
+  return found;
+}
+
+// The window closes while the setup is just starting (the sources are working copies, so the
+// task goes straight to it): at any moment of the start, the setup is stopped and the build is
+// recorded as cancelled, without the end of the program to help.
+TEST_F(Build, ClosingTheWindowAsTheSetupStarts) {
+  setenv("TEST_SETUP", "hang", 1);
+  fs::path repo = dir / "root" / "test-verge-recomp";
+  fs::create_directories(repo / ".git");
+  fs::create_directories(dir / "root" / "tools" / ".git");
+  std::ofstream(repo / "setup.sh") << setupScript();
+  std::vector<std::chrono::microseconds> delays;
+  for (auto d = 0us; d < 1000us; d += 40us) delays.push_back(d);
+  for (auto d : {1500us, 2000us, 3000us, 5000us, 8000us, 13000us, 20000us}) delays.push_back(d);
+  for (auto delay : delays) {
+    SCOPED_TRACE(delay.count());
+    app->build();
+    std::this_thread::sleep_for(delay);
+    gfx::input().closing = true;
+    EXPECT_TRUE(app->Update().has_value());
+    gfx::input().closing = false;
+    bool ended = until([&] { return lastLine(readFile(app->logPath), -2); }, 20s);
+    EXPECT_TRUE(ended) << readFile(app->logPath);
+    std::vector<int> left = runningIn(repo);
+    EXPECT_TRUE(left.empty()) << left.size() << " processes of the setup still run";
+    if (!ended || !left.empty()) {
+      for (int p : left) ::kill(p, SIGKILL);
+      return;
+    }
+  }
 }
 
 TEST_F(Build, ClosingTheWindowDuringADownload) {
