@@ -182,5 +182,12 @@ std::int64_t App::runBuild(buildRun& run) {
     }
   }
   if (!pending.empty()) out(term::Clean(pending), run);
-  return proc.Wait();
+  std::int64_t code = proc.Wait();
+  // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
+  if (std::size_t left = proc.LeftRunning(); left > 0 && run.log) {
+    std::string line = "\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
+                       " that the setup left running\n";
+    std::fwrite(line.data(), 1, line.size(), run.log);
+  }
+  return code;
 }

@@ -3,7 +3,7 @@
 // The tree is what /proc shows at the time: the program, its session and process group (it leads
 // both, see Start), and everything below any of them by parent links. Start makes the program a
 // child subreaper, so a process that left the session and whose parent has ended still hangs
-// below the program while the program lives. The tree is stopped first (SIGSTOP, again until no
+// below the program while the program lives, and below its holder once it has ended. The tree is stopped first (SIGSTOP, again until no
 // newcomer shows), so that nothing in it forks unseen; then SIGTERM, and after a short grace
 // SIGKILL for what is left. Processes are held by pidfd, so a pid used again meanwhile is never
 // signalled.
@@ -64,8 +64,8 @@ std::optional<Entry> readStat(int pid) {
   return e;
 }
 
-// The live processes of the tree of `pid`, without the installer.
-std::vector<Entry> tree(int pid) {
+// The live processes of the tree of `pid`, without the installer and `keep`.
+std::vector<Entry> tree(int pid, int keep) {
   std::vector<Entry> all;
   if (DIR* d = ::opendir("/proc")) {
     while (const dirent* de = ::readdir(d)) {
@@ -98,7 +98,7 @@ std::vector<Entry> tree(int pid) {
   std::vector<Entry> found;
   const int self = ::getpid();
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (in[i] && all[i].pid != self && all[i].state != 'Z' && all[i].state != 'X')
+    if (in[i] && all[i].pid != self && all[i].pid != keep && all[i].state != 'Z' && all[i].state != 'X')
       found.push_back(all[i]);
   return found;
 }
@@ -109,10 +109,18 @@ struct Held {
 };
 using HeldSet = std::map<int, Held>;
 
+// What one stop of a tree holds: its processes, and how many it took in.
+struct Stop {
+  int pid, keep;
+  HeldSet held;
+  std::size_t taken = 0;
+};
+
 // Takes in the processes of the tree not yet held and sends them `sig`; true when there were any.
-bool grow(HeldSet& held, int pid, int sig) {
+bool grow(Stop& stop, int sig) {
+  HeldSet& held = stop.held;
   bool grew = false;
-  for (const Entry& e : tree(pid)) {
+  for (const Entry& e : tree(stop.pid, stop.keep)) {
     auto it = held.find(e.pid);
     if (it != held.end() && it->second.start == e.start) continue;
     FileDesc fd(pidOpen(e.pid));
@@ -123,6 +131,7 @@ bool grow(HeldSet& held, int pid, int sig) {
     // One that may not be signalled (another user's) cannot be waited for either.
     if (pidSignal(fd.get(), sig) != 0) continue;
     held.insert_or_assign(e.pid, Held{std::move(fd), e.start});
+    ++stop.taken;
     grew = true;
   }
   return grew;
@@ -150,24 +159,27 @@ void waitGone(HeldSet& held, std::chrono::milliseconds limit) {
 
 // Stops the tree, the processes already held included, until a round finds no newcomer. A
 // process with a stop pending cannot fork, so a forking loop cannot outrun it for long.
-void freeze(HeldSet& held, int pid) {
-  signalAll(held, SIGSTOP);
-  for (int round = 0; round < 100 && grow(held, pid, SIGSTOP); ++round) {}
+void freeze(Stop& stop) {
+  signalAll(stop.held, SIGSTOP);
+  for (int round = 0; round < 100 && grow(stop, SIGSTOP); ++round) {}
 }
 
 }  // namespace
 
-void Kill(int pid) {
-  if (pid <= 1 || pid == ::getpid()) return;
-  HeldSet held;
-  freeze(held, pid);
-  signalAll(held, SIGTERM);
-  signalAll(held, SIGCONT);
-  waitGone(held, grace);
+std::size_t stopTree(int pid, int keep) {
+  if (pid <= 1 || pid == ::getpid()) return 0;
+  Stop stop{pid, keep, {}};
+  freeze(stop);
+  signalAll(stop.held, SIGTERM);
+  signalAll(stop.held, SIGCONT);
+  waitGone(stop.held, grace);
   // What is left, and what the tree started while it handled SIGTERM.
-  freeze(held, pid);
-  signalAll(held, SIGKILL);
-  waitGone(held, killLimit);
+  freeze(stop);
+  signalAll(stop.held, SIGKILL);
+  waitGone(stop.held, killLimit);
+  return stop.taken;
 }
+
+void Kill(int pid) { stopTree(pid, 0); }
 
 }  // namespace term

@@ -71,6 +71,15 @@ std::shared_ptr<Handle> releaseTree(int pid) {
   return job;
 }
 
+std::size_t stopJob(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+    info.ActiveProcesses = 0;
+  TerminateJobObject(job, 1);
+  awaitEmpty(job);
+  return info.ActiveProcesses;
+}
+
 void Kill(int pid) {
   std::shared_ptr<Handle> job;
   {
@@ -78,10 +87,7 @@ void Kill(int pid) {
     std::scoped_lock lock(all.mu);
     if (auto it = all.byPid.find(pid); it != all.byPid.end()) job = it->second;
   }
-  if (job) {
-    TerminateJobObject(job->get(), 1);
-    awaitEmpty(job->get());
-  }
+  if (job) stopJob(job->get());
   // Kill reports nothing: a tree that is gone already makes taskkill fail, and that is success.
   (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
 }

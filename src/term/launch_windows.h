@@ -85,5 +85,7 @@ std::shared_ptr<Handle> treeJob(HANDLE process);
 // The job of the setup `pid`, kept for Kill until the setup's waiter takes it back.
 void keepTree(int pid, std::shared_ptr<Handle> job);
 std::shared_ptr<Handle> releaseTree(int pid);
+// Ends every process in `job` and waits until they are gone; how many were running.
+std::size_t stopJob(HANDLE job);
 
 }  // namespace term

@@ -1,5 +1,6 @@
 // posix.h: what the runner's Linux files share: owned descriptors, the program lookup, exit codes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -46,5 +47,9 @@ int pidSignal(int pidfd, int sig);
 // The exit code of a wait status: the program's own code, or 128 plus the signal that ended it,
 // as a shell reports it.
 std::int64_t exitCode(int status);
+
+// Stops the tree of `pid` as Kill does, leaving out the process `keep` (0: none); how many
+// processes it stopped.
+std::size_t stopTree(int pid, int keep);
 
 }  // namespace term

@@ -1,15 +1,24 @@
-// term_posix.cpp: programs on a pseudo terminal of their own.
+// start_posix.cpp: programs on a pseudo terminal of their own.
+//
+// The program runs below a holder, a forked process of the installer that does nothing but wait:
+// it is a child subreaper, so whatever the program leaves running when it ends is handed to the
+// holder rather than to init, and the waiter stops all of it before the holder goes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -38,6 +47,7 @@ struct Ending {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<std::int64_t> code;
+  std::size_t left = 0;  // processes it left running, stopped at its end
 };
 
 class PtyReader final : public ReadStream {
@@ -126,6 +136,11 @@ class PtyProc final : public Proc {
   WriteStream& Writer() override { return writer_; }
   int Pid() const override { return pid_; }
 
+  std::size_t LeftRunning() override {
+    Wait();
+    return ending_->left;
+  }
+
   std::int64_t Wait() override {
     std::int64_t code;
     {
@@ -145,8 +160,15 @@ class PtyProc final : public Proc {
   std::shared_ptr<Ending> ending_;
 };
 
-// What failed in the child before the program ran, sent back over a close-on-exec pipe.
-enum class Step : int { session, terminal, folder, exec };
+// What failed in the holder or the child before the program ran, sent back over a close-on-exec
+// pipe.
+enum class Step : int { session, terminal, folder, exec, holder };
+
+// How the program ended, as the holder saw it (waitid's si_code and si_status).
+struct Ended {
+  int how = 0;
+  int status = 0;
+};
 struct ChildError {
   Step step;
   int err;
@@ -187,6 +209,89 @@ Result<FileDesc> aboveStdio(FileDesc fd) {
   if (dir != nullptr && ::chdir(dir) < 0) childFailed(report, Step::folder);
   ::execve(path, argv, environ);
   childFailed(report, Step::exec);
+}
+
+bool writeAll(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t r = ::write(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+bool readAll(int fd, void* data, std::size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+// Closes the descriptors from `from` to `to`; below `limit` one by one where the system has no
+// close_range.
+void closeRange(unsigned from, unsigned to, unsigned limit) {
+  if (from > to) return;
+  if (::syscall(SYS_close_range, from, to, 0) == 0) return;
+  for (unsigned fd = from; fd <= std::min(to, limit); ++fd) ::close(static_cast<int>(fd));
+}
+
+// The holder, between fork and its end: only async-signal-safe calls. It sends the program's
+// pid and then how it ended over `line`, and ends when the installer closes its end of `line`.
+[[noreturn]] void holder(int slave, int report, int line, const char* path, char* const* argv,
+                         const char* dir, unsigned fdLimit) {
+  // Signals stay blocked: only the installer's SIGKILL ends it early. Their actions go back to
+  // the defaults, so that SIGCHLD is not ignored (a wait would fail then).
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
+  // Out of the installer's session: its terminal's signals are not the holder's.
+  if (::setsid() < 0) childFailed(report, Step::session);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // The installer's other descriptors, pipes of other commands among them, stay with it alone.
+  int keep[3] = {slave, report, line};
+  std::sort(keep, keep + 3);
+  unsigned from = 0;
+  for (int fd : keep) {
+    closeRange(from, static_cast<unsigned>(fd) - 1, fdLimit);
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  closeRange(from, UINT_MAX, fdLimit);
+
+  // A raw fork: the C library's would run the installer's fork handlers again.
+  const pid_t program = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+  if (program < 0) childFailed(report, Step::holder);
+  if (program == 0) {
+    ::close(line);
+    child(slave, report, path, argv, dir);
+  }
+  ::close(slave);
+  ::close(report);
+  writeAll(line, &program, sizeof program);
+  // Not reaped: the pid stays the program's while the installer may still use it.
+  siginfo_t info{};
+  int r;
+  while ((r = ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {}
+  const Ended ended{r == 0 ? info.si_code : 0, r == 0 ? info.si_status : 255};
+  writeAll(line, &ended, sizeof ended);
+  for (char c;;) {
+    const ssize_t n = ::read(line, &c, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  ::_exit(0);
+}
+
+// The exit code of what the holder reports, as exitCode gives it for a wait status.
+std::int64_t exitCode(const Ended& e) {
+  if (e.how == CLD_KILLED || e.how == CLD_DUMPED) return 128 + e.status;
+  return e.status;
 }
 
 // Blocks every signal on this thread until it goes out of scope, so that the child cannot take
@@ -239,6 +344,16 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
   FileDesc reportRead(pipeFds[0]);
   auto reportWrite = aboveStdio(FileDesc(pipeFds[1]));
   if (!reportWrite) return std::unexpected(reportWrite.error());
+  int lineFds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lineFds) != 0)
+    return std::unexpected(sysError("socketpair"));
+  FileDesc line(lineFds[0]);
+  auto holderLine = aboveStdio(FileDesc(lineFds[1]));
+  if (!holderLine) return std::unexpected(holderLine.error());
+  rlimit files{};
+  const unsigned fdLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (1u << 20)
+                               ? static_cast<unsigned>(files.rlim_cur)
+                               : 1u << 20;
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name.c_str()));
@@ -246,45 +361,62 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
   argv.push_back(nullptr);
   const char* folder = dir.empty() ? nullptr : dir.c_str();
 
-  pid_t pid;
+  pid_t held;
   {
     SignalsBlocked blocked;
-    pid = ::fork();
-    if (pid == 0) child(slave->get(), reportWrite->get(), path->c_str(), argv.data(), folder);
+    held = ::fork();
+    if (held == 0)
+      holder(slave->get(), reportWrite->get(), holderLine->get(), path->c_str(), argv.data(), folder, fdLimit);
   }
-  if (pid < 0) return std::unexpected(sysError("fork"));
+  if (held < 0) return std::unexpected(sysError("fork"));
   reportWrite->reset();
   slave->reset();
+  holderLine->reset();
+  // The holder ends once `line` is closed; it is reaped then.
+  auto release = [&] {
+    line.reset();
+    while (::waitpid(held, nullptr, 0) < 0 && errno == EINTR) {}
+  };
 
   ChildError failed{};
   ssize_t got;
   while ((got = ::read(reportRead.get(), &failed, sizeof failed)) < 0 && errno == EINTR) {}
+  pid_t pid = 0;
+  if (got <= 0 && !readAll(line.get(), &pid, sizeof pid)) {
+    failed = {Step::holder, EPIPE};
+    got = 1;
+  }
   if (got > 0) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    release();
     switch (failed.step) {
       case Step::session: return std::unexpected(sysError("setsid", failed.err));
       case Step::terminal: return std::unexpected(sysError("attach pty", failed.err));
       case Step::folder: return std::unexpected(sysError("chdir " + dir.string(), failed.err));
+      case Step::holder: return std::unexpected(sysError("fork", failed.err));
       case Step::exec: break;
     }
     return std::unexpected(sysError("fork/exec " + path->string(), failed.err));
   }
 
-  // Not yet reaped, so the pid is still this program's.
+  // The holder has not reaped it, so the pid is still this program's.
   FileDesc exited(pidOpen(pid));
   auto ending = std::make_shared<Ending>();
   Error problem{};
   if (!exited) problem = sysError("pidfd_open");
   else {
     try {
-      std::thread([pid, ending] {
-        int status = 0;
-        pid_t r;
-        while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+      std::thread([held, line = std::move(line), ending]() mutable {
+        Ended how{};
+        const bool told = readAll(line.get(), &how, sizeof how);
         ending->ended = true;
+        // What the program left running hangs below the holder now.
+        const std::size_t left = stopTree(held, held);
+        line.reset();
+        while (::waitpid(held, nullptr, 0) < 0 && errno == EINTR) {}
         std::scoped_lock lock(ending->mu);
         // 255 when the end could not be read: never a success.
-        ending->code = r == pid ? exitCode(status) : 255;
+        ending->code = told ? exitCode(how) : 255;
+        ending->left = left;
         ending->cv.notify_all();
       }).detach();
     } catch (const std::system_error& e) {
@@ -292,8 +424,8 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
     }
   }
   if (!problem.text.empty()) {
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    stopTree(held, held);
+    release();
     return std::unexpected(problem);
   }
   return std::make_unique<PtyProc>(std::move(master), std::move(input), std::move(exited), pid,

@@ -78,6 +78,7 @@ Error hresultError(HRESULT hr) {
 
 struct Exit {
   DWORD code = 0;
+  std::size_t left = 0;  // processes the program left running in its job, stopped at its end
 };
 
 void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
@@ -86,15 +87,9 @@ void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
   exit->code = code;
-  std::shared_ptr<Handle> job = releaseTree(pid);
-  // What a finished setup leaves running (a compiler server) lives on, as it would without the
-  // job; only Kill ends a tree.
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  }
-  job.reset();
+  // What the program left running in its job (a compiler server, say) is stopped with it, as
+  // Kill stops a tree.
+  if (std::shared_ptr<Handle> job = releaseTree(pid)) exit->left = stopJob(job->get());
   process.reset();
   consoleApi().close(console);  // ends the output stream once the reader has taken the rest
   done.set_value();
@@ -112,6 +107,10 @@ class ConsoleProc final : public Proc {
   ReadStream& Reader() override { return conout_; }
   WriteStream& Writer() override { return conin_; }
   int Pid() const override { return pid_; }
+  std::size_t LeftRunning() override {
+    Wait();
+    return exit_->left;
+  }
   std::int64_t Wait() override {
     if (done_.valid()) {
       done_.get();

@@ -49,6 +49,9 @@ class Proc {
   // Blocks until the program has ended, closes both ends and returns the exit code, read as an
   // unsigned 32-bit number. A second call returns the same code at once.
   virtual std::int64_t Wait() = 0;
+  // Waits as Wait does; then how many processes the program left running when it ended. They
+  // were stopped then, as Kill stops a tree.
+  virtual std::size_t LeftRunning() = 0;
 
   Result<std::size_t> Read(char* buf, std::size_t n) { return Reader().Read(buf, n); }
   Result<std::size_t> Write(const char* buf, std::size_t n) { return Writer().Write(buf, n); }

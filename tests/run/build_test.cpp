@@ -185,6 +185,27 @@ TEST_F(Build, FailingSetupGivesItsReason) {
   EXPECT_NE(appLog().find(" setup exit 3: The game files are damaged (its output: "), std::string::npos);
 }
 
+// What a successful setup leaves running is stopped when it ends, with a line in the log.
+TEST_F(Build, WhatTheSetupLeftRunningIsStopped) {
+  setenv("TEST_SETUP", "leave", 1);
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  std::vector<int> left;
+  {
+    std::scoped_lock lock(app->mu);
+    for (const auto& l : app->lines)
+      if (l.starts_with("left ")) left.push_back(std::stoi(l.substr(5)));
+  }
+  ASSERT_EQ(left.size(), 4u);
+  for (int p : left) EXPECT_TRUE(gone(p)) << p;
+  std::string text = readFile(app->logPath);
+  EXPECT_TRUE(RE2::PartialMatch(text, "\n\\[3/3\\] Done\n\n== stopped 4 processes that the setup left running\n"
+                                      "\n== exit code 0 after \\d+s\n$"))
+      << text;
+  for (int p : left)
+    if (!gone(p)) ::kill(p, SIGKILL);
+}
+
 TEST_F(Build, MissingArchiveStopsBeforeTheOtherSources) {
   host.archive(recomp, std::string(commit), "", fake::Fault{.status = 404});
   app->build();

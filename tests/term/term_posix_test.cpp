@@ -1,9 +1,11 @@
 // Programs on a real pseudo terminal, the whole tree stopped, and plain commands.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,15 @@ std::vector<int> readPids(const fs::path& file) {
   for (int pid; in >> pid;) pids.push_back(pid);
   return pids;
 }
+
+// An owned descriptor.
+struct FileDescriptor {
+  int fd;
+  explicit FileDescriptor(int f) : fd(f) {}
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 TEST(Start, ExitCodes) {
   const struct {
@@ -205,40 +216,70 @@ TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
   EXPECT_EQ(openFds(), fds);
 }
 
-TEST(Start, EndsWhenTheProgramEndsThoughADaemonHoldsTheTerminal) {
+// When the program ends by itself, what it left running is stopped with it, however it left:
+// children and an orphan that ignore the hangup at its end, a busy loop in a session of its own
+// whose parent has gone, and hundreds of sleepers.
+TEST(Start, WhatTheProgramLeftRunningIsStoppedAtItsEnd) {
   Scratch dir("term test");  // a name with a space
-  const fs::path pidFile = dir.path() / "daemon";
   auto p = term::Start(dir.path(), "sh", {"-c",
-      "setsid sh -c 'echo $$ > daemon.tmp; mv daemon.tmp daemon; echo daemon up; exec sleep 300' &"
-      "while [ ! -e daemon ]; do sleep 0.01; done;"
+      "(trap '' HUP TERM; exec sleep 300) & echo $! >> left;"
+      "(trap '' HUP; sleep 300 & echo $! >> left);"
+      "setsid sh -c 'echo $$ >> left; while :; do :; done' &"
+      "(setsid sh -c 'echo $$ >> left; exec sleep 300' &);"
+      "i=0; while [ $i -lt 300 ]; do (trap '' HUP; exec sleep 300) & echo $! >> left; i=$((i+1)); done;"
+      "while [ $(wc -l < left) -lt 304 ]; do sleep 0.01; done;"
       "i=0; while [ $i -lt 5000 ]; do echo \"last words $i\"; i=$((i+1)); done; echo setup done"});
   ASSERT_TRUE(p.has_value()) << p.error().text;
-  // All that the program wrote just before it ended arrives, though the terminal stays open.
+  // All that the program wrote just before it ended arrives.
   const std::string out = drain(**p);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5002) << out.substr(0, 200);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5001) << out.substr(0, 200);
   EXPECT_EQ(out.substr(out.size() - 27), "last words 4999\nsetup done\n");
   EXPECT_EQ((*p)->Wait(), 0);
+  EXPECT_EQ((*p)->LeftRunning(), 304u);
 
-  const std::vector<int> daemon = readPids(pidFile);
-  ASSERT_EQ(daemon.size(), 1u);
-  EXPECT_TRUE(alive(daemon[0])) << "the stream ended while the daemon still ran";
-  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(daemon[0]) + "/fd/1").string().rfind("/dev/pts/", 0), 0u);
-  ::kill(daemon[0], SIGKILL);
+  const std::vector<int> left = readPids(dir.path() / "left");
+  ASSERT_EQ(left.size(), 304u);
+  for (int pid : left) EXPECT_FALSE(alive(pid)) << pid << " outlived the program";
+  for (int pid : left) if (alive(pid)) ::kill(pid, SIGKILL);
 }
 
-TEST(Start, EndsThoughADaemonKeepsWriting) {
-  Scratch dir("term test");  // a name with a space
-  auto p = term::Start(dir.path(), "sh", {"-c",
-      "setsid sh -c 'echo $$ > daemon; while :; do echo spam spam spam spam; done' &"
-      "while [ ! -s daemon ]; do sleep 0.01; done; echo setup done"});
+TEST(Start, NothingLeftRunning) {
+  auto p = term::Start({}, "sh", {"-c", "sleep 0.1 & wait; echo done"});
   ASSERT_TRUE(p.has_value()) << p.error().text;
-  const std::string out = drain(**p);
+  EXPECT_EQ(drain(**p), "done\n");
+  EXPECT_EQ((*p)->LeftRunning(), 0u);
   EXPECT_EQ((*p)->Wait(), 0);
-  const std::vector<int> daemon = readPids(dir.path() / "daemon");
-  ASSERT_EQ(daemon.size(), 1u);
-  EXPECT_TRUE(alive(daemon[0])) << "the stream ended while the daemon still wrote";
+}
+
+// A process that is no part of the program's tree keeps writing to its terminal: the stream
+// still ends once the program has ended.
+TEST(Start, EndsThoughAnOutsiderKeepsWritingToTheTerminal) {
+  Scratch dir("term test");  // a name with a space
+  auto p = term::Start(dir.path(), "sh", {"-c", "echo up; while [ ! -e go ]; do sleep 0.01; done; echo setup done"});
+  ASSERT_TRUE(p.has_value()) << p.error().text;
+  std::string out;
+  char buf[4096];
+  while (out.find("up\n") == std::string::npos) {
+    auto n = (*p)->Read(buf, sizeof buf);
+    ASSERT_TRUE(n && *n > 0) << "the stream ended early: " << out;
+    out.append(buf, *n);
+  }
+  const std::string terminal = "/proc/" + std::to_string((*p)->Pid()) + "/fd/1";
+  FileDescriptor spam(::open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_GE(spam.fd, 0) << terminal;
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    while (!stop) {
+      if (::write(spam.fd, "spam spam spam spam\n", 20) < 0 && errno != EAGAIN) break;
+    }
+  });
+  std::ofstream(dir.path() / "go");
+  out += drain(**p);
+  stop = true;
+  writer.join();
+  EXPECT_EQ((*p)->Wait(), 0);
   EXPECT_NE(out.find("setup done\n"), std::string::npos);
-  ::kill(daemon[0], SIGKILL);
+  EXPECT_EQ((*p)->LeftRunning(), 0u);
 }
 
 TEST(Kill, StopsTheWholeTree) {

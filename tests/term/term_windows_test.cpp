@@ -78,6 +78,7 @@ std::vector<std::string> fields(const std::string& text, const std::string& key)
 struct Ran {
   std::string out;
   std::int64_t code = -1;
+  std::size_t left = 0;
 };
 
 // Starts the child in a pseudo console, reads it to the end of the stream, then waits.
@@ -97,6 +98,7 @@ Ran inConsole(const fs::path& dir, const std::vector<std::string>& args,
   }
   ran.code = (*proc)->Wait();
   EXPECT_EQ((*proc)->Wait(), ran.code) << "a second Wait";
+  ran.left = (*proc)->LeftRunning();
   return ran;
 }
 
@@ -317,19 +319,28 @@ TEST(Kill, EndsTheWholeTree) {
   EXPECT_EQ((*proc)->Wait(), 1);
 }
 
-// Only Kill ends a tree: what a setup leaves running away from its console (a compiler server)
-// when it ends by itself lives on.
-TEST(Kill, LeftoversOfAFinishedSetupLiveOn) {
+// What a setup leaves running away from its console (a compiler server) when it ends by itself
+// is stopped with it, and counted.
+TEST(Start, WhatTheProgramLeftRunningIsStoppedAtItsEnd) {
   Ran ran = inConsole({}, {"leave"});
   EXPECT_EQ(ran.code, 0);
+  EXPECT_EQ(ran.left, 1u);
   std::string text = plain(ran.out);
   auto at = text.find("grandchild ");
   ASSERT_NE(at, std::string::npos) << text;
   Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
                                 std::stoul(text.substr(at + 11))));
-  ASSERT_TRUE(grandchild) << "the grandchild ended with its parent";
-  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 300), static_cast<DWORD>(WAIT_TIMEOUT));
-  TerminateProcess(grandchild.get(), 0);
+  // Gone, or its handle can no longer be had.
+  if (grandchild) {
+    EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0) << "the grandchild outlived its setup";
+    TerminateProcess(grandchild.get(), 0);
+  }
+}
+
+TEST(Start, NothingLeftRunning) {
+  Ran ran = inConsole({}, {"exit", "4"});
+  EXPECT_EQ(ran.code, 4);
+  EXPECT_EQ(ran.left, 0u);
 }
 
 TEST(Command, ArgumentsRoundTrip) {
