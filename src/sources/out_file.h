@@ -64,5 +64,6 @@ class OutFile {
   std::filesystem::path p;
 };
 
-// The longest path, in bytes of UTF-8, that the system's calls accept for a file.
+// The system's limit on a path, in bytes of UTF-8 with the terminating NUL: longer ones cannot be
+// opened by their path.
 extern const size_t longestPath;

@@ -362,7 +362,7 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
     Landing l = landing(root, name, windows);
     if (l.kind == Landing::skipped) continue;
     if (l.kind == Landing::outside) return stop(Error{std::string(name) + ": a path outside the folder"});
-    if (l.path.size() > longestPath) return stop(Error{std::string(name) + ": a path longer than the system allows"});
+    if (l.path.size() >= longestPath) return stop(Error{std::string(name) + ": a path longer than the system allows"});
     Kind k = kindOf(za->get(), i, name);
     if (k.folder) {
       if (auto f = folderAt(l.path, name); !f) return stop(f.error());

@@ -497,15 +497,16 @@ TEST(Unzip, ArchivesThatCannotFit) {
 
 // A raised cancel ends the unpacking between entries and inside a long one, within a second.
 TEST(Unzip, CancelEndsItSoon) {
-  std::vector<Entry> files;
-  for (int i = 0; i < 3000; ++i) files.push_back({"t/f/" + std::to_string(i) + ".txt", std::string(1000, 'f')});
+  // Enough files that writing them all takes far longer than noticing the first.
+  std::vector<handzip::Record> files;
+  for (int i = 0; i < 20000; ++i) files.push_back(handzip::stored("t/f/" + std::to_string(i) + ".txt", std::string(100, 'f')));
   const struct {
     const char* what;
     std::string zip;
     std::filesystem::path watched;  // below out/: cancel once it has grown past 1 MiB, or appeared
   } cases[] = {
       {"inside a long entry", handzip::archive({handzip::zeros("t/long.bin", uint64_t(2) << 30)}), "long.bin"},
-      {"between entries", fake::zipOf(files), "f/0.txt"},
+      {"between entries", handzip::archive(files), "f/0.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -529,7 +530,7 @@ TEST(Unzip, CancelEndsItSoon) {
     EXPECT_EQ(e->text, "cancelled");
     EXPECT_LT(returned - raised, std::chrono::seconds(1));
     EXPECT_LT(sizeOf(s / "out/long.bin"), uint64_t(2) << 30);
-    EXPECT_FALSE(std::filesystem::exists(s / "out/f/2999.txt"));
+    EXPECT_FALSE(std::filesystem::exists(s / "out/f/19999.txt"));
   }
   // Raised before: nothing is written.
   Scratch s;
