@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the same tests under
-# AddressSanitizer+UBSan and under ThreadSanitizer, and the Windows units under Wine; and builds
-# the release configuration. Every build treats warnings as errors.
+# AddressSanitizer+UBSan, the fuzzers for a short time each, the tests under ThreadSanitizer, and
+# the Windows units under Wine; and builds the release configuration. Every build treats warnings
+# as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -16,7 +17,7 @@ run_suite() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DINSTALLER_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && "${runner[@]}" ctest -j"$jobs" --output-on-failure --timeout 300)
+  (cd "$dir" && "${runner[@]}" ctest -j"$jobs" --output-on-failure --timeout 300 -LE fuzz)
 }
 
 run_suite test "-O2 -g1 -DNDEBUG"
@@ -27,7 +28,14 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WERROR=ON -DB
 cmake --build build/release -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite asan "-O1 -g1" -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF
+run_suite asan "-O1 -g1" -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF -DINSTALLER_FUZZ=ON
+
+# The fuzzers, built with the ASan suite: each runs on from its seeds for a fixed time (label
+# "fuzz", INSTALLER_FUZZ_SECONDS), two at a time; an input that crashes one fails the command and
+# is kept in build/asan/fuzz/runs/<fuzzer>/.
+fuzz_start=$SECONDS
+(cd build/asan && ctest -L fuzz -j2 --output-on-failure)
+echo "fuzzers: $((SECONDS - fuzz_start)) s"
 
 # TSan's shadow memory needs the address space laid out without the kernel's full randomisation.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
