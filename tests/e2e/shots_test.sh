@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The screenshot mode of the real executables: without any display on the dummy video driver, at
-# scale 1, for the real game (no choices: six files) and the test game (seven); in a real X server
-# whose desktop scale is 2 (Xft.dpi 192); into a folder that cannot be made. The files of the work,
-# done and fail scenes are probed where those screens put their bar, buttons and output lines.
-# Run with an X server of its own.
+# scale 1, for the real game (no choices: six files) and the test game (seven), and with no driver
+# named at all; in a real X server whose desktop scale is 2 (Xft.dpi 192); into a folder that
+# cannot be made. The files of the work, done and fail scenes are probed where those screens put
+# their bar, buttons and output lines. Run with an X server of its own.
 # Usage: shots_test.sh INSTALLER TEST_INSTALLER PROBE
 set -u
 installer=$1 test_installer=$2 probe=$3
@@ -33,6 +33,9 @@ shots "$installer" "$home/real" -u DISPLAY SDL_VIDEODRIVER=dummy
 expect_files "$home/real" 6 900 580
 shots "$test_installer" "$home/test" -u DISPLAY SDL_VIDEODRIVER=dummy
 expect_files "$home/test" 7 900 580
+# Nor does it need the driver named, on a machine without any display.
+shots "$installer" "$home/bare" -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY
+expect_files "$home/bare" 6 900 580
 [ -e "$XDG_CONFIG_HOME/quorvane/test-verge-recomp.json" ] && fail "the screenshot mode wrote the saved state"
 
 # What the scenes show, at the real game's accent (d4a72c) and the palette's colours.
