@@ -110,6 +110,8 @@ click 784 538
 waitfor titled "$plain" || fail "Cancel left the title '$(xdotool getwindowname "$win")'"
 waitfor has 36 548 864 566 $warn || fail "no message after Cancel"
 is 450 300 $box && fail "still the work screen after Cancel"
+# The start screen: its game card, and its main button enabled for the game that is there.
+waitfor is 450 125 1a1f2b && is 640 505 $accent || fail "Cancel did not lead to the start screen"
 waitfor logged_end || fail "the cancelled build's log has no last line"
 tail -n1 "$log" | grep -Eq '^== exit code -2 after [0-9]+s$' || fail "the cancelled build ended: $(tail -n1 "$log")"
 gone() {
