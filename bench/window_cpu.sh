@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # What the window costs: the CPU of the installer and of the X server together, each read from
 # /proc/<pid>/stat, over MEASURE seconds (20) in a real window under Xvfb at scale 1 and 2: the
-# start screen idle, the pointer moving over its buttons, and the work screen with details while
-# a setup prints ten lines a second. Given a second build folder, it measures that build's
+# start screen idle, the pointer moving over its buttons, the work screen animating its sweep and
+# clock with its details hidden, and with details while a setup prints ten lines a second. Given a second build folder, it measures that build's
 # installer the same way in the same run, by turns, as the reference.
 # Usage: bench/window_cpu.sh BUILD_DIR [REFERENCE_BUILD_DIR]
-#   (ROUNDS=3 MEASURE=20 SETTLE=3 SCENES="idle pointer work" SCALES="1 2")
+#   (ROUNDS=3 MEASURE=20 SETTLE=3 SCENES="idle pointer sweep work" SCALES="1 2")
 # A build folder is a configured and built tree (the test game's installer, the fake code host,
 # close_window).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 rounds=${ROUNDS:-3} measure=${MEASURE:-20} settle=${SETTLE:-3}
-scenes=${SCENES:-idle pointer work} scales=${SCALES:-1 2}
+scenes=${SCENES:-idle pointer sweep work} scales=${SCALES:-1 2}
 builds=("$1") names=(this)
 if [ $# -gt 1 ]; then builds+=("$2"); names+=(reference); fi
 for b in "${builds[@]}"; do
@@ -79,7 +79,7 @@ run() {
   read -r -t 20 display <"$work/fd" || fail "Xvfb did not start"
   export DISPLAY=:$display
   local flags=()
-  [ "$scene" = work ] && flags=(-build)
+  [ "$scene" = work ] || [ "$scene" = sweep ] && flags=(-build)
   HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_WEB=$web SDL_VIDEODRIVER=x11 GDK_SCALE=$scale \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$build/test-installer" "${flags[@]}" >/dev/null 2>&1 &
   pid=$!
@@ -92,7 +92,7 @@ run() {
   [ -n "$win" ] || fail "no window"
   # Points in the window, in device pixels, from logical ones.
   at() { echo $(($1 * scale)) $(($2 * scale)); }
-  if [ "$scene" = work ]; then
+  if [ "$scene" = work ] || [ "$scene" = sweep ]; then
     local log=
     for _ in $(seq 200); do
       log=$(ls "$home"/root/logs/*.log 2>/dev/null | head -n1)
@@ -100,7 +100,7 @@ run() {
       sleep 0.1
     done
     grep -q 'func_' "$log" || fail "the setup did not start"
-    xdotool mousemove --window "$win" $(at 116 538) click 1  # Show details
+    [ "$scene" = work ] && xdotool mousemove --window "$win" $(at 116 538) click 1  # Show details
     xdotool mousemove --window "$win" $(at 450 240)          # off the buttons
   fi
   sleep "$settle"
@@ -156,6 +156,7 @@ for scene in $scenes; do
   case $scene in
     idle) label="start screen, idle" ;;
     pointer) label="start screen, pointer moving" ;;
+    sweep) label="work screen, details hidden" ;;
     work) label="work screen, 10 lines/s" ;;
   esac
   for scale in $scales; do
