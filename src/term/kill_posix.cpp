@@ -170,6 +170,8 @@ std::size_t stopTree(int pid, int keep) {
   if (pid <= 1 || pid == ::getpid()) return 0;
   Stop stop{pid, keep, {}};
   freeze(stop);
+  // A tree with no live process can start none: one look at /proc is enough.
+  if (stop.taken == 0) return 0;
   signalAll(stop.held, SIGTERM);
   signalAll(stop.held, SIGCONT);
   waitGone(stop.held, grace);

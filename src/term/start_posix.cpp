@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -288,6 +289,19 @@ void closeRange(unsigned from, unsigned to, unsigned limit) {
   ::_exit(0);
 }
 
+// Whether the holder has a child besides the program, which has ended: whatever the program left
+// running hangs below the holder now. Without the kernel's list of children, it may have.
+bool holdsMore(pid_t held, pid_t program) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/%d/task/%d/children", int(held), int(held));
+  std::FILE* f = std::fopen(name, "re");
+  if (f == nullptr) return true;
+  bool more = false;
+  for (int child; std::fscanf(f, "%d", &child) == 1;) more = more || child != program;
+  std::fclose(f);
+  return more;
+}
+
 // The exit code of what the holder reports, as exitCode gives it for a wait status.
 std::int64_t exitCode(const Ended& e) {
   if (e.how == CLD_KILLED || e.how == CLD_DUMPED) return 128 + e.status;
@@ -405,12 +419,11 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
   if (!exited) problem = sysError("pidfd_open");
   else {
     try {
-      std::thread([held, line = std::move(line), ending]() mutable {
+      std::thread([held, pid, line = std::move(line), ending]() mutable {
         Ended how{};
         const bool told = readAll(line.get(), &how, sizeof how);
         ending->ended = true;
-        // What the program left running hangs below the holder now.
-        const std::size_t left = stopTree(held, held);
+        const std::size_t left = holdsMore(held, pid) ? stopTree(held, held) : 0;
         line.reset();
         while (::waitpid(held, nullptr, 0) < 0 && errno == EINTR) {}
         std::scoped_lock lock(ending->mu);
