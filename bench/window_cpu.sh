@@ -24,7 +24,13 @@ work=$(mktemp -d)
 xvfb= pid= server=
 stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
 trap 'stop "$pid"; stop "$xvfb"; stop "$server"; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Also inside run's subshell, which must not leave its window and X server behind.
+fail() {
+  echo "FAIL: $*" >&2
+  stop "$pid"
+  stop "$xvfb"
+  exit 1
+}
 
 commitOf() { sed -n 's/^INSTALLER_COMMIT:STRING=//p' "$1/CMakeCache.txt"; }
 
