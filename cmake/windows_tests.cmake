@@ -67,9 +67,9 @@ windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp $
 #   fetch_test, release_test, host_test, build_test, unzip_test, choose_test, fake_host_test: the
 #     fake code host in the test is cpp-httplib with OpenSSL (wine_tls_e2e and wine_build_e2e
 #     reach the native one instead);
-#   app_test, fatal_test, shots_test: they place the configuration and temporary folders and the
-#     time zone through HOME, XDG_CONFIG_HOME, TMPDIR and TZ (the shell's folder and the C
-#     library on Windows; wine_build_e2e checks the state and log under AppData);
+#   app_test, fatal_test, shots_test, redraw_test: they place the configuration and temporary
+#     folders and the time zone through HOME, XDG_CONFIG_HOME, TMPDIR and TZ (the shell's folder
+#     and the C library on Windows; wine_build_e2e checks the state and log under AppData);
 #   detect_test: symbolic links, which Wine does not make;
 #   pick_folder_test, screens_start_test: stand-in zenity scripts (pick_folder_windows_test
 #     runs the PowerShell command);
@@ -78,7 +78,7 @@ windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp $
 #     drivers: xdotool.
 set(shared_unit_tests base/utf8_test app/state_test app/flags_test ui/frame_test
   game/manifest_test game/glob_test run/output_test term/term_test ui/kit_test ui/draw_test
-  ui/screens_build_test ui/taskbar_test)
+  ui/screens_build_test ui/taskbar_test gfx/damage_test)
 set(PEER_DIR "${CMAKE_SOURCE_DIR}/../shared/peer" CACHE PATH "the shared sample files of real tools")
 foreach(t ${shared_unit_tests})
   get_filename_component(name ${t} NAME)

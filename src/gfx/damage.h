@@ -1,5 +1,6 @@
 // damage.h: the parts of a new frame that differ from the frame the window shows.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
