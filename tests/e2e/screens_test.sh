@@ -54,7 +54,8 @@ pid=$!
 win=$(window "Test Verge")
 [ -n "$win" ] || fail "no window appeared"
 waitfor titled "33% · $plain" || fail "the work screen's title is '$(xdotool getwindowname "$win")'"
-is 450 203 1a1f2b || fail "no progress track"
+# The title changes after the update; the frame that shows it comes after.
+waitfor is 450 203 1a1f2b || fail "no progress track"
 "$probe" unfocus
 # Two frames drawn after the focus went: the loop has seen it go.
 "$probe" changes "$win" 36 196 864 210 2 || fail "the work screen does not animate"
@@ -102,7 +103,7 @@ waitfor ready || fail "the setup did not start"
 pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
 [ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
 waitfor titled "33% · $plain" || fail "the work screen's title is '$(xdotool getwindowname "$win")'"
-is 450 300 $bg || fail "details before they were asked for"
+waitfor is 450 300 $bg || fail "details before they were asked for"
 click 116 538
 waitfor is 450 300 $box || fail "Show details showed no output box"
 inked 52 268 852 284 $box || fail "the output box is empty"
