@@ -57,14 +57,15 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 install_tools() {
   local installed missing=() t
-  installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${tools[@]}" 2>/dev/null |
+  # dpkg-query fails for a package the machine has never heard of: that one is missing too.
+  installed=$({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${tools[@]}" 2>/dev/null || true; } |
     awk '$1 == "ii" { print $2 }')
   for t in "${tools[@]}"; do grep -qx "$t" <<<"$installed" || missing+=("$t"); done
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   as_root apt-get update -qq
-  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
 # The key covers everything that shapes the prefix: the sources, how they are built, the
