@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "gfx/contrast.h"
 #include "ui/layout.h"
 
 namespace {
@@ -81,9 +82,12 @@ void App::drawChoose(gfx::Image& dst) {
 
     const double bx = x + 14, by = y + 17;
     const bool on = std::find(st.Picked.begin(), st.Picked.end(), c.ID) != st.Picked.end();
-    round(dst, bx, by, 22, 22, 5, on ? accent : edge);
+    // A ring that stands out from the tile whatever the accent; the face inside it.
+    round(dst, bx, by, 22, 22, 5, dim);
+    round(dst, bx + 2, by + 2, 18, 18, 3, on ? accent : edge);
     if (on) {
-      cairo_set_source_rgba(cr, 1, 1, 1, 1);
+      const gfx::Color mark = gfx::textOn(accent);
+      cairo_set_source_rgba(cr, mark.r / 255.0, mark.g / 255.0, mark.b / 255.0, 1);
       cairo_set_line_width(cr, 2.5 * k);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

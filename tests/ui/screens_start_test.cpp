@@ -7,6 +7,7 @@
 #include "drawn_text.h"
 #include "env_var.h"
 #include "fake_dialog.h"
+#include "gfx/contrast.h"
 #include "start.h"
 #include "temp_home.h"
 
@@ -81,7 +82,7 @@ struct Screens : testing::Test {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
     return drawnText(*a, img, s, x + (w - a->width(s, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind,
-                     primary ? white : ink, face);
+                     primary ? gfx::textOn(face) : ink, face);
   }
   void choices(int n) {
     a->m.Choices.clear();
@@ -131,9 +132,9 @@ TEST_F(Screens, StartWithoutTheGame) {
     EXPECT_TRUE(drawnText(*a, *img, "The test game files was not found yet", 76, 156, 17, bold, ink, panel));
     EXPECT_TRUE(drawnText(*a, *img, "Choose the folder it is installed in: the one with *.iso and patch.exe.", 56,
                           190, 14, regular, dim, panel));
-    EXPECT_EQ(at(*img, 640, 484), panel);
+    EXPECT_EQ(at(*img, 640, 484), bg);  // a disabled button has no face
     EXPECT_TRUE(drawnText(*a, *img, "Choose what to build", 634 + (230 - a->width("Choose what to build", 18, bold)) / 2,
-                          478 + (54 - 22.5) / 2, 18, bold, dim, panel));
+                          478 + (54 - 22.5) / 2, 18, bold, dim, bg));
     press(700, 500);
     EXPECT_EQ(shown(), startScreen);
   }
@@ -224,9 +225,10 @@ TEST_F(Screens, SevenChoicesInThreeRows) {
       const double x = 36 + 277 * (i % 3), y = 180 + 64 * (i / 3), bx = x + 14, by = y + 17;
       const bool ticked = i == 1 || i == 6;
       EXPECT_EQ(at(*img, x + 4, y + 28), panel) << i;
-      EXPECT_EQ(at(*img, bx + 3, by + 3), ticked ? a->accent : edge) << i;
-      // The tick's long stroke crosses the box's middle; its strokes are white at their centre.
-      EXPECT_EQ(at(*img, bx + 13.5, by + 11.2) == white, ticked) << i;
+      EXPECT_EQ(at(*img, bx + 1, by + 11), dim) << i;  // the ring, ticked or not
+      EXPECT_EQ(at(*img, bx + 5, by + 5), ticked ? a->accent : edge) << i;
+      // The tick's long stroke crosses the box's middle; at its centre it is the accent's label colour.
+      EXPECT_EQ(at(*img, bx + 13.5, by + 11.2) == gfx::textOn(a->accent), ticked) << i;
       if (i % 2) {
         EXPECT_TRUE(drawnText(*a, *img, "Choice " + std::to_string(i), x + 48, y + 18, 16, bold, ink, panel)) << i;
       } else {
@@ -260,7 +262,7 @@ TEST_F(Screens, TicksCountAndTheButtonsFollowThem) {
     EXPECT_EQ(a->nextHits.size(), on ? 5u : 4u) << c.build;
     EXPECT_TRUE(label(*img, c.select, 208, 518, 160, 40, false, edge));
     EXPECT_TRUE(drawnText(*a, *img, c.build, 664 + (200 - a->width(c.build, 18, bold)) / 2, 510 + (54 - 22.5) / 2, 18,
-                          bold, on ? white : dim, on ? a->accent : panel));
+                          bold, on ? gfx::textOn(a->accent) : dim, on ? a->accent : bg));
     press(300, 530);
     EXPECT_EQ(a->st.Picked, c.afterSelect);
   }
