@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   }
 
   gfx::Window window{app.title, 900, 580, true, 30};
+  // The desktop entry's StartupWMClass names the same.
+  window.windowClass = "recomp-installer";
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are

@@ -55,6 +55,7 @@ struct App : gfx::Game {
   std::string found;
   std::string msg;
   bool details = false;
+  bool dialogOpen = false;  // a folder dialog is open: its buttons are disabled
   double k = 0;
   std::map<std::pair<int, int>, std::shared_ptr<Face>> faces;
   std::int64_t frame = 0;
@@ -172,11 +173,17 @@ struct App : gfx::Game {
   void drawDone(gfx::Image& dst);
   void drawFail(gfx::Image& dst);
 
-  // Choosing folders and targets. pickFolder opens a folder dialog titled `heading` and returns
-  // at once; `then` runs on the frame loop, through `later`, and only when a folder was chosen.
+  // Choosing folders and targets. pickFolder opens a folder dialog titled `heading` in the folder
+  // `from` and returns at once; `then` runs on the frame loop, through `later`, and only when a
+  // folder was chosen. While a dialog is open no other opens (dialogOpen).
   void chooseGame();
   void chooseRoot();
-  void pickFolder(std::string heading, std::function<void(std::string)> then);
+  void pickFolder(std::string heading, std::string from, std::function<void(std::string)> then);
+  // A folder offered as the game's, by the dialog or dropped or pasted on the start screen.
+  void takeGame(std::string p);
+  // Folders dropped on the window or pasted into it since the last update, taken on the start
+  // screen as the game's.
+  void takeDropped();
   // Runs `apply`, a picked folder's change of `st`, now, or once a build's screens are left.
   void takeFolder(std::function<void()> apply);
   void toggle(const std::string& id);

@@ -1,25 +1,41 @@
 // choose.cpp: the folder dialogs for the game and the build root, and ticking build targets.
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/app.h"
 #include "game/pick_folder.h"
 
-void App::pickFolder(std::string heading, std::function<void(std::string)> then) {
-  // Detached: a dialog still open when the window closes is the user's to close. The App lives
-  // until the process ends (the entry point leaves without destroying it), so a late answer
-  // still finds it.
+namespace {
+
+// Where a dialog opens: the folder chosen before while it is there, else the home folder.
+std::string startFolder(const std::string& before) {
+  std::error_code ec;
+  return !before.empty() && std::filesystem::is_directory(before, ec) ? before : home();
+}
+
+}  // namespace
+
+void App::pickFolder(std::string heading, std::string from, std::function<void(std::string)> then) {
+  if (dialogOpen) return;
+  dialogOpen = true;
+  // Detached: the App lives until the process ends (the entry point leaves without destroying
+  // it), so a late answer still finds it.
   try {
-    std::thread([this, heading = std::move(heading), then = std::move(then)]() mutable {
-      std::string p = runFolderDialog(heading);
-      if (p.empty()) return;
+    std::thread([this, heading = std::move(heading), from = std::move(from), then = std::move(then)]() mutable {
+      std::optional<std::string> p = runFolderDialog(heading, from);
       std::scoped_lock lock(mu);
-      later.push_back([this, apply = std::function<void()>([then = std::move(then), p = std::move(p)] { then(p); })] {
-        takeFolder(apply);
+      later.push_back([this, p = std::move(p), then = std::move(then)] {
+        dialogOpen = false;
+        if (!p) msg = "No folder dialog could be opened: install " + std::string(dialogPrograms()) +
+                      ", or drop the game's folder on this window.";
+        else if (!p->empty()) takeFolder([then, p = *p] { then(p); });
       });
     }).detach();
   } catch (const std::system_error&) {
     // No task, no dialog: as when the dialog program cannot start.
+    dialogOpen = false;
   }
 }
 
@@ -37,19 +53,33 @@ void App::takeFolder(std::function<void()> apply) {
 }
 
 void App::chooseGame() {
-  pickFolder("The folder " + m.Game.Name + " is installed in", [this](std::string p) {
-    if (m.isGame(p)) {
-      st.Game = std::move(p);
-      found = "Chosen by you";
-      msg.clear();
-    } else {
-      msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
-    }
-  });
+  pickFolder("The folder " + m.Game.Name + " is installed in", startFolder(st.Game),
+             [this](std::string p) { takeGame(std::move(p)); });
+}
+
+void App::takeGame(std::string p) {
+  if (m.isGame(p)) {
+    st.Game = std::move(p);
+    found = "Chosen by you";
+    msg.clear();
+  } else {
+    msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+  }
+}
+
+void App::takeDropped() {
+  std::vector<std::string> paths = gfx::TakeDropped();
+  if (paths.empty()) return;
+  {
+    std::scoped_lock lock(mu);
+    if (scr != startScreen) return;
+  }
+  for (const std::string& p : paths) takeGame(dialogPath(p));
+  ++acted;
 }
 
 void App::chooseRoot() {
-  pickFolder("Where to build it", [this](std::string p) {
+  pickFolder("Where to build it", startFolder(st.Root), [this](std::string p) {
     st.Root = std::move(p);
     findLaunchers();
   });

@@ -10,12 +10,12 @@ std::string dialogPath(std::string_view out) {
   return std::string(p);
 }
 
-std::string runFolderDialog(const std::string& title) {
-  for (term::Command& dialog : folderDialogs(title)) {
+std::optional<std::string> runFolderDialog(const std::string& title, const std::string& start) {
+  for (term::Command& dialog : folderDialogs(title, start)) {
     auto ran = dialog.output();
     if (!ran) continue;  // not installed: the next one
     auto& [out, code] = *ran;
     return code == 0 ? dialogPath(out) : std::string();
   }
-  return {};
+  return std::nullopt;
 }

@@ -2,22 +2,25 @@
 // the installer's, and what it prints read as a folder.
 //
 // Shared: pick_folder.cpp (runFolderDialog, dialogPath). Each system supplies, as
-// pick_folder_<os>.cpp, folderDialogs.
+// pick_folder_<os>.cpp, folderDialogs and dialogPrograms.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "term/term.h"
 
-// The dialog programs for a folder dialog titled `title`, in the order they are tried; each gets
-// "PICK_TITLE" set to the title in its environment.
-std::vector<term::Command> folderDialogs(const std::string& title);
+// The dialog programs for a folder dialog titled `title` that opens in the folder `start`, in the
+// order they are tried; each gets "PICK_TITLE" set to the title in its environment.
+std::vector<term::Command> folderDialogs(const std::string& title, const std::string& start);
+// What to install for a folder dialog, as a user would name it ("zenity or kdialog").
+std::string_view dialogPrograms();
 
 // Runs the first of folderDialogs that starts and waits until the user closes it: the folder
-// chosen, or nothing when no dialog program starts, the dialog ends with a non-zero exit code
-// or prints nothing (the user cancelled).
-std::string runFolderDialog(const std::string& title);
+// chosen; an empty text when the dialog ends with a non-zero exit code or prints nothing (the
+// user cancelled); nothing when no dialog program starts.
+std::optional<std::string> runFolderDialog(const std::string& title, const std::string& start);
 
 // A dialog's output as a folder: white space trimmed at both ends, then, in a text of two or more
 // bytes, every trailing "/" and "\" removed ("D:\Games\" -> "D:\Games", "D:\" -> "D:", "/" stays).

@@ -78,6 +78,7 @@ struct Window {
   int width = 0, height = 0;  // logical pixels; multiplied by the scale factor where it applies
   bool closeHandled = true;   // a close request only sets IsWindowBeingClosed
   int updatesPerSecond = 30;
+  std::string windowClass;  // X11's WM_CLASS; empty: SDL's own (the program's file name)
 };
 
 // Runs the loop until Update returns Termination; an error when the window cannot be made.
@@ -107,6 +108,8 @@ struct Input {
   // What the window should show and ask for; the loop applies changes after each update.
   std::string title;
   int attention = 0;  // requests for attention so far
+  // Paths dropped on the window, and text pasted into it with Ctrl+V, until taken.
+  std::vector<std::string> dropped;
 };
 Input& input();
 
@@ -114,13 +117,16 @@ Input& input();
 double DeviceScaleFactor();
 // The desktop's scale setting: on X11 Xft.dpi / 96 from the resource database, then GDK_SCALE,
 // then 1, held to 1 to 4; on Windows the primary monitor's DPI / 96. RunGame reads it into
-// input().scale for the new window; on Windows followScale then tracks the window's own monitor.
+// input().scale for the new window, lowered so that the window fits the usable area of the
+// display the pointer is on; on Windows followScale then tracks the window's own monitor.
 double DesktopScale();
 bool IsWindowBeingClosed();
 int MouseButtonPressDuration();
 std::pair<double, double> CursorPosition();
 void SetCursorShape(Cursor c);
 bool IsWindowFocused();
+// The paths dropped on the window and the texts pasted into it since the last call, in order.
+std::vector<std::string> TakeDropped();
 // The window's title, in UTF-8.
 void SetWindowTitle(const std::string& title);
 // Asks the desktop to draw the user to the window until it is focused: the taskbar flash on

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gfx/damage.h"
@@ -140,7 +141,38 @@ class Presenter {
   SurfacePtr staging_{nullptr, &SDL_FreeSurface};
 };
 
+// The window manager's frame is known only once the window is there: a window that fits the
+// display only without it is made smaller, and centred again.
+void fitFrame(SDL_Window* win, const Window& window, int display, double& scale) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right) != 0) return;
+  const double fitted = fittedScale(scale, window.width, window.height, display, left + right, top + bottom);
+  if (fitted == scale) return;
+  scale = fitted;
+  SDL_SetWindowSize(win, int(window.width * scale), int(window.height * scale));
+  SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// The display the pointer is on, where the window opens; the first when none holds it.
+int pointerDisplay() {
+  SDL_Point p;
+  SDL_GetGlobalMouseState(&p.x, &p.y);
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(i, &b) == 0 && SDL_PointInRect(&p, &b)) return i;
+  }
+  return 0;
+}
+
 }  // namespace
+
+double fittedScale(double scale, int width, int height, int display, int frameW, int frameH) {
+  SDL_Rect usable;
+  if (width <= 0 || height <= 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return scale;
+  const double w = usable.w - frameW, h = usable.h - frameH;
+  if (w <= 0 || h <= 0) return scale;
+  return std::min({scale, w / width, h / height});
+}
 
 Input& input() {
   static Input in;
@@ -164,11 +196,17 @@ Failure RunGame(Game& game, const Window& window) {
 
   Input& in = input();
   in = Input{};
-  in.scale = DesktopScale();
-  WindowPtr win(SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 int(window.width * in.scale), int(window.height * in.scale), SDL_WINDOW_SHOWN),
+  const int display = pointerDisplay();
+  in.scale = fittedScale(DesktopScale(), window.width, window.height, display);
+  WindowPtr win(SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                 SDL_WINDOWPOS_CENTERED_DISPLAY(display), int(window.width * in.scale),
+                                 int(window.height * in.scale), SDL_WINDOW_HIDDEN),
                 &SDL_DestroyWindow);
   if (!win) return sdlError("making the window");
+  // Window managers read the class when the window is mapped, not after.
+  if (!window.windowClass.empty()) classWindow(win.get(), window.windowClass);
+  SDL_ShowWindow(win.get());
+  fitFrame(win.get(), window, display, in.scale);
   nameWindow(win.get(), window.title);
   const Uint32 id = SDL_GetWindowID(win.get());
   in.title = window.title;
@@ -206,6 +244,18 @@ Failure RunGame(Game& game, const Window& window) {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
           reshow = true;
+          break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+          if (e.drop.file) in.dropped.emplace_back(e.drop.file);
+          SDL_free(e.drop.file);
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && SDL_HasClipboardText()) {
+            char* text = SDL_GetClipboardText();
+            if (text && *text) in.dropped.emplace_back(text);
+            SDL_free(text);
+          }
           break;
         case SDL_MOUSEMOTION:  // the game's to judge: a move changes the frame over a button
           in.x = e.motion.x;
@@ -265,6 +315,7 @@ int MouseButtonPressDuration() { return input().leftHeld; }
 std::pair<double, double> CursorPosition() { return {input().x, input().y}; }
 void SetCursorShape(Cursor c) { input().cursor = c; }
 bool IsWindowFocused() { return input().focused; }
+std::vector<std::string> TakeDropped() { return std::exchange(input().dropped, {}); }
 void SetWindowTitle(const std::string& title) { input().title = title; }
 void RequestAttention() { ++input().attention; }
 

@@ -31,12 +31,12 @@ void App::drawStart(gfx::Image& dst) {
     text(dst, m.Game.Name + " was not found yet", 76, 156, 17, bold, ink);
     text(dst, "Choose the folder it is installed in: the one with " + m.filesText() + ".", 56, 190, 14, regular, dim);
   }
-  button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [this] { chooseGame(); });
+  button(dst, 674, 162, 170, 40, "Choose folder…", false, !dialogOpen, [this] { chooseGame(); });
 
   card(dst, 256, 100, "WHERE TO BUILD IT");
   text(dst, fit(repoDir(), 13, mono, 600), 56, 296, 13, mono, ink);
   text(dst, "The build stays here; your game folder is not changed.", 56, 320, 14, regular, dim);
-  button(dst, 674, 288, 170, 40, "Change…", false, true, [this] { chooseRoot(); });
+  button(dst, 674, 288, 170, 40, "Change…", false, !dialogOpen, [this] { chooseRoot(); });
 
   double y = 376;
   for (const std::string& line : wrap(perOS(m.Note), 15, regular, contentWidth)) {

@@ -44,7 +44,7 @@ TEST_F(Dialog, AnswerIsTrimmedAndLosesTrailingSeparators) {
   };
   for (const auto& c : cases) {
     fakeDialog(bin, "zenity", c.out, c.code);
-    EXPECT_EQ(runFolderDialog("Pick"), c.want) << c.out << " exit " << c.code;
+    EXPECT_EQ(runFolderDialog("Pick", "/"), c.want) << c.out << " exit " << c.code;
   }
 }
 
@@ -52,34 +52,34 @@ TEST_F(Dialog, ZenityAsksForAFolderWithTheTitle) {
   fakeDialog(bin, "zenity", "/games/verge\n");
   fakeDialog(bin, "kdialog", "/elsewhere\n");
   const std::string title = "The folder Cobalt Verge — \"discs\" $HOME is installed in";
-  EXPECT_EQ(runFolderDialog(title), "/games/verge");
-  EXPECT_EQ(fakeDialogArgs(bin, "zenity"),
-            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
+  EXPECT_EQ(runFolderDialog(title, "/srv/my games"), "/games/verge");
+  EXPECT_EQ(fakeDialogArgs(bin, "zenity"), (std::vector<std::string>{"--file-selection", "--directory",
+                                                                      "--title=" + title, "--filename=/srv/my games/"}));
   EXPECT_EQ(readFile(bin / "zenity.title"), title);
   EXPECT_FALSE(fs::exists(bin / "kdialog.args"));
 }
 
 TEST_F(Dialog, KdialogWhenZenityIsMissing) {
   fakeDialog(bin, "kdialog", "/games/verge/\n");
-  EXPECT_EQ(runFolderDialog("Where to build it"), "/games/verge");
+  EXPECT_EQ(runFolderDialog("Where to build it", "/srv/my games"), "/games/verge");
   EXPECT_EQ(fakeDialogArgs(bin, "kdialog"),
-            (std::vector<std::string>{"--getexistingdirectory", home.path().string(), "--title",
-                                      "Where to build it"}));
+            (std::vector<std::string>{"--getexistingdirectory", "/srv/my games", "--title", "Where to build it"}));
   EXPECT_EQ(readFile(bin / "kdialog.title"), "Where to build it");
 }
 
 TEST_F(Dialog, CancelledZenityDoesNotOpenKdialog) {
   fakeDialog(bin, "zenity", "", 1);
   fakeDialog(bin, "kdialog", "/games/verge\n");
-  EXPECT_EQ(runFolderDialog("Pick"), "");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), "");
   EXPECT_TRUE(fs::exists(bin / "zenity.done"));
   EXPECT_FALSE(fs::exists(bin / "kdialog.args"));
 }
 
+// No dialog at all is told apart from a cancelled one: the user is told what to install.
 TEST_F(Dialog, NothingWithoutADialogProgram) {
-  EXPECT_EQ(runFolderDialog("Pick"), "");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), std::nullopt);
   // A file of the name that cannot run is no dialog either.
   writeFile(bin / "zenity", "#!/bin/sh\necho /games\n");
   fs::permissions(bin / "zenity", fs::perms(0644));
-  EXPECT_EQ(runFolderDialog("Pick"), "");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), std::nullopt);
 }

@@ -2,6 +2,7 @@
 // enabled or not) and what they draw (texts at their points, pixel probes).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "drawn_text.h"
@@ -77,12 +78,13 @@ struct Screens : testing::Test {
     gfx::input().x = gfx::input().y = 0;
   }
   // The label of a button drawn by the kit, centred in its rectangle.
+  // `fg`: the label's colour when not the enabled button's.
   testing::AssertionResult label(const gfx::Image& img, std::string_view s, double x, double y, double w, double h,
-                                 bool primary, gfx::Color face) {
+                                 bool primary, gfx::Color face, std::optional<gfx::Color> fg = {}) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
     return drawnText(*a, img, s, x + (w - a->width(s, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind,
-                     primary ? gfx::textOn(face) : ink, face);
+                     fg.value_or(primary ? gfx::textOn(face) : ink), face);
   }
   void choices(int n) {
     a->m.Choices.clear();
@@ -160,8 +162,17 @@ TEST_F(Screens, FolderButtonsOpenTheirDialogs) {
     fakeDialog(bin, "zenity", "", 1);
     draw();
     press(c.x, c.y);
-    for (int i = 0; i < 2000 && !fs::exists(bin / "zenity.done"); ++i) std::this_thread::sleep_for(5ms);
+    // While the dialog is open both folder buttons are disabled.
+    auto img = draw();
+    EXPECT_EQ(rects(), (std::vector<rectangle>{})) << c.title;
+    EXPECT_TRUE(label(*img, "Choose folder…", 674, 162, 170, 40, false, panel, dim));  // on its card
+    for (int i = 0; i < 2000 && a->dialogOpen; ++i) {
+      a->Update();
+      std::this_thread::sleep_for(5ms);
+    }
     EXPECT_EQ(readFile(bin / "zenity.title"), c.title);
+    draw();
+    EXPECT_EQ(rects(), (std::vector<rectangle>{chooseFolder, change})) << c.title;
   }
 }
 
