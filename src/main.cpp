@@ -11,6 +11,7 @@
 #include "app/fatal.h"
 #include "app/flags.h"
 #include "gfx/gfx.h"
+#include "game/pick_folder.h"
 #include "sources/release.h"
 #include "ui/layout.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   // The desktop entry's StartupWMClass names the same.
   window.windowClass = "recomp-installer";
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
+  endFolderDialogs();
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are
   // abandoned: the App they hold stays alive until the process is gone.

@@ -1,7 +1,7 @@
 // pick_folder.h: the system's own folder dialog, run as a helper program that shows no window of
 // the installer's, and what it prints read as a folder.
 //
-// Shared: pick_folder.cpp (runFolderDialog, dialogPath). Each system supplies, as
+// Shared: pick_folder.cpp (runFolderDialog, endFolderDialogs, dialogPath). Each system supplies, as
 // pick_folder_<os>.cpp, folderDialogs and dialogPrograms.
 #pragma once
 #include <optional>
@@ -21,6 +21,9 @@ std::string_view dialogPrograms();
 // chosen; an empty text when the dialog ends with a non-zero exit code or prints nothing (the
 // user cancelled); nothing when no dialog program starts.
 std::optional<std::string> runFolderDialog(const std::string& title, const std::string& start);
+
+// Ends every dialog program still open: they end with the installer.
+void endFolderDialogs();
 
 // A dialog's output as a folder: white space trimmed at both ends, then, in a text of two or more
 // bytes, every trailing "/" and "\" removed ("D:\Games\" -> "D:\Games", "D:\" -> "D:", "/" stays).

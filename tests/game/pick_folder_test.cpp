@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "env_var.h"
 #include "fake_dialog.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -82,4 +87,21 @@ TEST_F(Dialog, NothingWithoutADialogProgram) {
   writeFile(bin / "zenity", "#!/bin/sh\necho /games\n");
   fs::permissions(bin / "zenity", fs::perms(0644));
   EXPECT_EQ(runFolderDialog("Pick", "/"), std::nullopt);
+}
+
+// A dialog still open when the installer ends goes with it; one that has ended is not looked for.
+TEST_F(Dialog, OpenDialogsEndWithTheInstaller) {
+  fakeDialog(bin, "kdialog", "/games\n");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), "/games");
+  endFolderDialogs();  // nothing open: nothing happens
+
+  writeFile(bin / "zenity", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+  fs::permissions(bin / "zenity", fs::perms(0755));
+  std::optional<std::string> answer;
+  std::thread dialog([&] { answer = runFolderDialog("Pick", "/"); });
+  for (int i = 0; i < 2000 && readFile(bin / "zenity.pid").empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(readFile(bin / "zenity.pid").empty());
+  endFolderDialogs();
+  dialog.join();  // the dialog's end is its answer: nothing chosen
+  EXPECT_EQ(answer, "");
 }
