@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gfx/damage.h"
@@ -154,7 +155,7 @@ Failure startVideo() {
   return {};
 }
 
-// What came in since the last frame, beyond what Input holds.
+// What the loop keeps of the events between frames, beside what Input holds.
 struct Arrivals {
   bool touched = true;  // a press since the last frame
   bool reshow = true;   // something happened to the window: it may have lost its pixels, size or place
