@@ -150,7 +150,7 @@ TEST(Open, NothingHappensWithoutAnOpener) {
   EnvVar path("PATH", (h.path() / "empty").string());
   open("https://example.invalid/release");
   open("");
-  // No child was ever made: none is running, and none is left to collect.
+  // Nothing was started: no child runs, and none is left to collect.
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
