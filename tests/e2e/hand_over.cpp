@@ -59,7 +59,9 @@ bool until(const std::function<bool(const XEvent&)>& done, int seconds = 20) {
       XNextEvent(dpy, &e);
       if (done(e)) return true;
     }
-    struct timespec nap {0, 5'000'000};
+    struct timespec nap {
+      0, 5'000'000
+    };
     nanosleep(&nap, nullptr);
   }
   return false;

@@ -26,14 +26,20 @@ TEST(ContrastTest, MeasuresAsWcagDoes) {
 
 TEST(ContrastTest, TextReadsOnWhatItSitsOn) {
   const Pair text[] = {
-      {"title on the header", ink, header},         {"subtitle and version on the header", dim, header},
-      {"headings on the window", ink, bg},          {"notes on the window", dim, bg},
-      {"the message line", warn, bg},               {"the fail title", bad, bg},
-      {"card text", ink, panel},                    {"card titles and hints", dim, panel},
+      {"title on the header", ink, header},
+      {"subtitle and version on the header", dim, header},
+      {"headings on the window", ink, bg},
+      {"notes on the window", dim, bg},
+      {"the message line", warn, bg},
+      {"the fail title", bad, bg},
+      {"card text", ink, panel},
+      {"card titles and hints", dim, panel},
       {"tile labels under the pointer", ink, lighten(panel, 12)},
       {"tile notes under the pointer", dim, lighten(panel, 12)},
-      {"secondary labels", ink, edge},              {"secondary labels under the pointer", ink, lighten(edge, 24)},
-      {"output lines", dim, outputBox},             {"disabled labels", dim, bg},
+      {"secondary labels", ink, edge},
+      {"secondary labels under the pointer", ink, lighten(edge, 24)},
+      {"output lines", dim, outputBox},
+      {"disabled labels", dim, bg},
   };
   for (const Pair& p : text) EXPECT_GE(gfx::contrast(p.fg, p.bg), 4.5) << p.what;
 }
@@ -54,9 +60,9 @@ TEST(ContrastTest, LabelsOnAnAccentTakeBlackOrWhiteWhicheverReadsBetter) {
   } cases[] = {
       {0xd4a72c, 0x000000},  // the shipped gold
       {0xd0342c, 0xffffff},  // the default red
-      {0x3080ff, 0x000000},  {0xffffff, 0x000000}, {0xffff00, 0x000000}, {0x4cc38a, 0x000000},
-      {0x000000, 0xffffff},  {0x1a1f2b, 0xffffff}, {0x0000ff, 0xffffff}, {0x6a1b9a, 0xffffff},
-      {0x757575, 0xffffff},  {0x767676, 0x000000},  // either side of the middle grey
+      {0x3080ff, 0x000000}, {0xffffff, 0x000000}, {0xffff00, 0x000000}, {0x4cc38a, 0x000000},
+      {0x000000, 0xffffff}, {0x1a1f2b, 0xffffff}, {0x0000ff, 0xffffff}, {0x6a1b9a, 0xffffff},
+      {0x757575, 0xffffff}, {0x767676, 0x000000},  // either side of the middle grey
   };
   for (auto [accent, label] : cases) {
     EXPECT_EQ(gfx::textOn(rgb(accent)), rgb(label)) << std::hex << accent;
