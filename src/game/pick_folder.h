@@ -1,8 +1,8 @@
 // pick_folder.h: the system's own folder dialog, run as a helper program that shows no window of
 // the installer's, and what it prints read as a folder.
 //
-// Shared: pick_folder.cpp (runFolderDialog, endFolderDialogs, dialogPath). Each system supplies, as
-// pick_folder_<os>.cpp, folderDialogs and dialogPrograms.
+// Shared: pick_folder.cpp (runFolderDialog, endFolderDialogs, dialogPath). Each system supplies,
+// as pick_folder_<os>.cpp, folderDialogs and dialogPrograms.
 #pragma once
 #include <optional>
 #include <string>
