@@ -48,6 +48,7 @@ void App::drawWork(gfx::Image& dst) {
   if (steps > 0)
     status = "Step " + std::to_string(step) + " of " + std::to_string(steps) + ":  " + stepText;
   text(dst, fit(status, 16, regular, contentWidth), 36, 162, 16, regular, ink);
+  showStatusIn(158, 32);
 
   const double bw = barFraction(step, steps) * contentWidth;
   round(dst, 36, 196, contentWidth, 14, 7, panel);

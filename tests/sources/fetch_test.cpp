@@ -1,5 +1,6 @@
 // Downloads from the fake code host: the archive address, status and transfer failures, cancel
-// and stall, certificate checks, and the temporary file on every path.
+// and stall, certificate checks, resuming cut downloads, pins, the kept archives, and that
+// nothing is left in the temporary folder.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -7,6 +8,7 @@
 #include "env_var.h"
 #include "fake_host.h"
 #include "scratch.h"
+#include "sources/download.h"
 #include "sources/fetch.h"
 
 using namespace std::chrono_literals;
@@ -24,24 +26,37 @@ std::string projectArchive() {
 class Fetch : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The temporary folder of this test alone, so that a left "recomp-" file shows.
+    // The temporary folder of this test alone, so that a file left there shows.
     std::filesystem::create_directory(tmp);
     tmpdir.set(tmp.string());
-    dest = s / "build/project";
   }
   void TearDown() override {
     EXPECT_EQ(treeOf(tmp), std::set<std::string>{}) << "a temporary file was left";
   }
+  SourceFetch job(const std::string& ref, Transfer t = {}) {
+    if (t.backoff == Transfer{}.backoff) t.backoff = 10ms;
+    return {.repo = repo,
+            .ref = ref,
+            .dest = dest,
+            .downloads = downloads,
+            .cancel = &cancel,
+            .log = [this](std::string_view line) { logged += line; },
+            .t = t};
+  }
   Failure get(const fake::Host& host, const std::string& ref, Transfer t = {}) {
     host.point();
-    return fetch(repo, ref, dest, cancel, t);
+    return fetch(job(ref, t));
   }
+  std::filesystem::path part(const std::string& ref) const { return partFile(downloads, repo, ref); }
 
   Scratch s;
   std::filesystem::path tmp = s / "tmp";
   EnvVar tmpdir{"TMPDIR", std::nullopt};
-  std::filesystem::path dest;
+  EnvVar cache{"XDG_CACHE_HOME", pathText(s / "cache")};
+  std::filesystem::path dest = s / "build/project";
+  std::filesystem::path downloads = s / "build/.downloads";
   CancelFlag cancel{false};
+  std::string logged;
 };
 
 }  // namespace
@@ -135,7 +150,7 @@ TEST_F(Fetch, RedirectsOnlyToHttpsOrBetweenLoopbackHosts) {
     for (fake::Host* h : {&plain, &tls}) h->archive(repo, "moved", "", {.location = c.to});
     const size_t before = plain.requests() + tls.requests();
     c.start.point();
-    Failure e = fetch(repo, "moved", dest, cancel, {.trust = tls.certFile()});
+    Failure e = fetch(job("moved", {.trust = tls.certFile()}));
     const size_t made = plain.requests() + tls.requests() - before;
     if (c.followed) {
       EXPECT_FALSE(e) << c.what << ": " << e->text;
@@ -150,6 +165,7 @@ TEST_F(Fetch, RedirectsOnlyToHttpsOrBetweenLoopbackHosts) {
   }
 }
 
+// Cut at the same place on every try: the build fails after three retries, keeping what came.
 TEST_F(Fetch, BodyCutInTheMiddle) {
   fake::Host host;
   std::string zip = projectArchive();
@@ -159,6 +175,8 @@ TEST_F(Fetch, BodyCutInTheMiddle) {
   EXPECT_EQ(e->text.find("downloading owner/project: "), 0u) << e->text;
   EXPECT_NE(e->text.find("bytes remaining"), std::string::npos) << e->text;
   EXPECT_FALSE(std::filesystem::exists(dest));
+  EXPECT_EQ(host.requests(), 4u);
+  EXPECT_EQ(std::filesystem::file_size(part("abc123")), zip.size() / 2);
 }
 
 TEST_F(Fetch, NotAnArchive) {
@@ -179,7 +197,8 @@ TEST_F(Fetch, HostileArchiveStopsWithItsEntry) {
   Failure e = get(host, "abc123");
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text, "project-abc123/../../evil: a path outside the folder");
-  EXPECT_EQ(treeOf(s.path()), (std::set<std::string>{"tmp/", "build/", "build/project/", "build/project/ok.txt"}));
+  EXPECT_EQ(treeOf(s.path()),
+            (std::set<std::string>{"tmp/", "build/", "build/.downloads/", "build/project/", "build/project/ok.txt"}));
 }
 
 TEST_F(Fetch, NoServer) {
@@ -189,20 +208,21 @@ TEST_F(Fetch, NoServer) {
     port = gone.port();
   }
   EnvVar web("QUORVANE_WEB", "http://127.0.0.1:" + std::to_string(port) + "/");
-  Failure e = fetch(repo, "abc123", dest, cancel);
+  Failure e = fetch(job("abc123"));
   ASSERT_TRUE(e);
   EXPECT_NE(e->text.find("onnect"), std::string::npos) << e->text;
   EXPECT_EQ(e->text.find("downloading"), std::string::npos) << e->text;
 }
 
 TEST_F(Fetch, Stall) {
-  // Nothing after part of the body, or no answer at all.
+  // Nothing after part of the body, or no answer at all, on every try.
   for (fake::Fault f : {fake::Fault{.stallAt = 100}, fake::Fault{.delay = 20s}}) {
     fake::Host host;
     host.archive(repo, "abc123", projectArchive(), f);
-    Failure e = get(host, "abc123", {.stall = 2s});
+    Failure e = get(host, "abc123", {.stall = 1s});
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->text, "downloading owner/project: stalled: no data for 2 seconds");
+    EXPECT_EQ(e->text, "downloading owner/project: stalled: no data for 1 seconds");
+    EXPECT_EQ(host.requests(), 4u);
   }
 }
 
@@ -228,7 +248,7 @@ TEST_F(Fetch, CancelAbortsWithinASecond) {
       raised = std::chrono::steady_clock::now();
       cancel = true;
     });
-    Failure e = fetch(repo, "abc123", dest, cancel);
+    Failure e = fetch(job("abc123"));
     auto returned = std::chrono::steady_clock::now();
     canceller.join();
     ASSERT_TRUE(e);

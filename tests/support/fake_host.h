@@ -50,6 +50,15 @@ struct Fault {
   size_t stallAt = SIZE_MAX;              // after this many body bytes send nothing more
   size_t chunk = 0;                       // slow: send `chunk` bytes ...
   std::chrono::milliseconds pace{0};      // ... every `pace`
+  int times = -1;                         // the fault holds for this many answers, then the
+                                          // route answers whole; -1: for every answer
+  // Resuming. A route serves "Range: bytes=N-" (a 206 with its Content-Range) and sends an ETag
+  // of its body; an If-Range that names another ETag gets the whole body.
+  std::string etag;                       // the ETag sent instead of the body's own
+  std::string lastModified;               // a Last-Modified, sent when there is no ETag
+  bool noEtag = false;                    // no ETag at all
+  bool wholeOnly = false;                 // a Range is not served: 200 and the whole body
+  std::string contentRange;               // a 206 with this Content-Range instead of the right one
 };
 
 // A request the host received.
@@ -83,6 +92,8 @@ class Host {
 
   std::vector<Seen> seen() const;
   size_t requests() const;
+  // Body bytes sent so far, over every answer.
+  size_t sent() const;
 
   // Points the installer at this host: QUORVANE_WEB and QUORVANE_API, until the host goes (or
   // another host is pointed at, until that one goes).
