@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots = parsed.flags.shots;
+  if (app.shots.empty()) app.sweepDownloads();
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.empty()) {

@@ -192,6 +192,10 @@ struct App : gfx::Game {
   void build();
   std::int64_t runBuild(buildRun& run);
   std::int64_t fetchSources(buildRun& run);
+  // The recomp's own source at `commit`, then the manifest's.
+  std::vector<source> buildSources() const;
+  // Removes what earlier downloads left that no build of this installer resumes (start-up).
+  void sweepDownloads() const;
   void out(std::string_view s, buildRun& run);
   void setReason(std::string s, buildRun& run);
   // A source's progress on the step line: `text`, and `share` of it downloaded (-1: not known).

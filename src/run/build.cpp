@@ -7,6 +7,7 @@
 #include "base/build_info.h"
 #include "run/build_run.h"
 #include "run/fetch_text.h"
+#include "sources/download.h"
 #include "sources/fetch.h"
 #include "base/local_time.h"
 #include "base/open_file.h"
@@ -133,12 +134,23 @@ void App::showFetch(std::string text, double share, buildRun& run) {
   ++stepLine;
 }
 
+std::vector<source> App::buildSources() const {
+  std::vector<source> sources{{m.Repo, std::string(commit), m.name(), std::string(commitSha256)}};
+  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
+  return sources;
+}
+
+void App::sweepDownloads() const {
+  std::vector<std::pair<std::string, std::string>> keep;
+  for (const source& src : buildSources()) keep.emplace_back(src.Repo, src.Ref);
+  ::sweepDownloads(pathOf(st.Root) / ".downloads", keep);
+}
+
 // The build's sources into their folders, one after the other: 0, or the build's outcome.
 std::int64_t App::fetchSources(buildRun& run) {
   const state& s = run.st;
   CancelFlag& cancelled = *run.cancel;
-  std::vector<source> sources{{m.Repo, std::string(commit), m.name(), std::string(commitSha256)}};
-  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
+  const std::vector<source> sources = buildSources();
   for (size_t i = 0; i < sources.size(); ++i) {
     const source& src = sources[i];
     if (cancelled) return -2;

@@ -165,14 +165,50 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_TRUE(RE2::FullMatch(log.filename().string(), R"(test-verge-recomp-\d{8}-\d{6}\.log)"))
       << log;
   std::string text = readFile(log);
-  std::string head = "recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
-                     std::string(archName) + "\ngame: " + game.string() + "\nbuilding in: " + repo.string() +
-                     "\nDownloading " + recomp + " (" + std::string(commit) + ")\nDownloading " + tools + " (" +
-                     toolsRef + ")\n\n> sh setup.sh " + game.string() + " main,extra\n";
-  EXPECT_TRUE(text.starts_with(head)) << text;
+  // Each archive's SHA-256 follows its download line, in the log alone.
+  auto sha = [](const std::string& what) { return RE2::QuoteMeta("SHA-256 of " + what + ": ") + "[0-9a-f]{64}\n"; };
+  std::string head = RE2::QuoteMeta("recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
+                                    std::string(archName) + "\ngame: " + game.string() + "\nbuilding in: " +
+                                    repo.string() + "\nDownloading " + recomp + " (" + std::string(commit) + ")\n") +
+                     sha(recomp + " (" + std::string(commit) + ")") +
+                     RE2::QuoteMeta("Downloading " + tools + " (" + toolsRef + ")\n") + sha(tools + " (" + toolsRef + ")") +
+                     RE2::QuoteMeta("\n> sh setup.sh " + game.string() + " main,extra\n");
+  EXPECT_TRUE(RE2::PartialMatch(text, "^" + head)) << text;
+  EXPECT_FALSE(linesHave("SHA-256"));
   EXPECT_NE(text.find("[1/3] Checking the game\n[2/3] Building\n"), std::string::npos) << text;
   EXPECT_TRUE(lastLine(text, 0)) << text;
   EXPECT_NE(appLog().find(" setup exit 0:  (its output: " + app->logPath + ")\n"), std::string::npos);
+}
+
+// Both archives are of commits: building again unpacks them from the cache. A cut download
+// leaves nothing in the temporary folder, and its partial file is resumed by the next build.
+TEST_F(Build, TryAgainUsesTheKeptArchivesAndResumesACutOne) {
+  EnvVar tmpdir("TMPDIR", pathText(dir / "tmp"));
+  fs::create_directories(dir / "tmp");
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  endTask();
+  const size_t asked = host.requests();
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  endTask();
+  EXPECT_EQ(host.requests(), asked);
+  EXPECT_NE(readFile(app->logPath).find("kept from an earlier download"), std::string::npos);
+
+  fs::remove_all(dir / ".cache");
+  std::string zip = fake::archiveOf("test-tools-" + toolsRef, {{"bin/tool.sh", std::string(200000, 'x'), 0755}});
+  host.archive(tools, toolsRef, zip, {.cutAt = zip.size() / 2});
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }, 30s)) << reason();
+  endTask();
+  EXPECT_EQ(reason(), "Could not download " + tools + ". Check the internet connection and try again.");
+  EXPECT_EQ(treeOf(dir / "tmp"), std::set<std::string>{});
+  EXPECT_EQ(treeOf(dir / "root" / ".downloads").size(), 2u);
+  host.archive(tools, toolsRef, zip);
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_EQ(host.seen().back().headers["Range"], "bytes=" + std::to_string(zip.size() / 2) + "-");
+  EXPECT_EQ(treeOf(dir / "root" / ".downloads"), std::set<std::string>{});
 }
 
 TEST_F(Build, FailingSetupGivesItsReason) {
