@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   if (version.starts_with("v") && app.shots.empty()) {
     std::thread([&app] {
       offer o = latest(app.m.Repo, version);
+      if (!o.log.empty()) note(o.log);
       std::scoped_lock lock(app.mu);
       app.newTag = o.tag;
       app.newURL = o.url;

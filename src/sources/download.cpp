@@ -51,7 +51,8 @@ std::optional<Record> readRecord(const fs::path& part) {
 
 Failure writeRecord(const fs::path& part, const Record& r) {
   nlohmann::json j{{"url", r.url}, {"validator", r.validator}, {"length", r.length}};
-  return writeNewFile(pathText(recordOf(part)), j.dump(), 0644);
+  // A header's bytes that are not UTF-8 are written replaced: such a record resumes nothing.
+  return writeNewFile(pathText(recordOf(part)), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0644);
 }
 
 // The rate over the last few seconds of samples, so that a moment's pause or burst barely shows.

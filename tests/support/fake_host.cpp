@@ -205,6 +205,10 @@ struct Host::Impl {
     if (f.noEtag) tag = f.lastModified;
     else res.set_header("ETag", tag);
     if (f.noEtag && !f.lastModified.empty()) res.set_header("Last-Modified", f.lastModified);
+    if (!f.noEtag && req.get_header_value("If-None-Match") == tag) {
+      res.status = 304;
+      return;
+    }
     size_t from = rangeStart(req, res, f, tag, size);
     if (from == SIZE_MAX) return;
     if (size == 0) {

@@ -53,7 +53,8 @@ struct Fault {
   int times = -1;                         // the fault holds for this many answers, then the
                                           // route answers whole; -1: for every answer
   // Resuming. A route serves "Range: bytes=N-" (a 206 with its Content-Range) and sends an ETag
-  // of its body; an If-Range that names another ETag gets the whole body.
+  // of its body; an If-Range that names another ETag gets the whole body, an If-None-Match that
+  // names its own a 304.
   std::string etag;                       // the ETag sent instead of the body's own
   std::string lastModified;               // a Last-Modified, sent when there is no ETag
   bool noEtag = false;                    // no ETag at all
