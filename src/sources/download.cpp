@@ -41,7 +41,7 @@ struct Record {
 };
 
 std::optional<Record> readRecord(const fs::path& part) {
-  auto text = readFile(recordOf(part));
+  auto text = readFile(pathText(recordOf(part)), 1 << 16);
   if (!text) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
   if (!j.is_object() || !j["url"].is_string() || !j["validator"].is_string() || !j["length"].is_number_unsigned())
