@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -103,6 +105,65 @@ std::uint64_t number(const std::string& v) {
   return n;
 }
 
+// SHA-256 on a thread of its own, beside the transfer: hashing costs about as much as receiving
+// and writing the bytes together, and would otherwise add to the download's time. What waits to
+// be hashed is bounded, so that memory stays flat when the hash falls behind.
+class HashBeside {
+ public:
+  HashBeside() : worker([this] { run(); }) {}
+  ~HashBeside() { finish(); }
+  HashBeside(const HashBeside&) = delete;
+  HashBeside& operator=(const HashBeside&) = delete;
+
+  void add(std::string_view b) {
+    std::unique_lock lock(mu);
+    room.wait(lock, [&] { return waiting < maxWaiting; });
+    pieces.emplace_back(b);
+    waiting += b.size();
+    ready.notify_one();
+  }
+  std::string hex() {
+    finish();
+    return hash.hex();
+  }
+
+ private:
+  static constexpr size_t maxWaiting = 8 << 20;
+
+  void run() {
+    for (;;) {
+      std::string piece;
+      {
+        std::unique_lock lock(mu);
+        ready.wait(lock, [&] { return !pieces.empty() || ending; });
+        if (pieces.empty()) return;
+        piece = std::move(pieces.front());
+        pieces.pop_front();
+      }
+      hash.add(piece);
+      std::scoped_lock lock(mu);
+      waiting -= piece.size();
+      room.notify_one();
+    }
+  }
+  void finish() {
+    {
+      std::scoped_lock lock(mu);
+      ending = true;
+    }
+    ready.notify_one();
+    if (worker.joinable()) worker.join();
+  }
+
+  Sha256 hash;  // the worker's until it is joined
+  std::mutex mu;
+  std::condition_variable ready, room;
+  std::deque<std::string> pieces;  // mu
+  size_t waiting = 0;              // mu: bytes in pieces
+  bool ending = false;             // mu
+  std::thread worker;              // last: it starts once the rest stands
+};
+
 }  // namespace
 
 namespace {
@@ -125,7 +186,7 @@ class Attempt {
   }
 
   std::optional<SourceError> failure;
-  Sha256 hash;
+  HashBeside hash;
 
  private:
   // Where the request begins: after what the partial file holds, when its record says it is
