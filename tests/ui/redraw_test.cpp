@@ -200,6 +200,25 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
   }
 }
 
+// A download's progress changes the step line alone: its row is repainted, no more, and only
+// where the screen said it shows.
+TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
+  {
+    std::scoped_lock lock(a->mu);
+    a->scr = workScreen;
+    ++a->changes;
+  }
+  auto show = [&](std::string text) { onTask([&] { a->showFetch(std::move(text), 0.5, run); }); };
+  draw();
+  show("Getting the recomp's source: 1.0 of 2.0 MB");
+  EXPECT_EQ(a->Stale(), (gfx::Bands{{157, 191}}));
+  draw();
+  EXPECT_TRUE(a->Stale().empty());
+  a->drawn->statusRows.reset();
+  show("Getting the recomp's source: 1.5 of 2.0 MB");
+  EXPECT_EQ(a->Stale(), (gfx::Bands{gfx::Rows::all()}));
+}
+
 TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
   a->shots = (home.path() / "shots").string();
   for (int n = 1; n <= 56; ++n) {
@@ -299,6 +318,7 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
       if (n % 7 == 0) onTask([&] { a->out("  compiling func_" + std::to_string(n) + ".cpp\n", run); });
       if (n % 11 == 0) onTask([&] { a->out("partial line " + std::to_string(n), run); });
       if (n == 60) onTask([&] { a->out("[4/11] Undertow: writing the functions\n", run); });
+      if (n % 5 == 0) onTask([&] { a->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1, run); });
       if (n == 30 || n == 80) {  // a press on Show details, then on Hide details
         gfx::input().x = 116 * k;
         gfx::input().y = 538 * k;
