@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -105,17 +106,24 @@ std::uint64_t number(const std::string& v) {
   return n;
 }
 
-// SHA-256 on a thread of its own, beside the transfer: hashing costs about as much as receiving
-// and writing the bytes together, and would otherwise add to the download's time. What waits to
-// be hashed is bounded, so that memory stays flat when the hash falls behind.
+// SHA-256 on a thread of its own, beside the transfer: hashing costs about half as much as
+// receiving and writing the bytes, and would otherwise add to the download's time. What waits to
+// be hashed is bounded, so that memory stays flat when the hash falls behind. Without a thread
+// to spare, the bytes are hashed as they come.
 class HashBeside {
  public:
-  HashBeside() : worker([this] { run(); }) {}
+  HashBeside() {
+    try {
+      worker = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+  }
   ~HashBeside() { finish(); }
   HashBeside(const HashBeside&) = delete;
   HashBeside& operator=(const HashBeside&) = delete;
 
   void add(std::string_view b) {
+    if (!worker.joinable()) return hash.add(b);
     std::unique_lock lock(mu);
     room.wait(lock, [&] { return waiting < maxWaiting; });
     pieces.emplace_back(b);
@@ -163,10 +171,6 @@ class HashBeside {
   bool ending = false;             // mu
   std::thread worker;              // last: it starts once the rest stands
 };
-
-}  // namespace
-
-namespace {
 
 // One request: it resumes the partial file when it can, and says how it ended.
 class Attempt {
