@@ -145,6 +145,32 @@ TEST(LoadManifest, FoldersStayInsideTheBuildRoot) {
   }
 }
 
+TEST(LoadManifest, SourcePinsAreWholeSha256s) {
+  const std::string sha(64, 'a');
+  const struct {
+    std::string pin;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"", ""},
+      {sha, ""},
+      {std::string(32, 'A') + std::string(32, '0'), ""},
+      {sha.substr(1), R"(sources[0].sha256: ")"},
+      {sha + "0", R"(sources[0].sha256: ")"},
+      {sha.substr(1) + "g", R"(sources[0].sha256: ")"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json j = {{"repo", "o/p"}, {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}, {"SHA256", c.pin}}}}};
+    auto m = loadManifest(j.dump());
+    if (*c.error == '\0') {
+      ASSERT_TRUE(m.has_value()) << c.pin << ": " << m.error().text;
+      EXPECT_EQ(m->Sources[0].Sha256, c.pin);
+    } else {
+      ASSERT_FALSE(m.has_value()) << c.pin;
+      EXPECT_EQ(m.error().text, c.error + c.pin + "\" is not 64 hex digits");
+    }
+  }
+}
+
 TEST(LoadManifest, WrongTypesNameTheKey) {
   const struct {
     const char* text;
