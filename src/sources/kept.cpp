@@ -95,6 +95,12 @@ void keepArchive(const std::string& repo, const std::string& commit, const fs::p
     fs::remove(file, ec);
     return;
   }
+  // A copy cut short by a kill is no kept archive; it goes with the next one.
+  const std::string prefix = fileSlug(repo) + "@";
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = pathText(it->path().filename());
+    if (name.starts_with(prefix) && name.ends_with(".zip.new")) fs::remove(it->path(), ec), ec.clear();
+  }
   fs::rename(file, to, ec);
   if (ec) {
     // Another disk: copied under another name first, so that no kept archive is ever cut short.
