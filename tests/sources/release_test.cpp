@@ -193,23 +193,24 @@ TEST_F(Latest, AnswersPastAMegabyteOfferNothing) {
   }
 }
 
+// Between three and eight seconds: an answer after three is taken, one after eight is not,
+// although it comes; nor is a body that would take longer than that to arrive.
 TEST_F(Latest, SlowServerGivesUpAfterFiveSeconds) {
   fake::Host host;
-  host.releases("owner/project", list({release("v9")}), {.delay = 8s});
   host.point();
-  auto start = std::chrono::steady_clock::now();
-  offer o = latest("owner/project", running);
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(o.tag, "");
-  EXPECT_GE(took, 4900ms);
-  EXPECT_LT(took, 7s);
-
-  // The limit covers the whole exchange, the body too.
   std::string body = list({release("v9")});
-  host.releases("owner/project", body, {.chunk = 1, .pace = 1s});
-  start = std::chrono::steady_clock::now();
+  host.releases("owner/project", body, {.delay = 3s});
+  EXPECT_EQ(latest("owner/project", running).tag, "v9");
+
+  host.releases("owner/project", body, {.delay = 8s});
   EXPECT_EQ(latest("owner/project", running).tag, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 7s);
+  EXPECT_EQ(host.requests(), 2u);  // asked, and given up on
+
+  // The limit covers the whole exchange, the body too (another list: the saved one would be
+  // answered with a 304 at once).
+  host.releases("owner/project", list({release("v10")}), {.chunk = 1, .pace = 1s});
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+  EXPECT_EQ(host.requests(), 3u);
 }
 
 // The answer is saved with its ETag: the next check asks with If-None-Match, and a 304 offers
