@@ -38,7 +38,8 @@ std::vector<fake::File> tree(int files) {
   std::vector<fake::File> out;
   for (int i = 0; i < files; ++i) {
     std::string data;
-    while (data.size() < 10000 + gen() % 20000) data += "    " + words[gen() % words.size()] + " = " + words[gen() % words.size()] + ";\n";
+    while (data.size() < 10000 + gen() % 20000)
+      data += "    " + words[gen() % words.size()] + " = " + words[gen() % words.size()] + ";\n";
     out.push_back({"src/m" + std::to_string(i / 400) + "/f" + std::to_string(i) + ".c", data});
   }
   return out;

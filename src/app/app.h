@@ -67,7 +67,7 @@ struct App : gfx::Game {
   int shotN = 0;
   std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
-  screen taskbarScr = startScreen;  // the screen when the taskbar was last told
+  screen taskbarScr = startScreen;   // the screen when the taskbar was last told
   std::string offerTag, offerLabel;  // the header's update offer, as last measured
   double offerWidth = 0;
   std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
@@ -152,16 +152,15 @@ struct App : gfx::Game {
 
   // The drawing kit.
   std::shared_ptr<Face> face(double size, int kind);
-  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
-            gfx::Color c);
+  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind, gfx::Color c);
   double width(std::string_view s, double size, int kind);
   std::vector<std::string> wrap(std::string_view s, double size, int kind, double w);
   std::string fit(std::string_view s, double size, int kind, double w);
   void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
   void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
   void dot(gfx::Image& dst, double x, double y, gfx::Color c);
-  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
-              bool primary, bool on, std::function<void()> fn);
+  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary, bool on,
+              std::function<void()> fn);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
   // The pointer in whole logical units.
   std::pair<int, int> pointer() const;

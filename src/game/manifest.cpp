@@ -89,7 +89,7 @@ Failure decode(const json& v, const std::string& at, std::map<std::string, T>& o
 }
 
 Failure decode(const json& v, const std::string& at, source& out) {
-  return object(v, at, [&](record& r) { 
+  return object(v, at, [&](record& r) {
     r.field("repo", out.Repo).field("ref", out.Ref).field("dir", out.Dir).field("sha256", out.Sha256);
   });
 }

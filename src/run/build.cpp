@@ -62,8 +62,7 @@ void logLine(std::string_view line, buildRun& run) {
 }  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
-  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc)))
-    return s.size() - esc;
+  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc))) return s.size() - esc;
   if (!s.empty() && s.back() == '\r') return 1;
   return unfinishedChar(s);
 }
@@ -102,11 +101,10 @@ void App::build() {
   fs::path logs = pathOf(st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
-  logPath = run->logPath =
-      pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
-  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
-                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
-                     "\nbuilding in: " + run->repoDir + "\n";
+  logPath = run->logPath = pathText(
+      logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
+  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " + std::string(osName) + "/" +
+                     std::string(archName) + "\ngame: " + st.Game + "\nbuilding in: " + run->repoDir + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
@@ -158,14 +156,15 @@ std::int64_t App::fetchSources(buildRun& run) {
     const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
     showFetch(label, -1, run);
     fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
-    SourceFailure err = fetch({.repo = src.Repo,
-                               .ref = src.Ref,
-                               .sha256 = src.Sha256,
-                               .dest = folder,
-                               .downloads = pathOf(s.Root) / ".downloads",
-                               .cancel = &cancelled,
-                               .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p), run); },
-                               .log = [&](std::string_view line) { logLine(line, run); }});
+    SourceFailure err = fetch(
+        {.repo = src.Repo,
+         .ref = src.Ref,
+         .sha256 = src.Sha256,
+         .dest = folder,
+         .downloads = pathOf(s.Root) / ".downloads",
+         .cancel = &cancelled,
+         .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p), run); },
+         .log = [&](std::string_view line) { logLine(line, run); }});
     if (err) {
       if (cancelled) return -2;
       out(err->text + "\n", run);

@@ -55,7 +55,8 @@ std::optional<Record> readRecord(const fs::path& part) {
 Failure writeRecord(const fs::path& part, const Record& r) {
   nlohmann::json j{{"url", r.url}, {"validator", r.validator}, {"length", r.length}};
   // A header's bytes that are not UTF-8 are written replaced: such a record resumes nothing.
-  return writeNewFile(pathText(recordOf(part)), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0644);
+  return writeNewFile(pathText(recordOf(part)), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                      0644);
 }
 
 // The rate over the last few seconds of samples, so that a moment's pause or burst barely shows.
@@ -115,8 +116,7 @@ class HashBeside {
   HashBeside() {
     try {
       worker = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
   }
   ~HashBeside() { finish(); }
   HashBeside(const HashBeside&) = delete;
@@ -358,17 +358,15 @@ std::expected<Downloaded, SourceError> download(const Download& d) {
   for (int tries = 0;;) {
     Attempt a(d, got.fetched);
     switch (a.run()) {
-      case Attempt::whole:
-        got.sha256 = a.hash.hex();
-        return got;
+      case Attempt::whole: got.sha256 = a.hash.hex(); return got;
       case Attempt::restart:
         // Once: the next request asks for no Range.
-        if (restarted) return std::unexpected(downloadError({"downloading " + d.what + ": the Range was answered wrongly"}));
+        if (restarted)
+          return std::unexpected(downloadError({"downloading " + d.what + ": the Range was answered wrongly"}));
         restarted = true;
         dropPart(d.part);
         continue;
-      case Attempt::failed:
-        return std::unexpected(*a.failure);
+      case Attempt::failed: return std::unexpected(*a.failure);
       case Attempt::retry:
         if (tries == retries) return std::unexpected(*a.failure);
         if (!waitUnlessCancelled(d.t.backoff * (1 << tries), d.cancel))
@@ -407,7 +405,8 @@ void sweepDownloads(const fs::path& downloads, const std::vector<std::pair<std::
   }
   for (auto it = fs::directory_iterator(downloads, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     if (std::find(kept.begin(), kept.end(), it->path()) == kept.end()) fs::remove_all(it->path(), ec), ec.clear();
-  for (auto it = fs::directory_iterator(pathOf(tempDir()), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::directory_iterator(pathOf(tempDir()), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
     std::string name = pathText(it->path().filename());
     if (name.starts_with("recomp-") && name.ends_with(".zip") && name.size() > 11 &&
         name.find_first_not_of("0123456789", 7) == name.size() - 4)

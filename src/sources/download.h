@@ -24,7 +24,7 @@ struct Download {
 };
 
 struct Downloaded {
-  std::string sha256;        // of the whole archive
+  std::string sha256;         // of the whole archive
   std::uint64_t fetched = 0;  // body bytes received over every attempt
 };
 
@@ -38,7 +38,8 @@ std::expected<Downloaded, SourceError> download(const Download& d);
 // `s` with every character but ASCII letters, digits, "." and "_" turned into "-", for file names.
 std::string fileSlug(std::string_view s);
 // The partial file of `repo` at `ref` in `downloads`.
-std::filesystem::path partFile(const std::filesystem::path& downloads, const std::string& repo, const std::string& ref);
+std::filesystem::path partFile(const std::filesystem::path& downloads, const std::string& repo,
+                               const std::string& ref);
 // Removes a partial file and its record; a failure is ignored.
 void dropPart(const std::filesystem::path& part);
 

@@ -37,7 +37,8 @@ SourceFailure fetch(const SourceFetch& f) {
   log("SHA-256 of " + name + ": " + got->sha256 + "\n");
   if (!pin.empty() && pin != got->sha256) {
     dropPart(part);
-    return SourceError{{"The archive of " + name + " has a SHA-256 that differs from the pinned one, so none of it was unpacked."},
+    return SourceError{{"The archive of " + name +
+                        " has a SHA-256 that differs from the pinned one, so none of it was unpacked."},
                        SourceError::check};
   }
   SourceFailure e = unzip(part, f.dest, cancel, f.watch);

@@ -47,12 +47,12 @@ struct Transfer {
 // One source of a build.
 struct SourceFetch {
   std::string repo, ref;
-  std::string sha256;                // the pinned SHA-256 of its archive; empty: none
-  std::filesystem::path dest;        // the folder to fill
-  std::filesystem::path downloads;   // where a cut download waits to be resumed
+  std::string sha256;               // the pinned SHA-256 of its archive; empty: none
+  std::filesystem::path dest;       // the folder to fill
+  std::filesystem::path downloads;  // where a cut download waits to be resumed
   const CancelFlag* cancel = nullptr;
-  Watch watch;                                  // may be empty
-  std::function<void(std::string_view)> log;    // a line for the build log; may be empty
+  Watch watch;                                // may be empty
+  std::function<void(std::string_view)> log;  // a line for the build log; may be empty
   Transfer t;
 };
 
@@ -70,5 +70,5 @@ SourceFailure fetch(const SourceFetch& f);
 // or through a link already there, and one whose data is longer or shorter than it declares.
 // Raising `cancel` ends it between entries and inside long ones, with the error "cancelled".
 // `watch` is told the files written.
-SourceFailure unzip(const std::filesystem::path& zipPath, const std::filesystem::path& dest,
-                    const CancelFlag& cancel, const Watch& watch = {});
+SourceFailure unzip(const std::filesystem::path& zipPath, const std::filesystem::path& dest, const CancelFlag& cancel,
+                    const Watch& watch = {});

@@ -18,9 +18,7 @@ namespace {
 
 constexpr size_t keptCommits = 2;
 
-bool isHex(std::string_view s) {
-  return s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-}
+bool isHex(std::string_view s) { return s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos; }
 
 fs::path keptFolder() {
   std::string cache = cacheDir();
@@ -86,7 +84,8 @@ std::optional<Kept> keptArchive(const std::string& repo, const std::string& comm
   return std::nullopt;
 }
 
-void keepArchive(const std::string& repo, const std::string& commit, const fs::path& file, const std::string& sha256) {
+void keepArchive(const std::string& repo, const std::string& commit, const fs::path& file,
+                 const std::string& sha256) {
   std::error_code ec;
   fs::path dir = keptFolder();
   fs::path to = dir / pathOf(fileSlug(repo) + "@" + asciiLower(commit) + "-" + sha256 + ".zip");

@@ -60,7 +60,8 @@ std::optional<Saved> readSaved(const fs::path& p, const std::string& url) {
   auto text = readFile(pathText(p), 2 * longestList);
   if (!text) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-  if (!j.is_object() || !j["url"].is_string() || !j["etag"].is_string() || !j["body"].is_string()) return std::nullopt;
+  if (!j.is_object() || !j["url"].is_string() || !j["etag"].is_string() || !j["body"].is_string())
+    return std::nullopt;
   Saved s{j["url"], j["etag"], j["body"]};
   // An ETag is a header's value: one with a line end would add headers of its own.
   if (s.url != url || s.etag.empty() || s.etag.find_first_of("\r\n") != std::string::npos) return std::nullopt;

@@ -182,7 +182,8 @@ class Written {
     // The last file is always told; the others when no thread is telling one.
     std::unique_lock lock(mu, std::defer_lock);
     if (now == total) lock.lock();
-    else if (!lock.try_lock() || t - told < std::chrono::milliseconds(250)) return;
+    else if (!lock.try_lock() || t - told < std::chrono::milliseconds(250))
+      return;
     told = t;
     watch({.unpacking = true, .done = now, .total = total});
   }
@@ -382,7 +383,8 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
     Landing l = landing(root, name, windows);
     if (l.kind == Landing::skipped) continue;
     if (l.kind == Landing::outside) return stop(Error{std::string(name) + ": a path outside the folder"});
-    if (l.path.size() >= longestPath) return stop(Error{std::string(name) + ": a path longer than the system allows"});
+    if (l.path.size() >= longestPath)
+      return stop(Error{std::string(name) + ": a path longer than the system allows"});
     Kind k = kindOf(za->get(), i, name);
     if (k.folder) {
       if (auto f = folderAt(l.path, name); !f) return stop(f.error());

@@ -149,8 +149,7 @@ void App::Draw(gfx::Image& dst) {
     }
   }
   if (!msg.empty())
-    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
-         regular, warn);
+    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14, regular, warn);
   if (captureDue()) {
     shotFrame = frame;
     saveShot(dst);

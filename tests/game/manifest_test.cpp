@@ -134,7 +134,8 @@ TEST(LoadManifest, FoldersStayInsideTheBuildRoot) {
   };
   for (const auto& c : cases) {
     nlohmann::json j = {{"repo", c.repo},
-                        {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}}, {{"repo", "o/u"}, {"dir", c.dir}}}}};
+                        {"sources",
+                         {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}}, {{"repo", "o/u"}, {"dir", c.dir}}}}};
     auto m = loadManifest(j.dump());
     if (*c.error == '\0') {
       EXPECT_TRUE(m.has_value()) << c.repo << " " << c.dir << ": " << (m ? "" : m.error().text);
@@ -159,7 +160,8 @@ TEST(LoadManifest, SourcePinsAreWholeSha256s) {
       {sha.substr(1) + "g", R"(sources[0].sha256: ")"},
   };
   for (const auto& c : cases) {
-    nlohmann::json j = {{"repo", "o/p"}, {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}, {"SHA256", c.pin}}}}};
+    nlohmann::json j = {{"repo", "o/p"},
+                        {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}, {"SHA256", c.pin}}}}};
     auto m = loadManifest(j.dump());
     if (*c.error == '\0') {
       ASSERT_TRUE(m.has_value()) << c.pin << ": " << m.error().text;
@@ -201,8 +203,8 @@ TEST(LoadManifest, WrongTypesNameTheKey) {
 }
 
 TEST(LoadManifest, TextThatIsNotJSON) {
-  for (const char* text : {"", "{", "not json", R"({"title": "a",})", R"({"title": "a"} x)",
-                           "{\"title\": \"\xff\"}", "{'title': 'a'}", R"({"title": "a" /* c */})"}) {
+  for (const char* text : {"", "{", "not json", R"({"title": "a",})", R"({"title": "a"} x)", "{\"title\": \"\xff\"}",
+                           "{'title': 'a'}", R"({"title": "a" /* c */})"}) {
     auto m = loadManifest(text);
     ASSERT_FALSE(m.has_value()) << text;
     EXPECT_NE(m.error().text.find("parse error"), std::string::npos) << m.error().text;
@@ -253,9 +255,15 @@ TEST(Manifest, Name) {
     const char* repo;
     const char* name;
   } cases[] = {
-      {"owner/project", "project"}, {"owner/project/", "project"}, {"owner/project///", "project"},
-      {"project", "project"},       {"", "."},                     {"/", "/"},
-      {"///", "/"},                 {"owner\\project", "owner\\project"}, {"/project", "project"},
+      {"owner/project", "project"},
+      {"owner/project/", "project"},
+      {"owner/project///", "project"},
+      {"project", "project"},
+      {"", "."},
+      {"/", "/"},
+      {"///", "/"},
+      {"owner\\project", "owner\\project"},
+      {"/project", "project"},
   };
   for (const auto& c : cases) {
     manifest m;

@@ -33,9 +33,7 @@ class Fetch : public ::testing::Test {
     std::filesystem::create_directory(tmp);
     tmpdir.set(tmp.string());
   }
-  void TearDown() override {
-    EXPECT_EQ(treeOf(tmp), std::set<std::string>{}) << "a temporary file was left";
-  }
+  void TearDown() override { EXPECT_EQ(treeOf(tmp), std::set<std::string>{}) << "a temporary file was left"; }
   SourceFetch job(const std::string& ref, Transfer t = {}) {
     if (t.backoff == Transfer{}.backoff) t.backoff = 10ms;
     return {.repo = repo,
@@ -377,7 +375,8 @@ TEST_F(Fetch, PartialFileThatCannotBeResumed) {
     const char* what;
     std::string part, record;
   } cases[] = {
-      {"longer", zip + "tail", R"({"url":")" + url + R"(","validator":"\"x\"","length":)" + std::to_string(zip.size()) + "}"},
+      {"longer", zip + "tail",
+       R"({"url":")" + url + R"(","validator":"\"x\"","length":)" + std::to_string(zip.size()) + "}"},
       {"no record", zip.substr(0, 1000), ""},
       {"another address", zip.substr(0, 1000), R"({"url":"http://elsewhere/","validator":"\"x\"","length":0})"},
       {"a broken record", zip.substr(0, 1000), "{"},
@@ -517,6 +516,7 @@ TEST_F(Fetch, SweepLeavesOnlyWhatCanBeResumed) {
   writeFile(part("lonely"), "part without its record");
   sweepDownloads(downloads, {{repo, "abc123"}, {repo, "lonely"}});
   EXPECT_EQ(treeOf(tmp), std::set<std::string>{"recomp-notes.zip"});
-  EXPECT_EQ(treeOf(downloads), (std::set<std::string>{"owner-project@abc123.zip.part", "owner-project@abc123.zip.part.json"}));
+  EXPECT_EQ(treeOf(downloads),
+            (std::set<std::string>{"owner-project@abc123.zip.part", "owner-project@abc123.zip.part.json"}));
   std::filesystem::remove(tmp / "recomp-notes.zip");
 }

@@ -86,7 +86,7 @@ struct Route {
 
 struct Host::Impl {
   Scheme scheme;
-  std::optional<Scratch> certs;  // the https host's certificate and key
+  std::optional<Scratch> certs;    // the https host's certificate and key
   std::optional<EnvVar> web, api;  // while the host is pointed at
   std::unique_ptr<httplib::Server> server;
   std::thread loop;
@@ -94,11 +94,11 @@ struct Host::Impl {
 
   mutable std::mutex mu;
   std::condition_variable wake;
-  bool stopping = false;                 // mu
-  std::map<std::string, Route> routes;   // mu
-  std::filesystem::path folder;          // mu
-  std::vector<Seen> seen;                // mu
-  size_t sent = 0;                       // mu
+  bool stopping = false;                // mu
+  std::map<std::string, Route> routes;  // mu
+  std::filesystem::path folder;         // mu
+  std::vector<Seen> seen;               // mu
+  size_t sent = 0;                      // mu
 
   // Waits `d`, or until the host stops; false when it stops.
   bool pause(std::chrono::milliseconds d) {
@@ -203,7 +203,8 @@ struct Host::Impl {
     if (tag.empty() && body) tag = "\"" + std::to_string(std::hash<std::string>{}(*body)) + "\"";
     if (tag.empty() && !body) tag = "\"" + std::to_string(size) + "\"";
     if (f.noEtag) tag = f.lastModified;
-    else res.set_header("ETag", tag);
+    else
+      res.set_header("ETag", tag);
     if (f.noEtag && !f.lastModified.empty()) res.set_header("Last-Modified", f.lastModified);
     if (!f.noEtag && req.get_header_value("If-None-Match") == tag) {
       res.status = 304;
@@ -215,27 +216,28 @@ struct Host::Impl {
       res.set_content("", r->type);
       return;
     }
-    res.set_content_provider(size - from, r->type, [this, f, body, in, size, from](size_t rel, size_t, httplib::DataSink& sink) {
-      const size_t offset = from + rel;
-      if (offset >= f.cutAt) return false;
-      if (offset >= f.stallAt) {
-        holdUntilStop();
-        return false;
-      }
-      size_t n = std::min<size_t>(size - offset, 256 * 1024);
-      if (f.chunk > 0) n = std::min(n, f.chunk);
-      n = std::min({n, f.cutAt - offset, f.stallAt - offset});
-      if (f.pace.count() > 0 && !pause(f.pace)) return false;
-      {
-        std::scoped_lock lock(mu);
-        sent += n;
-      }
-      if (body) return sink.write(body->data() + offset, n);
-      std::string buf(n, '\0');
-      in->seekg(std::streamoff(offset));
-      if (!in->read(buf.data(), std::streamsize(n))) return false;
-      return sink.write(buf.data(), n);
-    });
+    res.set_content_provider(size - from, r->type,
+                             [this, f, body, in, size, from](size_t rel, size_t, httplib::DataSink& sink) {
+                               const size_t offset = from + rel;
+                               if (offset >= f.cutAt) return false;
+                               if (offset >= f.stallAt) {
+                                 holdUntilStop();
+                                 return false;
+                               }
+                               size_t n = std::min<size_t>(size - offset, 256 * 1024);
+                               if (f.chunk > 0) n = std::min(n, f.chunk);
+                               n = std::min({n, f.cutAt - offset, f.stallAt - offset});
+                               if (f.pace.count() > 0 && !pause(f.pace)) return false;
+                               {
+                                 std::scoped_lock lock(mu);
+                                 sent += n;
+                               }
+                               if (body) return sink.write(body->data() + offset, n);
+                               std::string buf(n, '\0');
+                               in->seekg(std::streamoff(offset));
+                               if (!in->read(buf.data(), std::streamsize(n))) return false;
+                               return sink.write(buf.data(), n);
+                             });
   }
 };
 
@@ -244,9 +246,11 @@ Host::Host(Scheme scheme) : impl(std::make_unique<Impl>()) {
   if (scheme == Scheme::https) {
     impl->certs.emplace("fakehost");
     std::string cert = (*impl->certs / "cert.pem").string(), key = (*impl->certs / "key.pem").string();
-    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
-                      " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
+    std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+        " -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
     check(std::system(cmd.c_str()) == 0, "openssl could not make a certificate");
     impl->server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
   } else {
