@@ -47,13 +47,11 @@ warn=e5b450 good=4cc38a panel=1a1f2b accent=3080ff
 until_pixel 62 167 $good "the game is not shown as found"
 until_pixel 640 526 $accent "the primary button's bottom is not shown"
 # "Choose folder…" with no dialog program: the message line, at the window's bottom, says so.
+# The message line's rows, every other logical pixel.
+message_points() { for ly in $(seq 550 2 562); do for lx in $(seq 36 2 300); do at $lx $ly; printf ' '; done; done; }
 click 759 182
-for _ in $(seq 300); do
-  pixels $(for lx in $(seq 36 4 300); do at $lx 556; printf ' '; done) | grep -q "^$warn$" && break
-  sleep 0.1
-done
-pixels $(for lx in $(seq 36 4 300); do at $lx 556; printf ' '; done) | grep -q "^$warn$" \
-  || fail "no message line for a missing dialog program"
+for _ in $(seq 300); do pixels $(message_points) | grep -q "^$warn$" && break; sleep 0.1; done
+pixels $(message_points) | grep -q "^$warn$" || fail "no message line for a missing dialog program"
 # The primary button answers at its bottom edge: the choose screen's first tile shows.
 click 700 528
 until_pixel 40 208 $panel "the primary button did not lead to the choose screen"
