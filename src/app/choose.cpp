@@ -28,9 +28,11 @@ void App::pickFolder(std::string heading, std::string from, std::function<void(s
       std::scoped_lock lock(mu);
       later.push_back([this, p = std::move(p), then = std::move(then)] {
         dialogOpen = false;
-        if (!p) msg = "No folder dialog could be opened: install " + std::string(dialogPrograms()) +
-                      ", or drop the game's folder on this window.";
-        else if (!p->empty()) takeFolder([then, p = *p] { then(p); });
+        if (!p)
+          msg = "No folder dialog could be opened: install " + std::string(dialogPrograms()) +
+                ", or drop the game's folder on this window.";
+        else if (!p->empty())
+          takeFolder([then, p = *p] { then(p); });
       });
     }).detach();
   } catch (const std::system_error&) {

@@ -8,9 +8,11 @@ std::vector<term::Command> folderDialogs(const std::string& title, const std::st
   std::vector<term::Command> dialogs;
   if constexpr (osName == "darwin") {
     // The title comes in as an argument, so it is never read as script.
-    dialogs.push_back(term::Command("osascript", {"-e", "on run argv",
-                                                  "-e", "return POSIX path of (choose folder with prompt (item 1 of argv) default location (POSIX file (item 2 of argv)))",
-                                                  "-e", "end run", title, start}));
+    dialogs.push_back(term::Command(
+        "osascript",
+        {"-e", "on run argv", "-e",
+         "return POSIX path of (choose folder with prompt (item 1 of argv) default location (POSIX file (item 2 of argv)))",
+         "-e", "end run", title, start}));
   } else {
     // zenity opens in the folder of the file named; the trailing "/" makes that the folder itself.
     dialogs.push_back(term::Command("zenity", {"--file-selection", "--directory", "--title=" + title,

@@ -105,9 +105,10 @@ TEST_F(Choose, DialogOpensInTheFolderChosenBefore) {
 
 // While a dialog is open no second one opens, from either button; once it has ended one does.
 TEST_F(Choose, OneDialogAtATime) {
-  writeFile(bin / "zenity", "#!/bin/sh\n"
-                            "echo run >> \"$0.runs\"\n"
-                            "while [ ! -e \"$0.go\" ]; do sleep 0.02; done\n");
+  writeFile(bin / "zenity",
+            "#!/bin/sh\n"
+            "echo run >> \"$0.runs\"\n"
+            "while [ ! -e \"$0.go\" ]; do sleep 0.02; done\n");
   fs::permissions(bin / "zenity", fs::perms(0755));
   a->chooseGame();
   ASSERT_TRUE(until([&] { return fs::exists(bin / "zenity.runs"); }));
@@ -180,8 +181,9 @@ TEST_F(Choose, NoDialogProgramSaysWhatToInstall) {
     a->msg.clear();
     (a.get()->*choose)();
     ASSERT_TRUE(until([&] { return !a->dialogOpen; }));
-    EXPECT_EQ(a->msg, "No folder dialog could be opened: install zenity or kdialog, or drop the game's folder on "
-                      "this window.");
+    EXPECT_EQ(a->msg,
+              "No folder dialog could be opened: install zenity or kdialog, or drop the game's folder on "
+              "this window.");
     EXPECT_EQ(a->st.Game, game0);
     EXPECT_EQ(a->st.Root, root0);
   }

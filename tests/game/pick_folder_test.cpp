@@ -58,8 +58,9 @@ TEST_F(Dialog, ZenityAsksForAFolderWithTheTitle) {
   fakeDialog(bin, "kdialog", "/elsewhere\n");
   const std::string title = "The folder Cobalt Verge — \"discs\" $HOME is installed in";
   EXPECT_EQ(runFolderDialog(title, "/srv/my games"), "/games/verge");
-  EXPECT_EQ(fakeDialogArgs(bin, "zenity"), (std::vector<std::string>{"--file-selection", "--directory",
-                                                                      "--title=" + title, "--filename=/srv/my games/"}));
+  EXPECT_EQ(fakeDialogArgs(bin, "zenity"),
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title,
+                                      "--filename=/srv/my games/"}));
   EXPECT_EQ(readFile(bin / "zenity.title"), title);
   EXPECT_FALSE(fs::exists(bin / "kdialog.args"));
 }
