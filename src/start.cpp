@@ -73,10 +73,11 @@ Result<std::unique_ptr<App>> newApp() {
   constexpr std::size_t stateLimit = 1 << 20;
   if (auto text = readFile(a->stPath, stateLimit)) decodeState(*text, a->st);
 
-  if (a->m.isGame(a->st.Game))
+  if (a->m.isGame(a->st.Game)) {
     a->found = "The folder you chose before";
-  else if (!a->lookForGame())
+  } else if (!a->lookForGame()) {
     a->st.Game.clear();
+  }
 
   a->findLaunchers();
   if (!a->launchers.empty()) a->scr = doneScreen;

@@ -698,7 +698,8 @@ TEST(Window, KeysClipboardAndAltF4) {
   Xvfb x;
   ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
   OnXvfb on(x);
-  const std::string copied = "Setup stopped: the disc is scratched \u00e9\u00df \u65e5\u672c", pasted = "from xclip \u2713";
+  const std::string copied = "Setup stopped: the disc is scratched \u00e9\u00df \u65e5\u672c",
+                    pasted = "from xclip \u2713";
 
   using gfx::Key;
   std::mutex mu;
@@ -740,14 +741,15 @@ TEST(Window, KeysClipboardAndAltF4) {
     if (findWindow(x.name(), "keys").empty()) return fail("window not found");
     if (!waitFor([&] { return bool(focused); })) return fail("the window never had the focus");
     xdo("xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c");
-    const std::vector<gfx::Keystroke> want = {
-        {Key::tab}, {Key::tab, true}, {Key::enter}, {Key::enter}, {Key::space}, {Key::escape},
-        {Key::left}, {Key::right}, {Key::up}, {Key::down}, {Key::copy}};
+    const std::vector<gfx::Keystroke> want = {{Key::tab},   {Key::tab, true}, {Key::enter}, {Key::enter},
+                                              {Key::space}, {Key::escape},    {Key::left},  {Key::right},
+                                              {Key::up},    {Key::down},      {Key::copy}};
     auto got = [&] {
       std::scoped_lock lock(mu);
       return keys;
     };
-    if (!waitFor([&] { return got().size() >= want.size(); })) return fail("keys missing: " + std::to_string(got().size()));
+    if (!waitFor([&] { return got().size() >= want.size(); }))
+      return fail("keys missing: " + std::to_string(got().size()));
     if (got() != want) return fail("not the keys typed");
 
     if (!asked(1)) return fail("copy not asked");
