@@ -692,40 +692,79 @@ TEST(Window, TitleFocusAndAttention) {
 }
 
 // The keys typed into the window come to the updates as presses the screens know, others not at
-// all; the clipboard goes both ways with another program; Alt+F4 closes the window, as a window
-// manager would have it.
-TEST(Window, KeysClipboardAndAltF4) {
+// all; Alt+F4 closes the window, as a window manager would have it.
+TEST(Window, KeysTypedAndAltF4) {
+  Xvfb x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  OnXvfb on(x);
+  using gfx::Key;
+  std::mutex mu;
+  std::vector<gfx::Keystroke> keys;
+  std::atomic<bool> focused = false, closed = false, failed = false;
+  Scripted g;
+  g.limit = 30 * 60;
+  g.onUpdate = [&](int) {
+    focused = gfx::IsWindowFocused();
+    std::scoped_lock lock(mu);
+    keys.insert(keys.end(), gfx::KeysPressed().begin(), gfx::KeysPressed().end());
+    closed = gfx::IsWindowBeingClosed();
+    return closed || failed;
+  };
+
+  std::string failure;
+  std::thread driver([&] {
+    auto fail = [&](std::string why) {
+      failure = std::move(why);
+      failed = true;
+    };
+    if (findWindow(x.name(), "keys").empty()) return fail("window not found");
+    if (!waitFor([&] { return bool(focused); })) return fail("the window never had the focus");
+    run("DISPLAY=" + x.name() +
+        " xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c");
+    const std::vector<gfx::Keystroke> want = {{Key::tab},   {Key::tab, true}, {Key::enter}, {Key::enter},
+                                              {Key::space}, {Key::escape},    {Key::left},  {Key::right},
+                                              {Key::up},    {Key::down},      {Key::copy}};
+    auto got = [&] {
+      std::scoped_lock lock(mu);
+      return keys;
+    };
+    if (!waitFor([&] { return got().size() >= want.size(); }))
+      return fail("keys missing: " + std::to_string(got().size()));
+    if (got() != want) return fail("not the keys typed");
+    run("DISPLAY=" + x.name() + " xdotool key alt+F4");
+    if (!waitFor([&] { return bool(closed); })) return fail("Alt+F4 did not close");
+  });
+  auto err = gfx::RunGame(g, {"keys", 300, 200});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(closed);
+}
+
+// What the window copies, xclip pastes; what xclip copies, the window reads back.
+TEST(Window, ClipboardBothWaysWithAnotherProgram) {
   Xvfb x;
   ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
   OnXvfb on(x);
   const std::string copied = "Setup stopped: the disc is scratched \u00e9\u00df \u65e5\u672c",
                     pasted = "from xclip \u2713";
-
-  using gfx::Key;
-  std::mutex mu;
-  std::vector<gfx::Keystroke> keys;
   std::string readBack;
   Failure copyResult;
   std::atomic<int> ask = 0;  // 1 copy, 2 read the clipboard, 3 the end
-  std::atomic<bool> focused = false, done = false, closed = false;
+  std::atomic<bool> done = false;
   Scripted g;
-  g.limit = 30 * 90;
+  g.limit = 30 * 60;
   g.onUpdate = [&](int) {
-    focused = gfx::IsWindowFocused();
-    {
-      std::scoped_lock lock(mu);
-      keys.insert(keys.end(), gfx::KeysPressed().begin(), gfx::KeysPressed().end());
-      switch (ask.exchange(0)) {
-        case 1: copyResult = gfx::SetClipboardText(copied); break;
-        case 2: readBack = gfx::ClipboardText(); break;
-        case 3: return true;
-      }
+    switch (ask.exchange(0)) {
+      case 1: copyResult = gfx::SetClipboardText(copied); break;
+      case 2: readBack = gfx::ClipboardText(); break;
+      case 3: return true;
     }
     done = true;
-    closed = gfx::IsWindowBeingClosed();
-    return bool(closed);
+    return false;
   };
   auto xdo = [&](const std::string& args) { return run("DISPLAY=" + x.name() + " " + args); };
+  // Runs step `what` at the next update and waits until it has.
   auto asked = [&](int what) {
     done = false;
     ask = what;
@@ -738,20 +777,7 @@ TEST(Window, KeysClipboardAndAltF4) {
       failure = std::move(why);
       ask = 3;
     };
-    if (findWindow(x.name(), "keys").empty()) return fail("window not found");
-    if (!waitFor([&] { return bool(focused); })) return fail("the window never had the focus");
-    xdo("xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c");
-    const std::vector<gfx::Keystroke> want = {{Key::tab},   {Key::tab, true}, {Key::enter}, {Key::enter},
-                                              {Key::space}, {Key::escape},    {Key::left},  {Key::right},
-                                              {Key::up},    {Key::down},      {Key::copy}};
-    auto got = [&] {
-      std::scoped_lock lock(mu);
-      return keys;
-    };
-    if (!waitFor([&] { return got().size() >= want.size(); }))
-      return fail("keys missing: " + std::to_string(got().size()));
-    if (got() != want) return fail("not the keys typed");
-
+    if (findWindow(x.name(), "clipboard").empty()) return fail("window not found");
     if (!asked(1)) return fail("copy not asked");
     if (copyResult) return fail("copying: " + copyResult->text);
     // The claim on the clipboard reaches the X server when the loop next reads its events.
@@ -764,15 +790,12 @@ TEST(Window, KeysClipboardAndAltF4) {
     xdo("printf %s '" + pasted + "' | xclip -i -selection clipboard -t UTF8_STRING >/dev/null 2>&1");
     if (!asked(2)) return fail("paste not asked");
     if (readBack != pasted) return fail("the clipboard holds " + readBack);
-
-    xdo("xdotool key alt+F4");
-    if (!waitFor([&] { return bool(closed); })) return fail("Alt+F4 did not close");
+    ask = 3;
   });
-  auto err = gfx::RunGame(g, {"keys", 300, 200});
+  auto err = gfx::RunGame(g, {"clipboard", 300, 200});
   driver.join();
   ASSERT_FALSE(err) << err->text;
   EXPECT_EQ(failure, "");
-  EXPECT_TRUE(closed);
 }
 
 TEST_F(Headless, TitleAndAttentionNeedNoDisplay) {
