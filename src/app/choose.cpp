@@ -1,10 +1,13 @@
-// choose.cpp: the folder dialogs for the game and the build root, and ticking build targets.
+// choose.cpp: the folder dialogs for the game and the build root, looking for the game, and
+// ticking build targets.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "app/app.h"
+#include "base/paths.h"
 #include "game/pick_folder.h"
 
 namespace {
@@ -54,6 +57,29 @@ void App::takeFolder(std::function<void()> apply) {
   if (!wait) apply();
 }
 
+bool App::lookForGame() {
+  if (std::string inBuild = pathText(pathOf(repoDir()) / "game"); m.isGame(inBuild)) {
+    st.Game = std::move(inBuild);
+    found = "Already in the build folder";
+    return true;
+  }
+  auto [dir, how] = m.findGame();
+  if (dir.empty()) return false;
+  st.Game = std::move(dir);
+  found = std::move(how);
+  return true;
+}
+
+void App::lookAtGame() {
+  if (!drawn || !drawn->gameShown || !shots.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextGameLook) return;
+  nextGameLook = now + std::chrono::seconds(1);
+  // A game found in another folder changes the screen even where it showed one before: its path.
+  const bool changed = m.isGame(st.Game) ? !*drawn->gameShown : lookForGame() || *drawn->gameShown;
+  if (changed) ++acted;
+}
+
 void App::chooseGame() {
   pickFolder("The folder " + m.Game.Name + " is installed in", startFolder(st.Game),
              [this](std::string p) { takeGame(std::move(p)); });
@@ -70,12 +96,17 @@ void App::takeGame(std::string p) {
 }
 
 void App::takeDropped() {
-  std::vector<std::string> paths = gfx::TakeDropped();
-  if (paths.empty()) return;
+  std::vector<std::string> paths = gfx::TakeDropped();  // taken on every screen: none waits for later
+  const auto& keys = gfx::KeysPressed();
+  const bool pasted = std::any_of(keys.begin(), keys.end(),
+                                  [](const gfx::Keystroke& s) { return s.key == gfx::Key::paste && !s.repeat; });
+  if (paths.empty() && !pasted) return;
   {
     std::scoped_lock lock(mu);
     if (scr != startScreen) return;
   }
+  if (pasted)
+    if (std::string text = gfx::ClipboardText(); !text.empty()) paths.push_back(std::move(text));
   for (const std::string& p : paths) takeGame(dialogPath(p));
   ++acted;
 }

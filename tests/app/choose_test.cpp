@@ -189,9 +189,9 @@ TEST_F(Choose, NoDialogProgramSaysWhatToInstall) {
   }
 }
 
-// A folder dropped on the window, or a path pasted into it, is taken on the start screen as a
-// folder chosen in the dialog, and nowhere else.
-TEST_F(Choose, DroppedOrPastedFolderIsTakenOnTheStartScreen) {
+// A folder dropped on the window is taken on the start screen as a folder chosen in the dialog,
+// and nowhere else. (A pasted path goes the same way: the window test pastes one.)
+TEST_F(Choose, DroppedFolderIsTakenOnTheStartScreen) {
   const std::string game0 = a->st.Game;
   gfx::input().dropped = {(home / "Games").string()};
   a->Update();
@@ -212,7 +212,7 @@ TEST_F(Choose, DroppedOrPastedFolderIsTakenOnTheStartScreen) {
     std::scoped_lock lock(a->mu);
     a->scr = startScreen;
   }
-  gfx::input().dropped = {" " + game.string() + "/\n"};  // as pasted
+  gfx::input().dropped = {" " + game.string() + "/\n"};  // read as the dialog's answer is
   a->Update();
   EXPECT_EQ(a->st.Game, game.string());
   EXPECT_EQ(a->found, "Chosen by you");
