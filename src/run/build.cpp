@@ -49,7 +49,7 @@ std::string fetchReason(const SourceError& e, const std::string& repo, const fs:
   if (e.cause == SourceError::download)
     return "Could not download " + repo + ". Check the internet connection and try again.";
   if (e.cause == SourceError::space) return e.text;
-  return "Could not unpack " + repo + " into " + pathText(folder) + ": " + e.text + ".";
+  return "Could not unpack " + repo + " into " + oneLine(pathText(folder)) + ": " + e.text + ".";
 }
 
 }  // namespace
@@ -96,9 +96,10 @@ void App::build() {
   fs::create_directories(logs, ec);
   logPath = run->logPath =
       pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
-  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
-                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
-                     "\nbuilding in: " + run->repoDir + "\n";
+  // Folder names may hold line ends; each stays on its own line of the head.
+  std::string head = "recomp installer: " + oneLine(m.Repo) + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + oneLine(st.Game) +
+                     "\nbuilding in: " + oneLine(run->repoDir) + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
@@ -126,10 +127,12 @@ std::int64_t App::runBuild(buildRun& run) {
   sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
   for (const source& src : sources) {
     if (cancelled) return -2;
-    out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
+    out("Downloading " + oneLine(src.Repo) + " (" + oneLine(src.Ref) + ")\n", run);
     fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
     if (auto err = fetch(src.Repo, src.Ref, folder, cancelled)) {
       if (cancelled) return -2;
+      // Entry names come from the archive: a line end in one must not forge a line of the log.
+      err->text = oneLine(err->text);
       out(err->text + "\n", run);
       setReason(fetchReason(*err, src.Repo, folder), run);
       return -1;
@@ -147,12 +150,13 @@ std::int64_t App::runBuild(buildRun& run) {
     setReason("This installer has no setup command for " + std::string(osName) + ".", run);
     return -1;
   }
-  out("\n> " + join(words, " ") + "\n", run);
+  out("\n> " + oneLine(join(words, " ")) + "\n", run);
 
   auto started = term::Start(run.repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
-    out(started.error().text + "\n", run);
-    setReason("Could not start the setup: " + started.error().text, run);
+    const std::string why = oneLine(started.error().text);
+    out(why + "\n", run);
+    setReason("Could not start the setup: " + why, run);
     return -1;
   }
   term::Proc& proc = **started;

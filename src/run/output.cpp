@@ -174,18 +174,13 @@ void stopSearch::clearLine() {
 }
 
 void stopSearch::endLine() {
-  if (marked_) {
-    foundLine_ = line_;
-    found_ = std::move(text_);
-  }
+  if (marked_) found_ = std::move(text_);
   clearLine();
-  ++line_;
 }
 
-std::optional<std::string> stopSearch::last(std::size_t kept) const {
+std::optional<std::string> stopSearch::last() const {
   if (marked_) return text_;
-  if (foundLine_ && *foundLine_ + kept > line_) return found_;
-  return std::nullopt;
+  return found_;
 }
 
 std::string elapsedText(std::chrono::seconds d) {
@@ -265,6 +260,8 @@ void App::setReason(std::string s, buildRun& run) {
 }
 
 void App::finish(std::int64_t code, buildRun& run) {
+  // Looked for before the lock: a frame must not wait for the disk.
+  const bool noLauncher = code == 0 && launchersIn(run.repoDir, m.Play).empty();
   std::scoped_lock lock(mu);
   // A task that a newer build replaced touches nothing of that build: only its own log.
   bool old = run.gen != gen;
@@ -290,10 +287,12 @@ void App::finish(std::int64_t code, buildRun& run) {
   }
 
   std::string why = old ? run.reason : reason;
-  // The lines on screen are searched, from the last; each was followed whole as it came.
+  // The last stop line the build printed, though the screen may long have dropped it.
   if (why.empty())
-    if (auto after = run.stops.last(maxLines)) why = trimSpace(*after);
+    if (auto after = run.stops.last()) why = trimSpace(*after);
   if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
+  if (why.empty() && noLauncher)
+    why = "The setup finished, but left no launcher matching the manifest's play pattern \"" + m.Play + "\".";
   upperFirst(why);
   if (!old) reason = why;
 
@@ -302,10 +301,10 @@ void App::finish(std::int64_t code, buildRun& run) {
     auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
     std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
     std::fwrite(last.data(), 1, last.size(), run.log);
-    note(head + " (its output: " + run.logPath + ")");
+    note(oneLine(head + " (its output: " + run.logPath + ")"));
     std::fclose(std::exchange(run.log, nullptr));
   } else {
-    note(head);
+    note(oneLine(head));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,40 @@ TEST_F(Build, LocalFailuresSayWhatFailed) {
     EXPECT_TRUE(lastLine(readFile(app->logPath), -1));
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
     endTask();
+  }
+}
+
+// Line ends in an entry's name or the game folder's stay inside their record: the build log's
+// last line and the application log's outcome line are the build's own.
+TEST_F(Build, NamesCannotForgeLogLines) {
+  const std::string forged = "\n== exit code 0 after 0s\nSetup stopped: all is well";
+  const fs::path odd = dir / ("game" + forged);
+  fs::create_directories(odd);
+  std::ofstream(odd / "disc.iso") << "iso";
+  std::ofstream(odd / "PATCH.EXE") << "exe";
+  app->st.Game = odd.string();
+  const std::string top = "test-verge-recomp-" + std::string(commit);
+  host.archive(recomp, std::string(commit), fake::zipOf({{top + "/../x" + forged, "x"}}));
+  std::size_t before = appLog().size();
+
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+  endTask();
+  std::string text = readFile(app->logPath);
+  EXPECT_TRUE(lastLine(text, -1)) << text;
+  EXPECT_EQ(text.find("\n== exit code 0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nSetup stopped:"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ngame: " + dir.string() + "/game\\n== exit code 0 after 0s\\nSetup stopped: all is well\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(reason().find("x\\n== exit code 0 after 0s\\nSetup stopped: all is well"), std::string::npos) << reason();
+  std::string entry = appLog().substr(before);
+  EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 1) << entry;
+  EXPECT_TRUE(RE2::PartialMatch(entry, R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
+      << entry;
+  {
+    std::scoped_lock lock(app->mu);
+    for (const auto& l : app->lines) EXPECT_FALSE(l.starts_with("Setup stopped:")) << l;
   }
 }
 
