@@ -38,11 +38,13 @@ grep -q " setup exit 0:  (its output: $log)$" "$home/.config/quorvane/launcher.l
 close_installer "$win"
 
 # A window closed, or the installer told to end by a signal, while the setup and its children
-# wait: the whole tree goes and both logs get their last lines, as for a cancel. SIGHUP comes
+# wait: the whole tree goes and both logs get their last lines, as for a cancel. Killed outright,
+# the installer writes nothing more, yet the tree, deaf to its terminal's hangup, still goes. SIGHUP comes
 # when the terminal the installer was started from closes. The installer starts with default
 # signal actions: a script's background job would ignore SIGINT and SIGQUIT.
 applog=$home/.config/quorvane/launcher.log
-for how in close HUP QUIT INT TERM; do
+gone() { [ ! -e /proc/$1 ] || grep -q '^[^ ]* ([^)]*) Z' /proc/$1/stat; }
+for how in close HUP QUIT INT TERM KILL; do
   rm -f "$home"/root/logs/*.log
   stops=$(grep -c " setup exit -2: " "$applog")
   TEST_SETUP=hang env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
@@ -57,10 +59,16 @@ for how in close HUP QUIT INT TERM; do
   grep -q '^ready$' "$log" || fail "the setup did not start"
   pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
   [ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
+  if [ $how = KILL ]; then
+    kill -KILL $pid; wait $pid; pid=
+    for p in $pids; do
+      for _ in $(seq 100); do gone $p && break; sleep 0.1; done
+      gone $p || { kill -KILL $pids 2>/dev/null; fail "KILL: process $p outlived the installer"; }
+    done
+    continue
+  fi
   if [ $how = close ]; then close_installer "$win"; else kill -$how $pid; installer_ended "SIG$how"; fi
-  for p in $pids; do
-    if [ -e /proc/$p ] && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$p/stat; then fail "$how: process $p is still there"; fi
-  done
+  for p in $pids; do gone $p || fail "$how: process $p is still there"; done
   tail -n1 "$log" | grep -Eq '^== exit code -2 after [0-9]+s$' || fail "$how: the stopped build's log ends: $(tail -n1 "$log")"
   [ $(grep -c " setup exit -2: " "$applog") -eq $((stops + 1)) ] || fail "$how: no outcome line in the application log"
 done
