@@ -65,6 +65,7 @@ struct App : gfx::Game {
   std::vector<hit> nextHits;
   bool hover = false;
   std::string logPath;
+  bool logLost = false;  // the last build's log could not be written in full
   std::vector<std::string> launchers;
   std::string shots;
   int shotN = 0;

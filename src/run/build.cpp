@@ -94,6 +94,7 @@ void App::build() {
   fs::path logs = pathOf(st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
+  logLost = false;
   logPath = run->logPath =
       pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
   // Folder names may hold line ends; each stays on its own line of the head.
@@ -113,7 +114,7 @@ void App::build() {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
       // if the installer is stopped.
       std::setvbuf(run->log, nullptr, _IONBF, 0);
-      std::fwrite(head.data(), 1, head.size(), run->log);
+      run->logWrite(head);
     }
     finish(runBuild(*run), *run);
   });
@@ -188,10 +189,8 @@ std::int64_t App::runBuild(buildRun& run) {
   if (!pending.empty()) out(term::Clean(pending), run);
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
-  if (std::size_t left = proc.LeftRunning(); left > 0 && run.log) {
-    std::string line = "\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
-                       " that the setup left running\n";
-    std::fwrite(line.data(), 1, line.size(), run.log);
-  }
+  if (std::size_t left = proc.LeftRunning(); left > 0)
+    run.logWrite("\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
+                 " that the setup left running\n");
   return code;
 }

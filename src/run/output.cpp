@@ -192,13 +192,13 @@ std::string elapsedText(std::chrono::seconds d) {
 }
 
 void App::out(std::string_view s, buildRun& run) {
-  if (std::FILE* log = run.log) {
+  if (run.log) {
     if (s.find('\r') == std::string_view::npos) {
-      std::fwrite(s.data(), 1, s.size(), log);
+      run.logWrite(s);
     } else {
       std::string text(s);
       std::replace(text.begin(), text.end(), '\r', '\n');
-      std::fwrite(text.data(), 1, text.size(), log);
+      run.logWrite(text);
     }
   }
 
@@ -270,9 +270,16 @@ void App::finish(std::int64_t code, buildRun& run) {
     ++changes;
   }
   if (old || scr != workScreen || (run.cancel && *run.cancel)) code = -2;
+  const bool hadLog = run.log != nullptr;
+  if (hadLog) {
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
+    run.logWrite("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
+    if (std::fclose(std::exchange(run.log, nullptr)) != 0) run.logLost = true;
+  }
   if (!old) {
-    later.push_back([this, code, build = gen] {
+    later.push_back([this, code, build = gen, lost = run.logLost] {
       if (build != gen) return;
+      logLost = lost;
       findLaunchers();
       if (code == 0 && !launchers.empty()) {
         st.Built = std::string(commit);
@@ -297,15 +304,9 @@ void App::finish(std::int64_t code, buildRun& run) {
   if (!old) reason = why;
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
-  if (run.log) {
-    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
-    std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
-    std::fwrite(last.data(), 1, last.size(), run.log);
-    note(oneLine(head + " (its output: " + run.logPath + ")"));
-    std::fclose(std::exchange(run.log, nullptr));
-  } else {
-    note(oneLine(head));
-  }
+  if (hadLog) head += " (its output: " + run.logPath + ")";
+  if (run.logLost) head += " " + std::string(logLostNote);
+  note(oneLine(head));
 }
 
 void App::cancel() {

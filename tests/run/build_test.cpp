@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "base/build_info.h"
 #include "env_var.h"
 #include "fake_host.h"
+#include "run/build_run.h"
 #include "hand_zip.h"
 #include "temp_home.h"
 #include "term/term.h"
@@ -512,6 +514,72 @@ TEST_F(Build, ReadsSplitInsideACharacterOrAnEscape) {
     EXPECT_EQ(l.find("[31m"), std::string::npos) << l;
     EXPECT_EQ(l.find("1mred"), std::string::npos) << l;
   }
+}
+
+// A file size limit stands in for a full disk: writes to the build log fail past 64 KiB, as
+// they would on a real, full file system.
+class FullDisk {
+ public:
+  FullDisk() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &signal_);
+    ::getrlimit(RLIMIT_FSIZE, &limit_);
+    rlimit small = limit_;
+    small.rlim_cur = 64 * 1024;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &limit_);
+    ::sigaction(SIGXFSZ, &signal_, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct sigaction signal_ {};
+  rlimit limit_{};
+  bool ok_ = false;
+};
+
+// A log that lost lines says so on the screen that ends the build and in the application log.
+TEST_F(Build, LogThatLostLinesSaysSo) {
+  const struct {
+    const char* setup;
+    screen after;
+    std::int64_t code;
+    std::string reason;
+  } cases[] = {
+      {"flood", doneScreen, 0, ""},
+      {"flood-fail", failScreen, 4, "Out of room"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    setup.set(c.setup);
+    std::size_t before = appLog().size();
+    {
+      FullDisk full;
+      ASSERT_TRUE(full.ok());
+      app->build();
+      ASSERT_TRUE(until([&] { return scr() == c.after; })) << reason();
+      endTask();
+    }
+    EXPECT_TRUE(app->logLost);
+    EXPECT_EQ(reason(), c.reason);
+    std::string text = readFile(app->logPath);
+    EXPECT_EQ(text.size(), 64u * 1024);
+    EXPECT_FALSE(lastLine(text, int(c.code)));
+    std::string entry = appLog().substr(before);
+    EXPECT_NE(entry.find(" setup exit " + std::to_string(c.code) + ": " + c.reason + " (its output: " + app->logPath +
+                         ") " + std::string(logLostNote) + "\n"),
+              std::string::npos)
+        << entry;
+  }
+  // A build whose log is whole says nothing of it.
+  setup.set(std::nullopt);
+  app->build();
+  EXPECT_FALSE(app->logLost);
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_FALSE(app->logLost);
 }
 
 TEST_F(Build, NotAGameFolderDoesNothing) {
