@@ -52,6 +52,16 @@ std::string fetchReason(const SourceError& e, const std::string& repo, const fs:
   return "Could not unpack " + repo + " into " + oneLine(pathText(folder)) + ": " + e.text + ".";
 }
 
+// Keeps the build folder from other installers while the build runs: two setups at once in one
+// folder would spoil each other's work. False when another installer is building there now; a
+// folder that cannot be locked (a file in its place, say) is left to the download to report.
+bool keepFolder(buildRun& run) {
+  std::error_code ec;
+  fs::create_directories(pathOf(run.repoDir), ec);
+  run.folder = lockFolder(run.repoDir);
+  return run.folder.state() != FolderLock::busy;
+}
+
 }  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
@@ -109,6 +119,14 @@ void App::build() {
   task.cancel = run->cancel;
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
+    // The folder before the log: the log of a build running there may have this one's name.
+    if (!keepFolder(*run)) {
+      setReason("Another installer is building in " + oneLine(run->repoDir) +
+                    " now. Let it finish, or close it, and try again.",
+                *run);
+      finish(-1, *run);
+      return;
+    }
     // Not handed down to the setup and what it leaves running.
     if ((run->log = openFile(run->logPath, "w+b").release())) {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
@@ -117,6 +135,7 @@ void App::build() {
       run->logWrite(head);
     }
     finish(runBuild(*run), *run);
+    run->folder = {};
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/cancel.h"
+#include "base/folder_lock.h"
 #include "app/state.h"
 #include "run/output.h"
 
@@ -23,6 +24,7 @@ struct buildRun {
   stopSearch stops;    // its lines' "Setup stopped:", written by out alone
   std::FILE* log = nullptr;  // the build log, written by the task alone; finish closes it
   bool logLost = false;      // a write to it failed (a full disk): it lacks some of the output
+  FolderLock folder;         // the build folder, kept from other installers while the task runs
 
   // Writes `s` to the build log, if there is one.
   void logWrite(std::string_view s) {

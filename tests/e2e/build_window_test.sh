@@ -60,6 +60,15 @@ for how in close HUP QUIT INT TERM KILL; do
   pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
   [ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
   if [ $how = KILL ]; then
+    # A second installer on the same build folder meanwhile does not build there.
+    busy=" setup exit -1: Another installer is building in $home/root/test-verge-recomp now."
+    "$installer" -build &
+    second=$!
+    for _ in $(seq 200); do grep -q "$busy" "$applog" && break; sleep 0.1; done
+    kill -TERM $second; wait $second
+    grep -q "$busy" "$applog" || fail "a second installer built in the same folder"
+    [ "$(ls "$home"/root/logs/)" = "$(basename "$log")" ] || fail "logs: $(ls "$home"/root/logs/)"
+    grep -q '^ready$' "$log" || fail "the first installer's log was touched: $(cat "$log")"
     kill -KILL $pid; wait $pid; pid=
     for p in $pids; do
       for _ in $(seq 100); do gone $p && break; sleep 0.1; done
@@ -72,4 +81,15 @@ for how in close HUP QUIT INT TERM KILL; do
   tail -n1 "$log" | grep -Eq '^== exit code -2 after [0-9]+s$' || fail "$how: the stopped build's log ends: $(tail -n1 "$log")"
   [ $(grep -c " setup exit -2: " "$applog") -eq $((stops + 1)) ] || fail "$how: no outcome line in the application log"
 done
+# The killed installer's lock went with it: the next build runs.
+rm -f "$home"/root/logs/*.log
+"$installer" -build &
+pid=$!
+for _ in $(seq 200); do
+  log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
+  [ -n "$log" ] && tail -n1 "$log" | grep -q '^== exit code' && break
+  sleep 0.1
+done
+tail -n1 "$log" | grep -Eq '^== exit code 0 after [0-9]+s$' || fail "no build after the killed one: $(tail -n1 "$log")"
+kill -TERM $pid; installer_ended "SIGTERM"
 echo "build window test passed"

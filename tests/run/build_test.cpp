@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "start.h"
 #include "base/build_info.h"
 #include "env_var.h"
+#include "base/folder_lock.h"
 #include "fake_host.h"
 #include "run/build_run.h"
 #include "hand_zip.h"
@@ -580,6 +582,43 @@ TEST_F(Build, LogThatLostLinesSaysSo) {
   EXPECT_FALSE(app->logLost);
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_FALSE(app->logLost);
+}
+
+// Another installer building in the same folder holds its lock (here a process that took it with
+// util-linux's flock): this build does not start, and says why. Once that process is
+// gone, killed without a word, the folder is free.
+TEST_F(Build, AnotherInstallerBuildingThereNow) {
+  const fs::path repo = dir / "root" / "test-verge-recomp";
+  fs::create_directories(repo);
+  const std::string lock = (repo / folderLockName).string();
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // One process holds it: the shell that locks it becomes the sleep.
+    ::execlp("sh", "sh", "-c", "exec 9>>\"$0\" && flock --nonblock 9 && exec sleep 300", lock.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_TRUE(until([&] { return lockFolder(repo.string()).state() == FolderLock::busy; }));
+
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+  EXPECT_EQ(reason(), "Another installer is building in " + repo.string() +
+                          " now. Let it finish, or close it, and try again.");
+  EXPECT_EQ(host.requests(), 0u);
+  endTask();
+  // The log of the build there may have this one's name: it is left alone.
+  EXPECT_FALSE(fs::exists(app->logPath));
+  EXPECT_NE(appLog().find(" setup exit -1: Another installer is building in " + repo.string() + " now. "),
+            std::string::npos);
+
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  // Let go with the build.
+  endTask();
+  EXPECT_EQ(lockFolder(repo.string()).state(), FolderLock::held);
 }
 
 TEST_F(Build, NotAGameFolderDoesNothing) {
