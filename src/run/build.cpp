@@ -172,7 +172,7 @@ std::int64_t App::runBuild(buildRun& run) {
   }
   out("\n> " + oneLine(join(words, " ")) + "\n", run);
 
-  auto started = term::Start(run.repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+  auto started = term::Start(pathOf(run.repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
     const std::string why = oneLine(started.error().text);
     out(why + "\n", run);
