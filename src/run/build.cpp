@@ -1,6 +1,7 @@
 // build.cpp: a build from the sources to the outcome: the log, the downloads, the setup.
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "app/app.h"
@@ -60,6 +61,24 @@ bool keepFolder(buildRun& run) {
   fs::create_directories(pathOf(run.repoDir), ec);
   run.folder = lockFolder(run.repoDir);
   return run.folder.state() != FolderLock::busy;
+}
+
+// Hands the setup's output to `give`, cleaned, until the end of the stream. A read can end
+// inside a character or an escape sequence; that tail waits for the next read.
+void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& give) {
+  std::string pending;
+  char buf[4096];
+  for (;;) {
+    auto got = proc.Read(buf, sizeof buf);
+    if (!got || *got == 0) break;
+    pending.append(buf, *got);
+    std::size_t keep = unfinishedTail(pending);
+    if (keep < pending.size()) {
+      give(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)));
+      pending.erase(0, pending.size() - keep);
+    }
+  }
+  if (!pending.empty()) give(term::Clean(pending));
 }
 
 }  // namespace
@@ -192,20 +211,7 @@ std::int64_t App::runBuild(buildRun& run) {
   }
   if (stop) term::Kill(proc.Pid());
 
-  // A read can end inside a character or an escape sequence; that tail waits for the next read.
-  std::string pending;
-  char buf[4096];
-  for (;;) {
-    auto got = proc.Read(buf, sizeof buf);
-    if (!got || *got == 0) break;
-    pending.append(buf, *got);
-    std::size_t keep = unfinishedTail(pending);
-    if (keep < pending.size()) {
-      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)), run);
-      pending.erase(0, pending.size() - keep);
-    }
-  }
-  if (!pending.empty()) out(term::Clean(pending), run);
+  readOutput(proc, [&](std::string_view piece) { out(piece, run); });
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
   if (std::size_t left = proc.LeftRunning(); left > 0)
