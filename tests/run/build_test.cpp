@@ -595,10 +595,20 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
   ASSERT_GE(other, 0);
   if (other == 0) {
     // One process holds it: the shell that locks it becomes the sleep.
-    ::execlp("sh", "sh", "-c", "exec 9>>\"$0\" && flock --nonblock 9 && exec sleep 300", lock.c_str(),
+    ::execl("/bin/sh", "sh", "-c", "exec 9>>\"$0\" && flock --nonblock 9 && exec sleep 300", lock.c_str(),
              static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  // Killed and reaped however the test ends.
+  struct Reaper {
+    pid_t pid;
+    void end() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(std::exchange(pid, 0), nullptr, 0);
+    }
+    ~Reaper() { end(); }
+  } reaper{other};
   ASSERT_TRUE(until([&] { return lockFolder(repo.string()).state() == FolderLock::busy; }));
 
   app->build();
@@ -612,8 +622,7 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
   EXPECT_NE(appLog().find(" setup exit -1: Another installer is building in " + repo.string() + " now. "),
             std::string::npos);
 
-  ::kill(other, SIGKILL);
-  ::waitpid(other, nullptr, 0);
+  reaper.end();
   app->build();
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   // Let go with the build.
