@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real installer started with -build in a real X server, against the fake code host: a
 # build that succeeds, and a window closed or a signal sent in the middle of a setup, whose
-# whole tree must go.
+# whole tree must go, the installer's own SIGKILL included; a second installer that must not
+# build in the same folder meanwhile, and a build after the killed one.
 # Run with an X server of its own (see tests/CMakeLists.txt).
 # Usage: build_window_test.sh INSTALLER FAKE_HOST CLOSE_WINDOW COMMIT SETUP_SH
 set -u
@@ -38,10 +39,10 @@ grep -q " setup exit 0:  (its output: $log)$" "$home/.config/quorvane/launcher.l
 close_installer "$win"
 
 # A window closed, or the installer told to end by a signal, while the setup and its children
-# wait: the whole tree goes and both logs get their last lines, as for a cancel. Killed outright,
-# the installer writes nothing more, yet the tree, deaf to its terminal's hangup, still goes. SIGHUP comes
+# wait: the whole tree goes and both logs get their last lines, as for a cancel. SIGHUP comes
 # when the terminal the installer was started from closes. The installer starts with default
-# signal actions: a script's background job would ignore SIGINT and SIGQUIT.
+# signal actions: a script's background job would ignore SIGINT and SIGQUIT. Killed outright,
+# the installer writes nothing more, yet the tree, deaf to its terminal's hangup, still goes.
 applog=$home/.config/quorvane/launcher.log
 gone() { [ ! -e /proc/$1 ] || grep -q '^[^ ]* ([^)]*) Z' /proc/$1/stat; }
 for how in close HUP QUIT INT TERM KILL; do
