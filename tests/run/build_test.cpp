@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 #include "start.h"
@@ -43,11 +42,12 @@ bool lastLine(const std::string& log, int code) {
   return RE2::PartialMatch(log, "\n== exit code " + std::to_string(code) + " after \\d+s\n$");
 }
 
-// Whether a process is gone: no entry, or a zombie nobody waits for yet.
+// Whether a process is gone: no entry, or a zombie nobody waits for yet. One reaped while its
+// entry is read fails the read (getline reports it; a stream iterator would throw).
 bool gone(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string all((std::istreambuf_iterator<char>(stat)), {});
+  std::string all;
+  if (!std::getline(stat, all)) return true;
   auto close = all.rfind(')');
   return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
 }
