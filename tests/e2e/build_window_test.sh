@@ -48,7 +48,9 @@ gone() { [ ! -e /proc/$1 ] || grep -q '^[^ ]* ([^)]*) Z' /proc/$1/stat; }
 for how in close HUP QUIT INT TERM KILL; do
   rm -f "$home"/root/logs/*.log
   stops=$(grep -c " setup exit -2: " "$applog")
-  TEST_SETUP=hang env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
+  mode=hang
+  [ $how = KILL ] && mode=deaf
+  TEST_SETUP=$mode env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
   pid=$!
   win=$(window "Test Verge")
   [ -n "$win" ] || fail "no window appeared"
