@@ -18,7 +18,7 @@ cmake --build "$build" -j"$(nproc)" --target recomp-installer
 exe=$build/recomp-installer.exe
 x86_64-w64-mingw32-strip "$exe"
 
-version=$(sed -n 's/^INSTALLER_VERSION:STRING=//p' "$build/CMakeCache.txt")
+version=$(cat "$build/version.txt")
 zip=$build/recomp-installer-$version-windows-x64.zip
 rm -f "$zip"
 (cd "$build" && zip -q -X "$zip" recomp-installer.exe)
