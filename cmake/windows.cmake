@@ -7,15 +7,24 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 NTDDI_VERSION=0x0A000006 WIN32_LEAN_
   UNICODE _UNICODE)
 # Without -static every program needs libwinpthread-1.dll and libstdc++ beside it.
 add_link_options(-static)
-# The executables' resource holds their manifest.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/installer.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/installer.exe.manifest)
+# The same commit builds the same .exe: no build folder in its strings, no link time in its
+# header; nothing exported (the static libraries mark their functions for a DLL of their own).
+# Subsystem 10.0: the program calls functions that Windows 10 brought (pseudo consoles).
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+add_link_options(-Wl,--no-insert-timestamp -Wl,--exclude-all-symbols
+  -Wl,--major-subsystem-version,10 -Wl,--minor-subsystem-version,0
+  -Wl,--major-os-version,10 -Wl,--minor-os-version,0)
+# A program exports nothing, so it needs no import library beside it (CMake's rule asks for one).
+string(REPLACE " -Wl,--out-implib,<TARGET_IMPLIB>" "" CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
+string(REPLACE " -Wl,--out-implib,<TARGET_IMPLIB>" "" CMAKE_C_LINK_EXECUTABLE "${CMAKE_C_LINK_EXECUTABLE}")
 
 set(INSTALLER_WINDOWS_DEPS "" CACHE PATH
   "the prefix of the Windows libraries: the last line of scripts/windows-deps.sh")
 if(NOT EXISTS "${INSTALLER_WINDOWS_DEPS}/lib/pkgconfig")
   message(FATAL_ERROR "set INSTALLER_WINDOWS_DEPS to the prefix that scripts/windows-deps.sh prints")
 endif()
+add_compile_options(-ffile-prefix-map=${INSTALLER_WINDOWS_DEPS}/=windows-deps/)
 
 # pkg-config reads the prefix alone, and its static flags: the private libraries of each library
 # are linked too.

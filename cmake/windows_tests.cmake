@@ -59,8 +59,14 @@ windows_test(unzip_windows_test SOURCES tests/sources/unzip_windows_test.cpp tes
 windows_test(pick_folder_windows_test SOURCES tests/game/pick_folder_windows_test.cpp)
 add_dependencies(pick_folder_windows_test fake_powershell)
 windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
+# A crash on purpose in a child program.
+add_executable(crash_child tests/app/crash_child_windows.cpp)
+target_link_libraries(crash_child PRIVATE installer)
+windows_test(crash_windows_test SOURCES tests/app/crash_windows_test.cpp)
+add_dependencies(crash_windows_test crash_child)
+set_tests_properties(Crash.AccessViolationWritesADumpBesideTheLog PROPERTIES RESOURCE_LOCK appdata)
 # The executable's resource: built into a test program that reads it back.
-windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp ${CMAKE_SOURCE_DIR}/src/installer.rc)
+windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp ${INSTALLER_RC})
 
 # The shared units' tests, compiled for Windows: one test per program, as Wine takes about a
 # second to start one. Linux only, and why:
