@@ -19,6 +19,8 @@ for _ in $(seq 300); do
 done
 [ -n "$win" ] || fail "no window appeared"
 [ "$(xdotool getwindowname "$win")" = "$title" ] || fail "window title is '$(xdotool getwindowname "$win")'"
+# The icon compiled in, as the window's own.
+xprop -id "$win" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "no 64 x 64 window icon"
 geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "900x580" ] || fail "window size is $geometry"
 
