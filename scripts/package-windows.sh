@@ -4,8 +4,8 @@
 # key; SIGN_PASS_FILE, when set, holds the key's passphrase), and packed with README.txt and
 # NOTICES.txt into recomp-installer-VERSION-windows-x64.zip; the debug information stays beside
 # the zip as recomp-installer-VERSION-windows-x64.debug, so that a crash dump can be read.
-# The zip's times are SOURCE_DATE_EPOCH (else the present): packing the same .exe twice gives
-# the same zip (a signature carries the signing time: set SOURCE_DATE_EPOCH for that too).
+# The .exe's header time, the signing time and the zip's times are SOURCE_DATE_EPOCH (else the
+# present): packing the same .exe twice at one SOURCE_DATE_EPOCH gives the same zip.
 # Usage: package-windows.sh EXE VERSION NOTICES README OUTDIR
 # Prints the zip's path.
 set -euo pipefail
@@ -20,11 +20,13 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$out"
+# objcopy stamps the .exe's header with the present unless SOURCE_DATE_EPOCH says otherwise.
+epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
+export SOURCE_DATE_EPOCH=$epoch
 objcopy=x86_64-w64-mingw32-objcopy
 $objcopy --only-keep-debug "$exe" "$out/$name.debug"
 $objcopy --strip-all --add-gnu-debuglink="$out/$name.debug" "$exe" "$stage/recomp-installer.exe"
 
-epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
 if [ -n "${SIGN_CERT:-}" ]; then
   pass=()
   [ -n "${SIGN_PASS_FILE:-}" ] && pass=(-readpass "$SIGN_PASS_FILE")

@@ -502,13 +502,18 @@ write_versions() {
   } >"$stage/versions.txt"
 }
 
-# Each library's licence texts, from its unpacked source, as share/notices/NAME.txt: a heading
-# naming the library and its Debian source, then the texts. A program built from the prefix ships
+# Each library's licence texts, from its unpacked source, as share/notices/PACKAGE.txt: a heading
+# naming the library and its Debian source package, then the texts. A program built from the prefix ships
 # them.
 declare -A notice_files=(
   [zlib]=LICENSE [libpng1.6]=LICENSE [pixman]=COPYING [freetype]="LICENSE.TXT docs/FTL.TXT"
   [harfbuzz]=COPYING [cairo]="COPYING COPYING-LGPL-2.1 COPYING-MPL-1.1" [libsdl2]=LICENSE.txt
   [curl]=COPYING [libzip]=LICENSE [re2]=LICENSE [utf8proc]=LICENSE.md [nlohmann-json3]=LICENSE.MIT
+)
+declare -A notice_names=(
+  [zlib]=zlib [libpng1.6]=libpng [pixman]=pixman [freetype]=FreeType [harfbuzz]=HarfBuzz
+  [cairo]=cairo [libsdl2]=SDL2 [curl]=libcurl [libzip]=libzip [re2]=RE2 [utf8proc]=utf8proc
+  [nlohmann-json3]=nlohmann/json
 )
 collect_notices() {
   local pin pkg f out
@@ -517,7 +522,7 @@ collect_notices() {
     pkg=${pin%%=*}
     [ -n "${notice_files[$pkg]:-}" ] || die "no licence files named for $pkg"
     out=$stage/share/notices/$pkg.txt
-    printf '%s (Debian source package %s)\n\n' "$pkg" "${pin#*=}" >"$out"
+    printf '%s (Debian source package %s %s)\n\n' "${notice_names[$pkg]}" "$pkg" "${pin#*=}" >"$out"
     for f in ${notice_files[$pkg]}; do
       [ -f "$work/src/$pkg/$f" ] || die "$pkg has no $f"
       { cat "$work/src/$pkg/$f"; echo; } >>"$out"
