@@ -32,11 +32,21 @@ set(ENV{PKG_CONFIG_LIBDIR} "${INSTALLER_WINDOWS_DEPS}/lib/pkgconfig")
 unset(ENV{PKG_CONFIG_PATH})
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 find_package(PkgConfig REQUIRED)
+# pkg-config's answers are cached: a new prefix (the libraries rebuilt) must be asked again, or the
+# build goes on linking the old one.
+set(_modules SDL2:sdl2 CAIRO:cairo FREETYPE:freetype2 HARFBUZZ:harfbuzz CURL:libcurl ZIP:libzip
+  RE2:re2 UTF8PROC:libutf8proc)
+if(NOT INSTALLER_WINDOWS_DEPS STREQUAL _INSTALLER_WINDOWS_DEPS_ASKED)
+  foreach(_dep ${_modules})
+    string(REGEX REPLACE ":.*" "" _name "${_dep}")
+    unset(__pkg_config_checked__${_name} CACHE)
+  endforeach()
+  set(_INSTALLER_WINDOWS_DEPS_ASKED "${INSTALLER_WINDOWS_DEPS}" CACHE INTERNAL "the prefix pkg-config was asked about")
+endif()
 # The program has its own main, so SDL's (SDL2main, main renamed SDL_main) stays out; so does
 # -mwindows: only the installer executables are window programs, tests keep their console.
 set(_not_ours -Dmain=SDL_main -lSDL2main -lmingw32 -mwindows)
-foreach(_dep SDL2:sdl2 CAIRO:cairo FREETYPE:freetype2 HARFBUZZ:harfbuzz CURL:libcurl ZIP:libzip
-        RE2:re2 UTF8PROC:libutf8proc)
+foreach(_dep ${_modules})
   string(REPLACE ":" ";" _dep "${_dep}")
   list(GET _dep 0 _name)
   list(GET _dep 1 _module)

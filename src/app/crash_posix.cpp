@@ -72,9 +72,13 @@ void catchCrashes() {
   std::string path = logPath();
   if (path.size() >= sizeof logFile) return;
   std::memcpy(logFile, path.c_str(), path.size() + 1);
-  // The first backtrace loads libgcc's unwinder, which allocates: not in the handler.
+  // The first backtrace loads libgcc's unwinder, and the first local time reads the time zone:
+  // both allocate, so not in the handler.
   void* frame;
   backtrace(&frame, 1);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
   stack_t alt{};
   alt.ss_sp = handlerStack;
   alt.ss_size = sizeof handlerStack;
