@@ -20,6 +20,8 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$out"
+# The folder holds one release: an earlier version's files go.
+rm -f "$out"/recomp-installer-*-windows-x64.zip "$out"/recomp-installer-*-windows-x64.debug
 # objcopy stamps the .exe's header with the present unless SOURCE_DATE_EPOCH says otherwise.
 epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
 export SOURCE_DATE_EPOCH=$epoch
