@@ -12,7 +12,8 @@ set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: $0 EXE VERSION NOTICES README OUTDIR" >&2; exit 2; }
 exe=$1 version=$2 notices=$3 readme=$4 out=$5
 name=recomp-installer-$version-windows-x64
-if { [ -n "${SIGN_CERT:-}" ] && [ -z "${SIGN_KEY:-}" ]; } || { [ -z "${SIGN_CERT:-}" ] && [ -n "${SIGN_KEY:-}" ]; }; then
+# Half a signing setting is a mistake, not a wish for an unsigned release.
+if [ -n "${SIGN_CERT:-}${SIGN_KEY:-}" ] && { [ -z "${SIGN_CERT:-}" ] || [ -z "${SIGN_KEY:-}" ]; }; then
   echo "package-windows: SIGN_CERT and SIGN_KEY go together" >&2
   exit 1
 fi

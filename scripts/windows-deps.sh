@@ -503,8 +503,7 @@ write_versions() {
 }
 
 # Each library's licence texts, from its unpacked source, as share/notices/PACKAGE.txt: a heading
-# naming the library and its Debian source package, then the texts. A program built from the prefix ships
-# them.
+# naming the library and its Debian source package, then the texts, for the programs that ship it.
 declare -A notice_files=(
   [zlib]=LICENSE [libpng1.6]=LICENSE [pixman]=COPYING [freetype]="LICENSE.TXT docs/FTL.TXT"
   [harfbuzz]=COPYING [cairo]="COPYING COPYING-LGPL-2.1 COPYING-MPL-1.1" [libsdl2]=LICENSE.txt
