@@ -18,8 +18,8 @@ namespace {
 const struct {
   int sig;
   const char* name;
-} crashSignals[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
-                    {SIGABRT, "SIGABRT"}};
+} crashSignals[] = {
+    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"}};
 
 char logFile[4096];
 // A stack overflow leaves no stack for the handler: it runs on this one.
@@ -83,7 +83,7 @@ void catchCrashes() {
   alt.ss_sp = handlerStack;
   alt.ss_size = sizeof handlerStack;
   sigaltstack(&alt, nullptr);
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onCrash;
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);

@@ -60,8 +60,8 @@ void setIcon(SDL_Window* win, std::string_view png) {
       std::memcpy(&p, data + y * stride + 4 * x, 4);
       std::uint32_t a = p >> 24;
       auto plain = [a](std::uint32_t c) { return a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
-      pixels[std::size_t(y) * w + x] =
-          a << 24 | plain(p >> 16 & 255) << 16 | plain(p >> 8 & 255) << 8 | plain(p & 255);
+      pixels[std::size_t(y) * w + x] = a << 24 | plain(p >> 16 & 255) << 16 | plain(p >> 8 & 255) << 8 |
+                                       plain(p & 255);
     }
   SurfacePtr icon(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888),
                   &SDL_FreeSurface);

@@ -31,8 +31,7 @@ TEST(Resource, SystemReadsTheSettings) {
   const struct {
     const wchar_t *ns, *name, *want;
   } cases[] = {
-      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
-       L"PerMonitorV2, PerMonitor"},
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2, PerMonitor"},
       {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
       {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware", L"true"},
   };
@@ -47,10 +46,10 @@ TEST(Resource, SystemReadsTheSettings) {
 
 // The common controls of the system's current style: comctl32 is redirected to version 6.
 TEST(Resource, CommonControlsSix) {
-  EXPECT_NE(manifestText().find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
-            std::string::npos);
+  EXPECT_NE(manifestText().find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
   ACTCTX_SECTION_KEYED_DATA data{sizeof data};
-  ASSERT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data))
+  ASSERT_TRUE(
+      FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data))
       << "error " << GetLastError();
 }
 
