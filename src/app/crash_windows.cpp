@@ -35,7 +35,7 @@ std::string writeDump(EXCEPTION_POINTERS* info) {
 }
 
 LONG WINAPI onException(EXCEPTION_POINTERS* info) {
-  // One crash at a time: a second thread's waits here until the first has stopped the process.
+  // One crash at a time: a second thread waits here until the first has stopped the process.
   static SRWLOCK once = SRWLOCK_INIT;
   AcquireSRWLockExclusive(&once);
   char what[80];
