@@ -28,8 +28,8 @@ namespace {
 using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
-// Every handle holds the whole central directory, so a few threads are worth their memory.
-constexpr unsigned maxThreads = 2;
+// Making files is the file system's work on its metadata, which spreads over threads.
+constexpr unsigned maxThreads = 8;
 // Below this many files a second handle costs more than it saves.
 constexpr size_t parallelFrom = 64;
 // Files planned at most before they are written, so that memory stays flat however many the
@@ -122,30 +122,87 @@ SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& d
   return {};
 }
 
-Error refused(std::string_view name, const Refusal& r) {
-  return r.link ? Error{std::string(name) + ": a path outside the folder"} : r.error;
-}
-
 using FolderPtr = std::shared_ptr<const Folder>;
+
+// A folder below the destination, and its path there with the links on the way resolved.
+struct Place {
+  FolderPtr folder;
+  std::string real;  // relative to the destination, elements separated by the system's separator
+};
+
+// Links followed at most on the way to one entry, as the system itself does.
+constexpr int mostLinks = 40;
 
 // The folders below the destination, opened one element at a time and kept open along the way to
 // the last one asked for, so that the entries of one folder cost no lookups between them. The
-// destination itself is made when first needed.
+// destination itself is made when first needed. A link on the way (a setup's `lib -> lib64`) is
+// followed when it leads to a place inside the destination, which is then opened in the same way.
 class Folders {
  public:
-  explicit Folders(fs::path dest) : dest_(std::move(dest)) {}
+  explicit Folders(std::string root) : root_(std::move(root)) {}
 
+  const std::string& root() const { return root_; }
   bool isLast(std::string_view rel) const { return last_ && *last_ == rel; }
+  std::string full(std::string_view rel) const { return rel.empty() ? root_ : root_ + sep + std::string(rel); }
 
-  // The folder at `rel` below the destination (elements separated by the system's separator,
-  // empty for the destination), each element made when missing.
-  std::expected<FolderPtr, Refusal> open(std::string_view rel) {
-    if (isLast(rel)) return lastFolder_;
-    if (!root_) {
-      auto r = Folder::root(dest_);
-      if (!r) return std::unexpected(r.error());
-      root_ = std::make_shared<const Folder>(std::move(*r));
+  // The folder at `rel` below the destination (empty for the destination), each element made when
+  // missing. `entry` names the archive's entry in the reason of a refusal.
+  std::expected<Place, Error> open(std::string_view rel, std::string_view entry) {
+    if (isLast(rel)) return lastPlace_;
+    if (!root_folder_) {
+      auto r = Folder::root(pathOf(root_));
+      if (!r) return std::unexpected(r.error().error);
+      root_folder_ = std::make_shared<const Folder>(std::move(*r));
+      std::error_code ec;
+      fs::path real = fs::canonical(pathOf(root_), ec);
+      if (!ec) realRoot_ = cleanPath(pathText(real), windows);
     }
+    std::string want(rel);
+    for (int links = 0;;) {
+      auto step = walk(want);
+      if (step.folder) {
+        last_ = std::string(rel);
+        lastPlace_ = {step.folder, want};
+        return lastPlace_;
+      }
+      if (!step.link) return std::unexpected(step.failure);
+      if (++links > mostLinks) return std::unexpected(Error{std::string(entry) + ": too many links at " + step.at});
+      auto landed = step.target ? inside(step.parent, *step.target) : std::nullopt;
+      if (!landed) return std::unexpected(outsideThrough(entry, step.at));
+      want = landed->empty() && !step.rest.empty() ? step.rest.substr(1) : *landed + step.rest;
+    }
+  }
+
+  // Where a link in the folder `parentRel` that holds `target` leads below the destination, or
+  // nothing when it leads outside.
+  std::optional<std::string> inside(std::string_view parentRel, const std::string& target) const {
+    bool absolute = windows ? target.find(':') != std::string::npos || target.starts_with('\\')
+                            : target.starts_with('/');
+    std::string joined = cleanPath(absolute ? target : full(parentRel) + sep + target, windows);
+    for (const std::string& r : {root_, realRoot_}) {
+      if (r.empty()) continue;
+      if (joined == r) return std::string();
+      if (joined.starts_with(r + sep)) return joined.substr(r.size() + 1);
+    }
+    return std::nullopt;
+  }
+
+  static Error outsideThrough(std::string_view entry, std::string_view link) {
+    return {std::string(entry) + ": a path outside the folder, through the link " + std::string(link)};
+  }
+
+ private:
+  // How far a walk came: the folder, or a failure, or a link at `at` (in the folder `parent`),
+  // with the rest of the way after it (empty, or a separator and more elements).
+  struct Step {
+    FolderPtr folder;
+    Error failure;
+    bool link = false;
+    std::string at, parent, rest;
+    std::optional<std::string> target;
+  };
+
+  Step walk(std::string_view rel) {
     std::vector<std::string_view> elements;
     for (size_t from = 0; from < rel.size();) {
       size_t to = std::min(rel.find(sep, from), rel.size());
@@ -156,30 +213,36 @@ class Folders {
     while (k < kept_.size() && k < elements.size() && kept_[k].name == elements[k]) ++k;
     kept_.resize(k);
     last_.reset();
-    FolderPtr at = k == 0 ? root_ : kept_[k - 1].folder;
+    FolderPtr at = k == 0 ? root_folder_ : kept_[k - 1].folder;
     for (size_t i = k; i < elements.size(); ++i) {
-      auto next = at->child(std::string(elements[i]));
-      if (!next) return std::unexpected(next.error());
+      std::string name(elements[i]);
+      auto next = at->child(name);
+      if (!next && next.error().link) {
+        Step s{.link = true, .target = at->linkTarget(name)};
+        size_t end = size_t(elements[i].data() - rel.data());
+        s.parent = std::string(rel.substr(0, end == 0 ? 0 : end - 1));
+        s.at = full(rel.substr(0, end + name.size()));
+        s.rest = std::string(rel.substr(end + name.size()));
+        return s;
+      }
+      if (!next) return {.failure = next.error().error};
       at = std::make_shared<const Folder>(std::move(*next));
-      if (kept_.size() == i && i < keptDepth) kept_.push_back({std::string(elements[i]), at});
+      if (kept_.size() == i && i < keptDepth) kept_.push_back({name, at});
     }
-    last_ = std::string(rel);
-    lastFolder_ = at;
-    return at;
+    return {.folder = at};
   }
 
- private:
   // Descriptors held at most along the way; deeper folders are opened from the deepest held.
   static constexpr size_t keptDepth = 64;
   struct Level {
     std::string name;
     FolderPtr folder;
   };
-  fs::path dest_;
-  FolderPtr root_;
+  std::string root_, realRoot_;
+  FolderPtr root_folder_;
   std::vector<Level> kept_;
   std::optional<std::string> last_;
-  FolderPtr lastFolder_;
+  Place lastPlace_;
 };
 
 struct Job {
@@ -190,29 +253,52 @@ struct Job {
   unsigned mode;
 };
 
+// The archive's one handle, shared by the threads that write: libzip reads through it one call
+// at a time, while the files are made and written outside the lock. A handle holds the whole
+// central directory, so a second one would double the memory of a large archive.
+struct Reader {
+  zip_t* za;
+  std::mutex mu;
+};
+
+constexpr size_t chunk = 64 * 1024;
+
 // Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
 // the data has been read to its end; the length is checked here as it arrives, against the size
-// the archive declares. On a failure the partly written file stays.
-Failure extract(zip_t* za, const Job& j, const CancelFlag& cancel) {
+// the archive declares. On a failure a new file stays partly written; a file it was to replace
+// stays as it was.
+Failure extract(Reader& r, const Job& j, const CancelFlag& cancel, char* buf) {
   zip_stat_t st;
-  if (zip_stat_index(za, j.index, 0, &st) != 0) return Error{zip_strerror(za)};
-  ZipFile f(zip_fopen_index(za, j.index, 0), &zip_fclose);
-  if (!f) return Error{zip_strerror(za)};
+  zip_file_t* opened = nullptr;
+  {
+    std::scoped_lock lock(r.mu);
+    if (zip_stat_index(r.za, j.index, 0, &st) != 0) return Error{zip_strerror(r.za)};
+    opened = zip_fopen_index(r.za, j.index, 0);
+    if (opened == nullptr) return Error{zip_strerror(r.za)};
+  }
+  auto close = [&r](zip_file_t* f) {
+    std::scoped_lock lock(r.mu);
+    zip_fclose(f);
+  };
+  std::unique_ptr<zip_file_t, decltype(close)> f(opened, close);
   auto out = OutFile::create(*j.folder, j.leaf, j.mode);
-  if (!out) return refused(j.name, out.error());
+  if (!out && out.error().link) return Folders::outsideThrough(j.name, pathText(j.folder->path() / pathOf(j.leaf)));
+  if (!out) return out.error().error;
   std::uint64_t left = (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX;
-  static constexpr size_t chunk = 64 * 1024;
-  auto buf = std::make_unique_for_overwrite<char[]>(chunk);
   for (;;) {
     if (cancel.load(std::memory_order_relaxed)) return cancelled;
-    zip_int64_t n = zip_fread(f.get(), buf.get(), chunk);
-    if (n < 0) return Error{zip_file_strerror(f.get())};
+    zip_int64_t n = 0;
+    {
+      std::scoped_lock lock(r.mu);
+      n = zip_fread(f.get(), buf, chunk);
+      if (n < 0) return Error{zip_file_strerror(f.get())};
+    }
     if (n == 0) break;
     if (std::uint64_t(n) > left) {
-      if (auto e = out->write(buf.get(), size_t(left))) return e;
+      if (auto e = out->write(buf, size_t(left))) return e;
       return Error{j.name + ": more data than the archive declares"};
     }
-    if (auto e = out->write(buf.get(), size_t(n))) return e;
+    if (auto e = out->write(buf, size_t(n))) return e;
     left -= std::uint64_t(n);
   }
   if ((st.valid & ZIP_STAT_SIZE) && left != 0) return Error{j.name + ": less data than the archive declares"};
@@ -224,7 +310,7 @@ Failure extract(zip_t* za, const Job& j, const CancelFlag& cancel) {
 // archive's. Paths are known by their hashes: two that collide only make a flush come early.
 class Batch {
  public:
-  Batch(const fs::path& archive, zip_t* first, const CancelFlag& c) : zipPath(archive), handles{first}, cancel(c) {}
+  Batch(zip_t* za, const CancelFlag& c) : reader{za, {}}, cancel(c) {}
 
   bool holds(std::uint64_t path) const { return paths.contains(path); }
   // Whether a planned file stands where `path` (which begins with `root` and a separator) or a
@@ -262,8 +348,9 @@ class Batch {
 
  private:
   Failure serial() {
+    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
     for (const Job& j : jobs)
-      if (auto e = extract(handles[0], j, cancel)) return e;
+      if (auto e = extract(reader, j, cancel, buf.get())) return e;
     return {};
   }
 
@@ -272,13 +359,14 @@ class Batch {
     std::mutex mu;
     size_t failedAt = SIZE_MAX;  // mu
     Failure failure;             // mu
-    auto work = [&](zip_t* za) {
+    auto work = [&] {
+      auto buf = std::make_unique_for_overwrite<char[]>(chunk);
       for (size_t n; (n = next++) < jobs.size();) {
         {
           std::scoped_lock lock(mu);
           if (n > failedAt) return;
         }
-        if (auto e = extract(za, jobs[n], cancel)) {
+        if (auto e = extract(reader, jobs[n], cancel, buf.get())) {
           std::scoped_lock lock(mu);
           if (n < failedAt) {
             failedAt = n;
@@ -289,44 +377,114 @@ class Batch {
       }
     };
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
-    if (handles.size() < threads) handles.resize(threads, nullptr);
-    zip_t* mine = handles[0];
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) {
       try {
-        pool.emplace_back([&, t] {
-          if (zip_t* za = handle(t)) work(za);
-        });
+        pool.emplace_back(work);
       } catch (const std::system_error&) {
         break;  // fewer threads, same work
       }
     }
-    work(mine);
+    work();
     for (std::thread& t : pool) t.join();
     return failure;
   }
 
-  // The handle of thread `t`, opened once for all batches. Opening reads the central directory,
-  // which converts each entry's time through the C library's time-zone lock: one at a time.
-  zip_t* handle(unsigned t) {
-    std::scoped_lock lock(opening);
-    if (handles[t] == nullptr) {
-      auto a = openArchive(zipPath);
-      if (!a) return nullptr;
-      owned.push_back(std::move(*a));
-      handles[t] = owned.back().get();
-    }
-    return handles[t];
-  }
-
-  const fs::path& zipPath;
-  std::mutex opening;
-  std::vector<zip_t*> handles;  // sized before the threads start; entries under opening
-  std::vector<Archive> owned;   // opening
+  Reader reader;
   const CancelFlag& cancel;
   std::vector<Job> jobs;
   std::unordered_set<std::uint64_t> paths;
   size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
+};
+
+// Where a file entry goes: a folder and a name in it.
+struct Target {
+  Place place;
+  std::string leaf;
+};
+
+// One unpacking's walk through the archive's entries in their order: folders made at once, files
+// planned into batches.
+class Unpacking {
+ public:
+  Unpacking(zip_t* archive, std::string root, const CancelFlag& c)
+      : za(archive), folders(std::move(root)), batch(archive, c), cancel(c) {}
+
+  SourceFailure run() {
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t n = 0; n < count; ++n) {
+      if (cancel.load(std::memory_order_relaxed)) return stop(cancelled);
+      if (auto e = entry(zip_uint64_t(n))) return stop(*e);
+    }
+    if (auto e = batch.flush()) return unpackError(*e);
+    return {};
+  }
+
+ private:
+  // The first failure of the files planned, or `e` when they were all written.
+  SourceFailure stop(Error e) {
+    if (auto first = batch.flush()) return unpackError(*first);
+    return unpackError(std::move(e));
+  }
+
+  // Makes a folder entry's folder, or plans a file entry's file (writing the batch first when it
+  // is full or the file is in it already).
+  Failure entry(zip_uint64_t i) {
+    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+    if (raw == nullptr) return Error{zip_strerror(za)};
+    std::string_view name = raw;
+    Landing l = landing(folders.root(), name, windows);
+    if (l.kind == Landing::skipped) return {};
+    if (l.kind == Landing::outside) return Error{std::string(name) + ": a path outside the folder"};
+    if (l.path.size() >= longestPath) return Error{std::string(name) + ": a path longer than the system allows"};
+    Kind k = kindOf(za, i, name);
+    if (k.folder) {
+      if (auto f = folderAt(l.path, name); !f) return f.error();
+      return {};
+    }
+    if (k.link) return {};
+    auto t = fileAt(std::move(l.path), name);
+    if (!t) return t.error();
+    std::uint64_t path = PathHash(windows).add(folders.full(t->place.real)).add({&sep, 1}).add(t->leaf).value();
+    if (batch.holds(path) || batch.full(t->place.folder))
+      if (auto e = batch.flush()) return e;
+    batch.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111)}, path);
+    return {};
+  }
+
+  // The folder `path` (the destination, or below it), made as needed. A planned file where it or
+  // a folder above it goes comes first in the archive, so it is written first.
+  std::expected<Place, Error> folderAt(std::string_view path, std::string_view name) {
+    const std::string& root = folders.root();
+    std::string_view rel = path.size() > root.size() ? path.substr(root.size() + 1) : std::string_view();
+    if (!folders.isLast(rel) && batch.holdsAbove(path, root))
+      if (auto e = batch.flush()) return std::unexpected(*e);
+    return folders.open(rel, name);
+  }
+
+  // Where the file at `path` goes: past a link at its own name that leads inside the destination.
+  // Only a folder that was there before can hold a link.
+  std::expected<Target, Error> fileAt(std::string path, std::string_view name) {
+    for (int links = 0;;) {
+      size_t cut = path.rfind(sep);
+      auto place = folderAt(std::string_view(path).substr(0, cut), name);
+      if (!place) return std::unexpected(place.error());
+      std::string leaf = path.substr(cut + 1);
+      auto to = place->folder->fresh() ? std::nullopt : place->folder->linkTarget(leaf);
+      if (!to) return Target{std::move(*place), std::move(leaf)};
+      std::string link = folders.full(place->real) + sep + leaf;
+      auto landed = folders.inside(place->real, *to);
+      if (!landed) return std::unexpected(Folders::outsideThrough(name, link));
+      if (landed->empty()) return std::unexpected(Error{link + ": not a plain file"});
+      if (++links > mostLinks) return std::unexpected(Error{std::string(name) + ": too many links at " + link});
+      path = folders.full(*landed);
+    }
+  }
+
+  zip_t* za;
+  Folders folders;
+  Batch batch;
+  const CancelFlag& cancel;
 };
 
 }  // namespace
@@ -335,48 +493,5 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
   if (auto e = checkArchive(za->get(), zipPath, dest)) return e;
-  const std::string root = cleanPath(pathText(dest), windows);
-  Folders folders{pathOf(root)};
-  Batch batch(zipPath, za->get(), cancel);
-  auto stop = [&](Error e) -> SourceFailure {
-    if (auto first = batch.flush()) return unpackError(*first);
-    return unpackError(std::move(e));
-  };
-  // The folder `path` (the destination, or below it), made as needed. A planned file where it or
-  // a folder above it goes comes first in the archive, so it is written first.
-  auto folderAt = [&](std::string_view path, std::string_view name) -> std::expected<FolderPtr, Error> {
-    std::string_view rel = path.size() > root.size() ? path.substr(root.size() + 1) : std::string_view();
-    if (!folders.isLast(rel) && batch.holdsAbove(path, root))
-      if (auto e = batch.flush()) return std::unexpected(*e);
-    auto f = folders.open(rel);
-    if (!f) return std::unexpected(refused(name, f.error()));
-    return *f;
-  };
-  zip_int64_t count = zip_get_num_entries(za->get(), 0);
-  for (zip_int64_t n = 0; n < count; ++n) {
-    if (cancel.load(std::memory_order_relaxed)) return stop(cancelled);
-    auto i = zip_uint64_t(n);
-    const char* raw = zip_get_name(za->get(), i, ZIP_FL_ENC_RAW);
-    if (raw == nullptr) return stop(Error{zip_strerror(za->get())});
-    std::string_view name = raw;
-    Landing l = landing(root, name, windows);
-    if (l.kind == Landing::skipped) continue;
-    if (l.kind == Landing::outside) return stop(Error{std::string(name) + ": a path outside the folder"});
-    if (l.path.size() >= longestPath) return stop(Error{std::string(name) + ": a path longer than the system allows"});
-    Kind k = kindOf(za->get(), i, name);
-    if (k.folder) {
-      if (auto f = folderAt(l.path, name); !f) return stop(f.error());
-      continue;
-    }
-    if (k.link) continue;
-    size_t cut = l.path.rfind(sep);
-    auto f = folderAt(std::string_view(l.path).substr(0, cut), name);
-    if (!f) return stop(f.error());
-    std::uint64_t path = PathHash(windows).add(l.path).value();
-    if (batch.holds(path) || batch.full(*f))
-      if (auto e = batch.flush()) return unpackError(*e);
-    batch.add({i, std::string(name), *f, l.path.substr(cut + 1), 0644 | (k.perm & 0111)}, path);
-  }
-  if (auto e = batch.flush()) return unpackError(*e);
-  return {};
+  return Unpacking(za->get(), cleanPath(pathText(dest), windows), cancel).run();
 }

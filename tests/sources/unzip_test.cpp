@@ -330,23 +330,27 @@ TEST(Unzip, DeepNames) {
   EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
 }
 
-// A link already in the folder (left by a setup or the user) is never followed: the entry whose
-// path passes it is refused as leading outside, and nothing outside changes.
-TEST(Unzip, LinksInTheFolderAreNotFollowed) {
+// A link already in the folder (left by a setup or the user) that leads outside is not followed:
+// the entry whose path passes it is refused with the link named, and nothing outside changes.
+TEST(Unzip, LinksThatLeadOutsideAreRefused) {
   const struct {
     const char* what;
     const char* link;    // below out/
-    const char* target;  // relative to the link's folder
+    const char* target;  // relative to the link's folder; "/" makes it absolute below the scratch
     const char* entry;
     bool folderEntry;
+    const char* named;  // the link the reason names, below out/
+    const char* reason;
   } cases[] = {
-      {"a file's place", "README.md", "../outside/victim.txt", "top/README.md", false},
-      {"a folder on the way", "sub", "../outside", "top/sub/new.txt", false},
-      {"a folder entry", "sub", "../outside", "top/sub/", true},
-      {"a folder below the way", "sub", "../outside", "top/sub/deeper/new.txt", false},
-      {"deeper down", "a/b", "../../outside", "top/a/b/c/new.txt", false},
-      {"a link to nothing yet", "new.txt", "../outside/created.txt", "top/new.txt", false},
-      {"a link inside the folder", "alias", "real", "top/alias/x.txt", false},
+      {"a file's place", "README.md", "../outside/victim.txt", "top/README.md", false, "README.md", "outside"},
+      {"a folder on the way", "sub", "../outside", "top/sub/new.txt", false, "sub", "outside"},
+      {"a folder entry", "sub", "../outside", "top/sub/", true, "sub", "outside"},
+      {"a folder below the way", "sub", "../outside", "top/sub/deeper/new.txt", false, "sub", "outside"},
+      {"deeper down", "a/b", "../../outside", "top/a/b/c/new.txt", false, "a/b", "outside"},
+      {"a link to nothing yet", "new.txt", "../outside/created.txt", "top/new.txt", false, "new.txt", "outside"},
+      {"an absolute link", "sub", "/outside", "top/sub/new.txt", false, "sub", "outside"},
+      {"inside, then outside", "hop", "real/away", "top/hop/new.txt", false, "real/away", "outside"},
+      {"a loop", "loop", "loop", "top/loop/new.txt", false, "loop", "loop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -354,23 +358,106 @@ TEST(Unzip, LinksInTheFolderAreNotFollowed) {
     writeFile(s / "outside/victim.txt", "the user's own");
     std::filesystem::permissions(s / "outside/victim.txt", std::filesystem::perms(0600));
     std::filesystem::create_directories(s / "out/real");
+    std::filesystem::create_symlink("../../outside", s / "out/real/away");
     std::filesystem::path link = s / "out" / c.link;
     std::filesystem::create_directories(link.parent_path());
-    std::filesystem::create_symlink(c.target, link);
+    std::string target = c.target;
+    if (target.starts_with("/")) target = (s / target.substr(1)).string();
+    std::filesystem::create_symlink(target, link);
     auto zip = writeZip(s, {{"top/first.txt", "1"},
                             {c.entry, "archive", c.folderEntry ? 040755u : 0100644u},
                             {"top/after.txt", "2"}});
     Failure e = unzip(zip, s / "out", never);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->text, std::string(c.entry) + ": a path outside the folder");
+    std::string named = (s / "out" / c.named).string();
+    EXPECT_EQ(e->text, std::string(c.entry) + (c.reason == std::string("loop")
+                                                  ? ": too many links at " + named
+                                                  : ": a path outside the folder, through the link " + named));
     EXPECT_EQ(treeOf(s / "outside"), std::set<std::string>{"victim.txt"});
     EXPECT_EQ(readFile(s / "outside/victim.txt"), "the user's own");
     EXPECT_EQ(modeOf(s / "outside/victim.txt"), 0600u);
-    EXPECT_EQ(treeOf(s / "out/real"), std::set<std::string>{});
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(s / "out/first.txt"), "1");
     EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
   }
+}
+
+// A link that a port's setup made inside the folder (`lib -> lib64`) is followed where it leads
+// inside: a second build of that port unpacks through it, and the link stays.
+TEST(Unzip, LinksThatLeadInsideAreFollowed) {
+  const struct {
+    const char* what;
+    const char* link;    // below out/
+    const char* target;  // relative to the link's folder; "/" makes it absolute below the scratch
+    const char* entry;
+    const char* lands;  // below out/
+  } cases[] = {
+      {"a folder beside it", "lib", "lib64", "top/lib/a.so", "lib64/a.so"},
+      {"a folder not made yet", "bin", "bin64", "top/bin/a.out", "bin64/a.out"},
+      {"a folder entry", "lib", "lib64", "top/lib/sub/", "lib64/sub"},
+      {"up and down again", "a/up", "../lib64", "top/a/up/x/y.txt", "lib64/x/y.txt"},
+      {"an absolute link", "abs", "/out/lib64", "top/abs/b.txt", "lib64/b.txt"},
+      {"a link to a link", "l2", "lib", "top/l2/c.txt", "lib64/c.txt"},
+      {"a file's place", "alias.txt", "lib64/real.txt", "top/alias.txt", "lib64/real.txt"},
+      {"a file's place, through a folder link", "lib64/alias.txt", "../lib/real.txt", "top/lib64/alias.txt",
+       "lib64/real.txt"},
+      {"the folder itself", "here", ".", "top/here/d.txt", "d.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    writeFile(s / "out/lib64/real.txt", "old");
+    std::filesystem::create_symlink("lib64", s / "out/lib");
+    std::filesystem::path link = s / "out" / c.link;
+    std::filesystem::create_directories(link.parent_path());
+    std::string target = c.target;
+    if (target.starts_with("/")) target = (s / target.substr(1)).string();
+    if (!std::filesystem::is_symlink(link)) std::filesystem::create_symlink(target, link);
+    bool folder = std::string_view(c.entry).ends_with("/");
+    auto zip = writeZip(s, {{c.entry, folder ? "" : "archive", folder ? 040755u : 0100644u}});
+    Failure e = unzip(zip, s / "out", never);
+    ASSERT_FALSE(e) << e->text;
+    std::filesystem::path landed = s / "out" / c.lands;
+    if (folder)
+      EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(landed)));
+    else
+      EXPECT_EQ(readFile(landed), "archive");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(s / "out/lib"));
+  }
+}
+
+// A file already in the folder is replaced by a new file, never written into: a hard link to a
+// file elsewhere keeps that file's content and mode, on one thread or several. A replacement
+// that fails leaves the old file as it was and nothing of the new one.
+TEST(Unzip, HardLinksAreNotWrittenThrough) {
+  for (size_t fill : {size_t(0), size_t(300)}) {
+    SCOPED_TRACE(fill);
+    Scratch s;
+    writeFile(s / "outside/private.txt", "the user's own");
+    std::filesystem::permissions(s / "outside/private.txt", std::filesystem::perms(0600));
+    std::filesystem::create_directories(s / "out");
+    std::filesystem::create_hard_link(s / "outside/private.txt", s / "out/README.md");
+    auto entries = filler(fill);
+    entries.push_back({"top/README.md", "archive", 0100755});
+    ASSERT_FALSE(unzip(writeZip(s, entries), s / "out", never));
+    EXPECT_EQ(readFile(s / "outside/private.txt"), "the user's own");
+    EXPECT_EQ(modeOf(s / "outside/private.txt"), 0600u);
+    EXPECT_EQ(std::filesystem::hard_link_count(s / "outside/private.txt"), 1u);
+    EXPECT_EQ(readFile(s / "out/README.md"), "archive");
+    EXPECT_EQ(modeOf(s / "out/README.md"), 0755u);
+  }
+  Scratch s;
+  writeFile(s / "out/big.bin", "the old one");
+  const std::string content(200000, 'q');
+  std::string bytes = fake::zipOf({{"t/big.bin", content, 0100644, fake::unixMade, true}});
+  bytes[bytes.find(content) + content.size() - 1] = 'X';
+  writeFile(s / "in.zip", bytes);
+  Failure e = unzip(s / "in.zip", s / "out", never);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, "CRC error");
+  EXPECT_EQ(readFile(s / "out/big.bin"), "the old one");
+  EXPECT_EQ(treeOf(s / "out"), std::set<std::string>{"big.bin"});
 }
 
 // The destination itself may lie behind a link: where the build root is, is the user's choice.
