@@ -1,8 +1,9 @@
 // unzip.cpp: unpacking a source archive into its folder, the top folder dropped. The archive is
 // checked as a whole first: entries that overlap, or files that need more than the free space,
 // refuse it before anything is written. Entries are then checked and folders made in the
-// archive's order, one element at a time without following a link; the files are written on a
-// few threads, each with its own handle of the archive.
+// archive's order, one element at a time, a link followed only where it leads inside; the files
+// are written in batches on a few threads, through the archive's one handle, while the next batch
+// is planned.
 #include <zip.h>
 
 #include <algorithm>
@@ -26,16 +27,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
-using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
 // Making files is the file system's work on its metadata, which spreads over threads.
 constexpr unsigned maxThreads = 8;
-// Below this many files a second handle costs more than it saves.
+// Below this many files, starting threads costs more than they save.
 constexpr size_t parallelFrom = 64;
-// Files planned at most before they are written, so that memory stays flat however many the
-// archive holds; and the folders they go into, each held open until then.
-constexpr size_t batchSize = 2048;
-constexpr size_t batchFolders = 256;
+// Files planned at most per batch, so that memory stays flat however many the archive holds (two
+// batches at a time); and the folders they go into, each held open until written.
+constexpr size_t batchSize = 8192;
+constexpr size_t batchFolders = 128;
 constexpr char sep = windows ? '\\' : '/';
 
 SourceError unpackError(Error e) { return {std::move(e), SourceError::unpack}; }
@@ -263,60 +263,169 @@ struct Reader {
 
 constexpr size_t chunk = 64 * 1024;
 
+// One entry's data as it is read: a chunk at a time under the reader's lock, the entry opened with
+// its first chunk and closed with its last, so that a small file costs one hold of the lock.
+class EntryData {
+ public:
+  EntryData(Reader& r, zip_uint64_t index) : reader(r), i(index) {}
+  EntryData(const EntryData&) = delete;
+  EntryData& operator=(const EntryData&) = delete;
+  ~EntryData() {
+    if (f == nullptr) return;
+    std::scoped_lock lock(reader.mu);
+    zip_fclose(f);
+  }
+
+  // The next chunk into `buf`: its length, 0 at the end, or the reader's failure (the CRC-32
+  // test's among them, made as the end is reached).
+  std::expected<size_t, Error> next(char* buf) {
+    if (ended) return late ? std::expected<size_t, Error>(std::unexpected(*late)) : 0;
+    std::scoped_lock lock(reader.mu);
+    if (f == nullptr) {
+      if (zip_stat_index(reader.za, i, 0, &st) != 0) return std::unexpected(Error{zip_strerror(reader.za)});
+      f = zip_fopen_index(reader.za, i, 0);
+      if (f == nullptr) return std::unexpected(Error{zip_strerror(reader.za)});
+    }
+    // zip_fread fills the whole chunk unless the data ends first. The tests at the end fail with
+    // the read after it, whose failure comes after this chunk, as it would have come by itself.
+    zip_int64_t n = zip_fread(f, buf, chunk);
+    if (n < 0) return std::unexpected(Error{zip_file_strerror(f)});
+    if (size_t(n) < chunk) {
+      char more;
+      if (zip_fread(f, &more, 1) < 0) late = Error{zip_file_strerror(f)};
+      ended = true;
+      zip_fclose(f);
+      f = nullptr;
+    }
+    return size_t(n);
+  }
+  // The size the archive declares, once the first chunk was read.
+  std::uint64_t declared() const { return (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX; }
+
+ private:
+  Reader& reader;
+  zip_uint64_t i;
+  zip_file_t* f = nullptr;
+  zip_stat_t st{};
+  bool ended = false;
+  std::optional<Error> late;
+};
+
 // Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
 // the data has been read to its end; the length is checked here as it arrives, against the size
 // the archive declares. On a failure a new file stays partly written; a file it was to replace
 // stays as it was.
 Failure extract(Reader& r, const Job& j, const CancelFlag& cancel, char* buf) {
-  zip_stat_t st;
-  zip_file_t* opened = nullptr;
-  {
-    std::scoped_lock lock(r.mu);
-    if (zip_stat_index(r.za, j.index, 0, &st) != 0) return Error{zip_strerror(r.za)};
-    opened = zip_fopen_index(r.za, j.index, 0);
-    if (opened == nullptr) return Error{zip_strerror(r.za)};
-  }
-  auto close = [&r](zip_file_t* f) {
-    std::scoped_lock lock(r.mu);
-    zip_fclose(f);
-  };
-  std::unique_ptr<zip_file_t, decltype(close)> f(opened, close);
+  EntryData data(r, j.index);
+  // The first chunk before the file: an entry that cannot be read leaves nothing behind.
+  auto n = data.next(buf);
+  if (!n) return n.error();
   auto out = OutFile::create(*j.folder, j.leaf, j.mode);
   if (!out && out.error().link) return Folders::outsideThrough(j.name, pathText(j.folder->path() / pathOf(j.leaf)));
   if (!out) return out.error().error;
-  std::uint64_t left = (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX;
-  for (;;) {
+  const std::uint64_t declared = data.declared();
+  std::uint64_t written = 0;
+  for (; n && *n > 0; n = data.next(buf)) {
     if (cancel.load(std::memory_order_relaxed)) return cancelled;
-    zip_int64_t n = 0;
-    {
-      std::scoped_lock lock(r.mu);
-      n = zip_fread(f.get(), buf, chunk);
-      if (n < 0) return Error{zip_file_strerror(f.get())};
-    }
-    if (n == 0) break;
-    if (std::uint64_t(n) > left) {
-      if (auto e = out->write(buf, size_t(left))) return e;
+    if (*n > declared - written) {
+      if (auto e = out->write(buf, size_t(declared - written))) return e;
       return Error{j.name + ": more data than the archive declares"};
     }
-    if (auto e = out->write(buf, size_t(n))) return e;
-    left -= std::uint64_t(n);
+    if (auto e = out->write(buf, *n)) return e;
+    written += *n;
   }
-  if ((st.valid & ZIP_STAT_SIZE) && left != 0) return Error{j.name + ": less data than the archive declares"};
+  if (!n) return n.error();
+  if (declared != UINT64_MAX && written != declared) return Error{j.name + ": less data than the archive declares"};
   return out->finish(j.mode);
 }
 
 // Files waiting to be written. None of them is one file on disk with another, or with a folder
 // made after it was planned, so they can be written in any order with the result of the
 // archive's. Paths are known by their hashes: two that collide only make a flush come early.
-class Batch {
- public:
-  Batch(zip_t* za, const CancelFlag& c) : reader{za, {}}, cancel(c) {}
+struct Batch {
+  std::vector<Job> jobs;
+  std::unordered_set<std::uint64_t> paths;
+  size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
+};
 
-  bool holds(std::uint64_t path) const { return paths.contains(path); }
+// Writes one batch on threads of its own while the next one is planned. Each thread takes a run of
+// files in one folder at a time: files made in one folder wait for each other on the folder's
+// lock, files in different folders do not. A batch stops at its first failure in the archive's
+// order: files after it are not started, though those already being written are finished.
+class Writing {
+ public:
+  Writing(Reader& r, const CancelFlag& c) : reader(r), cancel(c) {}
+
+  // Starts writing `b`, which stays untouched until wait() returns.
+  void start(const Batch& b) {
+    batch = &b;
+    runs.clear();
+    for (size_t n = 0; n < b.jobs.size(); ++n)
+      if (n == 0 || b.jobs[n].folder != b.jobs[n - 1].folder) runs.push_back(n);
+    runs.push_back(b.jobs.size());
+    nextRun = 0;
+    failedAt = SIZE_MAX;
+    failure.reset();
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+    for (unsigned t = 0; t < threads && t + 1 < runs.size(); ++t) {
+      try {
+        pool.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads, same work
+      }
+    }
+    if (pool.empty()) work();
+  }
+
+  // Waits for the batch being written; its first failure.
+  Failure wait() {
+    for (std::thread& t : pool) t.join();
+    pool.clear();
+    batch = nullptr;
+    return std::move(failure);
+  }
+
+ private:
+  void work() {
+    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+    for (size_t r; (r = nextRun++) + 1 < runs.size();) {
+      for (size_t n = runs[r]; n < runs[r + 1]; ++n) {
+        if (n > failedAt.load()) return;
+        if (auto e = extract(reader, batch->jobs[n], cancel, buf.get())) {
+          std::scoped_lock lock(mu);
+          if (n < failedAt.load()) {
+            failedAt = n;
+            failure = e;
+          }
+          return;
+        }
+      }
+    }
+  }
+
+  Reader& reader;
+  const CancelFlag& cancel;
+  const Batch* batch = nullptr;
+  std::vector<size_t> runs;  // where each run of the batch begins, and its end
+  std::atomic<size_t> nextRun{0};
+  std::mutex mu;
+  std::atomic<size_t> failedAt{SIZE_MAX};  // lowered under mu
+  Failure failure;                         // mu
+  std::vector<std::thread> pool;
+};
+
+// The files planned: one batch being filled, the one before it being written.
+class Planned {
+ public:
+  Planned(zip_t* za, const CancelFlag& c) : reader{za, {}}, writing(reader, c), cancel(c) {}
+  ~Planned() { (void)writing.wait(); }
+
+  Reader& archive() { return reader; }
+  bool holds(std::uint64_t path) const { return filling.paths.contains(path) || written.paths.contains(path); }
   // Whether a planned file stands where `path` (which begins with `root` and a separator) or a
   // folder above it below `root` is to be.
   bool holdsAbove(std::string_view path, std::string_view root) const {
-    if (paths.empty()) return false;
+    if (filling.paths.empty() && written.paths.empty()) return false;
     PathHash h(windows);
     h.add(root);
     for (size_t from = root.size() + 1; from <= path.size();) {
@@ -328,73 +437,49 @@ class Batch {
     return false;
   }
   bool full(const FolderPtr& next) const {
-    return jobs.size() == batchSize || (folders == batchFolders && next != jobs.back().folder);
+    return filling.jobs.size() == batchSize ||
+           (filling.folders == batchFolders && next != filling.jobs.back().folder);
   }
   void add(Job j, std::uint64_t path) {
-    if (jobs.empty() || j.folder != jobs.back().folder) ++folders;
-    paths.insert(path);
-    jobs.push_back(std::move(j));
+    if (filling.jobs.empty() || j.folder != filling.jobs.back().folder) ++filling.folders;
+    filling.paths.insert(path);
+    filling.jobs.push_back(std::move(j));
   }
 
-  // Writes the files, stopping at the first failure in the archive's order: files after it are
-  // not started, though those already being written on other threads are finished.
+  // Hands the batch being filled to the writing threads, once the one before it is written; a
+  // small batch is written at once. The first failure of the batches written so far.
+  Failure send() {
+    Failure e = writing.wait();
+    written = {};
+    if (e) {
+      filling = {};
+      return e;
+    }
+    std::swap(filling, written);
+    if (written.jobs.size() >= parallelFrom) {
+      writing.start(written);
+      return {};
+    }
+    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+    for (const Job& j : written.jobs)
+      if ((e = extract(reader, j, cancel, buf.get()))) break;
+    written = {};
+    return e;
+  }
+
+  // Writes every file planned; the first failure in the archive's order.
   Failure flush() {
-    Failure e = jobs.size() < parallelFrom ? serial() : parallel();
-    jobs.clear();
-    paths.clear();
-    folders = 0;
+    if (auto e = send()) return e;
+    Failure e = writing.wait();
+    written = {};
     return e;
   }
 
  private:
-  Failure serial() {
-    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-    for (const Job& j : jobs)
-      if (auto e = extract(reader, j, cancel, buf.get())) return e;
-    return {};
-  }
-
-  Failure parallel() {
-    std::atomic<size_t> next{0};
-    std::mutex mu;
-    size_t failedAt = SIZE_MAX;  // mu
-    Failure failure;             // mu
-    auto work = [&] {
-      auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-      for (size_t n; (n = next++) < jobs.size();) {
-        {
-          std::scoped_lock lock(mu);
-          if (n > failedAt) return;
-        }
-        if (auto e = extract(reader, jobs[n], cancel, buf.get())) {
-          std::scoped_lock lock(mu);
-          if (n < failedAt) {
-            failedAt = n;
-            failure = e;
-          }
-          return;
-        }
-      }
-    };
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        pool.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads, same work
-      }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    return failure;
-  }
-
   Reader reader;
+  Writing writing;
   const CancelFlag& cancel;
-  std::vector<Job> jobs;
-  std::unordered_set<std::uint64_t> paths;
-  size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
+  Batch filling, written;
 };
 
 // Where a file entry goes: a folder and a name in it.
@@ -408,7 +493,7 @@ struct Target {
 class Unpacking {
  public:
   Unpacking(zip_t* archive, std::string root, const CancelFlag& c)
-      : za(archive), folders(std::move(root)), batch(archive, c), cancel(c) {}
+      : za(archive), folders(std::move(root)), planned(archive, c), cancel(c) {}
 
   SourceFailure run() {
     zip_int64_t count = zip_get_num_entries(za, 0);
@@ -416,28 +501,34 @@ class Unpacking {
       if (cancel.load(std::memory_order_relaxed)) return stop(cancelled);
       if (auto e = entry(zip_uint64_t(n))) return stop(*e);
     }
-    if (auto e = batch.flush()) return unpackError(*e);
+    if (auto e = planned.flush()) return unpackError(*e);
     return {};
   }
 
  private:
   // The first failure of the files planned, or `e` when they were all written.
   SourceFailure stop(Error e) {
-    if (auto first = batch.flush()) return unpackError(*first);
+    if (auto first = planned.flush()) return unpackError(*first);
     return unpackError(std::move(e));
   }
 
   // Makes a folder entry's folder, or plans a file entry's file (writing the batch first when it
   // is full or the file is in it already).
   Failure entry(zip_uint64_t i) {
-    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
-    if (raw == nullptr) return Error{zip_strerror(za)};
+    const char* raw = nullptr;
+    Kind k;
+    {
+      // The writing threads read through the same archive.
+      std::scoped_lock lock(planned.archive().mu);
+      raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+      if (raw == nullptr) return Error{zip_strerror(za)};
+      k = kindOf(za, i, raw);
+    }
     std::string_view name = raw;
     Landing l = landing(folders.root(), name, windows);
     if (l.kind == Landing::skipped) return {};
     if (l.kind == Landing::outside) return Error{std::string(name) + ": a path outside the folder"};
     if (l.path.size() >= longestPath) return Error{std::string(name) + ": a path longer than the system allows"};
-    Kind k = kindOf(za, i, name);
     if (k.folder) {
       if (auto f = folderAt(l.path, name); !f) return f.error();
       return {};
@@ -446,9 +537,11 @@ class Unpacking {
     auto t = fileAt(std::move(l.path), name);
     if (!t) return t.error();
     std::uint64_t path = PathHash(windows).add(folders.full(t->place.real)).add({&sep, 1}).add(t->leaf).value();
-    if (batch.holds(path) || batch.full(t->place.folder))
-      if (auto e = batch.flush()) return e;
-    batch.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111)}, path);
+    if (planned.holds(path))
+      if (auto e = planned.flush()) return e;
+    if (planned.full(t->place.folder))
+      if (auto e = planned.send()) return e;
+    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111)}, path);
     return {};
   }
 
@@ -457,8 +550,8 @@ class Unpacking {
   std::expected<Place, Error> folderAt(std::string_view path, std::string_view name) {
     const std::string& root = folders.root();
     std::string_view rel = path.size() > root.size() ? path.substr(root.size() + 1) : std::string_view();
-    if (!folders.isLast(rel) && batch.holdsAbove(path, root))
-      if (auto e = batch.flush()) return std::unexpected(*e);
+    if (!folders.isLast(rel) && planned.holdsAbove(path, root))
+      if (auto e = planned.flush()) return std::unexpected(*e);
     return folders.open(rel, name);
   }
 
@@ -483,7 +576,7 @@ class Unpacking {
 
   zip_t* za;
   Folders folders;
-  Batch batch;
+  Planned planned;
   const CancelFlag& cancel;
 };
 
