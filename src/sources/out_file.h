@@ -50,8 +50,7 @@ class Folder {
 
  private:
   friend class OutFile;
-  Folder(std::intptr_t handle, std::filesystem::path path, bool fresh)
-      : h(handle), p(std::move(path)), made(fresh) {}
+  Folder(std::intptr_t handle, std::filesystem::path path, bool fresh) : h(handle), p(std::move(path)), made(fresh) {}
   std::intptr_t h;  // a descriptor, or a HANDLE; -1 when none
   std::filesystem::path p;
   bool made;

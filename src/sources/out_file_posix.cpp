@@ -57,8 +57,7 @@ std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
   int fd = ::openat(dir, name.c_str(), flags);
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
-    if (::mkdirat(dir, name.c_str(), 0755) == 0)
-      created = true;
+    if (::mkdirat(dir, name.c_str(), 0755) == 0) created = true;
     else if (errno != EEXIST)
       return std::unexpected(Refusal{fileError(at, errno)});
     fd = ::openat(dir, name.c_str(), flags);

@@ -51,10 +51,12 @@ Failure replace(const fs::path& from, const fs::path& to) {
     return fileError(to, code);
   if (info.nNumberOfLinks > 1) return Error{pathText(to) + ": read-only and linked elsewhere, so not replaced"};
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic)) return fileError(to, GetLastError());
+  if (!GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic))
+    return fileError(to, GetLastError());
   basic.FileAttributes &= ~DWORD(FILE_ATTRIBUTE_READONLY);
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (!SetFileInformationByHandle(old.get(), FileBasicInfo, &basic, sizeof basic)) return fileError(to, GetLastError());
+  if (!SetFileInformationByHandle(old.get(), FileBasicInfo, &basic, sizeof basic))
+    return fileError(to, GetLastError());
   old.reset();
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
   code = GetLastError();
@@ -89,7 +91,8 @@ std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
 std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
   fs::path at = path() / widen(name);
   bool created = CreateDirectoryW(at.c_str(), nullptr);
-  if (!created && GetLastError() != ERROR_ALREADY_EXISTS) return std::unexpected(Refusal{fileError(at, GetLastError())});
+  if (!created && GetLastError() != ERROR_ALREADY_EXISTS)
+    return std::unexpected(Refusal{fileError(at, GetLastError())});
   Handle opened = openAsItself(at, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
   auto a = attributes(opened.get(), at);

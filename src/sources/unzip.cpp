@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "base/paths.h"
 #include "sources/entry_path.h"
 #include "sources/fetch.h"
+#include "sources/free_space.h"
 #include "sources/out_file.h"
 
 namespace fs = std::filesystem;
@@ -80,20 +82,11 @@ Kind kindOf(zip_t* za, zip_uint64_t i, std::string_view name) {
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-// Tenths of a gigabyte of 2^30 bytes, as Windows counts them; rounded up or down.
-std::string gigabytes(std::uint64_t bytes, bool up) {
-  constexpr std::uint64_t gib = std::uint64_t(1) << 30;
-  std::uint64_t whole = bytes / gib, rest = (bytes % gib) * 10, tenths = rest / gib;
-  if (up && rest % gib != 0 && ++tenths == 10) tenths = 0, ++whole;
-  return std::to_string(whole) + "." + std::to_string(tenths);
-}
-
 // The archive as a whole, before anything is written. Each entry has a local record of at least
 // 30 bytes plus its data, and a central one of at least 46 bytes plus its name: when these add up
 // to more than the archive holds, entries share their data (a zip bomb's overlap). And the files'
-// declared sizes must fit in the space free at `dest`; the need is rounded up and the free space
-// down, so that the message never reads as if it fitted.
-SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& dest) {
+// declared sizes must fit in the space free at `dest`. Counts the files into `files`.
+SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& dest, std::uint64_t& fileCount) {
   std::uint64_t records = 22, files = 0;  // the end record
   zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t n = 0; n < count; ++n) {
@@ -106,19 +99,15 @@ SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& d
     size_t slash = name.find('/');
     Kind k = kindOf(za, i, name);
     if (slash != std::string_view::npos && slash + 1 < name.size() && !k.folder && !k.link &&
-        (st.valid & ZIP_STAT_SIZE))
+        (st.valid & ZIP_STAT_SIZE)) {
       files = plus(files, st.size);
+      ++fileCount;
+    }
   }
   std::error_code ec;
   std::uint64_t size = fs::file_size(zipPath, ec);
   if (!ec && records > size) return unpackError({"the archive's entries overlap"});
-  fs::path at = dest;
-  while (!fs::exists(at, ec) && at.has_relative_path()) at = at.parent_path();
-  fs::space_info free = fs::space(at, ec);
-  if (!ec && files > free.available)
-    return SourceError{{"Not enough free space in " + pathText(dest) + ": the source needs " + gigabytes(files, true) +
-                        " GB, " + gigabytes(free.available, false) + " GB are free."},
-                       SourceError::space};
+  if (auto e = needSpace(dest, files, "the source")) return e;
   return {};
 }
 
@@ -245,6 +234,31 @@ class Folders {
   Place lastPlace_;
 };
 
+// The files written so far, told to the watch at most a few times a second, by one thread at a time.
+class Written {
+ public:
+  Written(const Watch& w, std::uint64_t files) : watch(w), total(files) {}
+  void one() {
+    std::uint64_t now = ++done;
+    if (!watch) return;
+    auto t = std::chrono::steady_clock::now();
+    // The last file is always told; the others when no thread is telling one.
+    std::unique_lock lock(mu, std::defer_lock);
+    if (now == total) lock.lock();
+    else if (!lock.try_lock() || t - told < std::chrono::milliseconds(250))
+      return;
+    told = t;
+    watch({.unpacking = true, .done = now, .total = total});
+  }
+
+ private:
+  const Watch& watch;
+  const std::uint64_t total;
+  std::atomic<std::uint64_t> done{0};
+  std::mutex mu;
+  std::chrono::steady_clock::time_point told;  // mu
+};
+
 struct Job {
   zip_uint64_t index;
   std::string name;  // as stored in the archive, for messages
@@ -354,7 +368,7 @@ struct Batch {
 // order: files after it are not started, though those already being written are finished.
 class Writing {
  public:
-  Writing(Reader& r, const CancelFlag& c) : reader(r), cancel(c) {}
+  Writing(Reader& r, const CancelFlag& c, Written& w) : reader(r), cancel(c), written(w) {}
 
   // Starts writing `b`, which stays untouched until wait() returns.
   void start(const Batch& b) {
@@ -399,12 +413,14 @@ class Writing {
           }
           return;
         }
+        written.one();
       }
     }
   }
 
   Reader& reader;
   const CancelFlag& cancel;
+  Written& written;
   const Batch* batch = nullptr;
   std::vector<size_t> runs;  // where each run of the batch begins, and its end
   std::atomic<size_t> nextRun{0};
@@ -417,15 +433,16 @@ class Writing {
 // The files planned: one batch being filled, the one before it being written.
 class Planned {
  public:
-  Planned(zip_t* za, const CancelFlag& c) : reader{za, {}}, writing(reader, c), cancel(c) {}
+  Planned(zip_t* za, const CancelFlag& c, Written& w)
+      : reader{za, {}}, writing(reader, c, w), cancel(c), counted(w) {}
   ~Planned() { (void)writing.wait(); }
 
   Reader& archive() { return reader; }
-  bool holds(std::uint64_t path) const { return filling.paths.contains(path) || written.paths.contains(path); }
+  bool holds(std::uint64_t path) const { return filling.paths.contains(path) || sent.paths.contains(path); }
   // Whether a planned file stands where `path` (which begins with `root` and a separator) or a
   // folder above it below `root` is to be.
   bool holdsAbove(std::string_view path, std::string_view root) const {
-    if (filling.paths.empty() && written.paths.empty()) return false;
+    if (filling.paths.empty() && sent.paths.empty()) return false;
     PathHash h(windows);
     h.add(root);
     for (size_t from = root.size() + 1; from <= path.size();) {
@@ -450,20 +467,22 @@ class Planned {
   // small batch is written at once. The first failure of the batches written so far.
   Failure send() {
     Failure e = writing.wait();
-    written = {};
+    sent = {};
     if (e) {
       filling = {};
       return e;
     }
-    std::swap(filling, written);
-    if (written.jobs.size() >= parallelFrom) {
-      writing.start(written);
+    std::swap(filling, sent);
+    if (sent.jobs.size() >= parallelFrom) {
+      writing.start(sent);
       return {};
     }
     auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-    for (const Job& j : written.jobs)
+    for (const Job& j : sent.jobs) {
       if ((e = extract(reader, j, cancel, buf.get()))) break;
-    written = {};
+      counted.one();
+    }
+    sent = {};
     return e;
   }
 
@@ -471,7 +490,7 @@ class Planned {
   Failure flush() {
     if (auto e = send()) return e;
     Failure e = writing.wait();
-    written = {};
+    sent = {};
     return e;
   }
 
@@ -479,7 +498,8 @@ class Planned {
   Reader reader;
   Writing writing;
   const CancelFlag& cancel;
-  Batch filling, written;
+  Written& counted;
+  Batch filling, sent;
 };
 
 // Where a file entry goes: a folder and a name in it.
@@ -492,8 +512,8 @@ struct Target {
 // planned into batches.
 class Unpacking {
  public:
-  Unpacking(zip_t* archive, std::string root, const CancelFlag& c)
-      : za(archive), folders(std::move(root)), planned(archive, c), cancel(c) {}
+  Unpacking(zip_t* archive, std::string root, const CancelFlag& c, Written& w)
+      : za(archive), folders(std::move(root)), planned(archive, c, w), cancel(c) {}
 
   SourceFailure run() {
     zip_int64_t count = zip_get_num_entries(za, 0);
@@ -582,9 +602,11 @@ class Unpacking {
 
 }  // namespace
 
-SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel) {
+SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch) {
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
-  if (auto e = checkArchive(za->get(), zipPath, dest)) return e;
-  return Unpacking(za->get(), cleanPath(pathText(dest), windows), cancel).run();
+  std::uint64_t files = 0;
+  if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
+  Written written(watch, files);
+  return Unpacking(za->get(), cleanPath(pathText(dest), windows), cancel, written).run();
 }

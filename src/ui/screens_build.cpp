@@ -16,7 +16,8 @@ namespace {
 
 constexpr double contentWidth = layout::right - layout::left;  // 828
 constexpr double boxTextWidth = 796;                           // an output box's lines
-constexpr std::size_t workRows = 14, tailRows = 12;
+constexpr std::size_t workRows = 14, tailRows = 12, doneRows = 4;
+constexpr double labelMargin = 16;  // a Play label's room on either side within its button
 
 bool blank(std::string_view s) {
   for (std::size_t i = 0; i < s.size();)
@@ -42,12 +43,17 @@ std::vector<std::string> tail(const std::deque<std::string>& lines) {
   return kept;
 }
 
+std::string moreLaunchersText(std::size_t more) {
+  if (more == 1) return "1 more launcher is in the build folder.";
+  return std::to_string(more) + " more launchers are in the build folder.";
+}
+
 void App::drawWork(gfx::Image& dst) {
   text(dst, "Building your recomp", 36, 120, 24, bold, ink);
   std::string status = stepText;
-  if (steps > 0)
-    status = "Step " + std::to_string(step) + " of " + std::to_string(steps) + ":  " + stepText;
+  if (steps > 0) status = "Step " + std::to_string(step) + " of " + std::to_string(steps) + ":  " + stepText;
   text(dst, fit(status, 16, regular, contentWidth), 36, 162, 16, regular, ink);
+  showStatusIn(158, 32);
 
   const double bw = barFraction(step, steps) * contentWidth;
   round(dst, 36, 196, contentWidth, 14, 7, panel);
@@ -56,7 +62,9 @@ void App::drawWork(gfx::Image& dst) {
   redrawEachUpdate(196, 14);
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(frameTime - start);
-  text(dst, elapsedText(std::max(took, std::chrono::seconds(0))) + " so far. The first build is long; you can leave it running.",
+  text(dst,
+       elapsedText(std::max(took, std::chrono::seconds(0))) +
+           " so far. The first build is long; you can leave it running.",
        36, 222, 14, regular, dim);
   redrawAt(start + took + std::chrono::seconds(1), 222, 28);
 
@@ -67,7 +75,8 @@ void App::drawWork(gfx::Image& dst) {
     for (std::size_t i = first; i < lines.size(); ++i)
       text(dst, fit(lines[i], 12, mono, boxTextWidth), 52, 268 + 16.5 * double(i - first), 12, mono, dim);
   }
-  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true, [this] { details = !details; });
+  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
+         [this] { details = !details; });
   button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); });
 }
 
@@ -75,10 +84,15 @@ void App::drawDone(gfx::Image& dst) {
   text(dst, "Ready to play", 36, 120, 24, bold, ink);
   const std::string dir = repoDir();
   text(dst, fit("Built in " + dir, 14, regular, contentWidth), 36, 156, 14, regular, dim);
-  for (std::size_t i = 0; i < launchers.size(); ++i) {
+  // Four buttons fit above the hint line; a line below them says how many more there are.
+  const std::size_t shown = std::min(launchers.size(), doneRows);
+  for (std::size_t i = 0; i < shown; ++i) {
     const std::string& p = launchers[i];
-    button(dst, 36, 196 + 72 * double(i), 420, 58, playLabel(p), true, true, [this, p] { play(p); });
+    const std::string label = fit(playLabel(p), 18, bold, 420 - 2 * labelMargin);
+    button(dst, 36, 196 + 72 * double(i), 420, 58, label, true, true, [this, p] { play(p); });
   }
+  if (std::size_t more = launchers.size() - shown; more > 0)
+    text(dst, moreLaunchersText(more), 36, 196 + 72 * double(shown), 14, regular, dim);
   button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, [this] { desktop(); });
   button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this, dir] { open(dir); });
   const bool other = !st.Built.empty() && st.Built != commit;

@@ -122,17 +122,17 @@ TEST(Unzip, KindsAndPermissionBits) {
   Failure e = unzip(zip, dest, never);
   umask(old);
   ASSERT_FALSE(e) << e->text;
-  EXPECT_EQ(treeOf(dest), (std::set<std::string>{"src/", "src/deep/", "src/deep/er/", "src/deep/er/x.c", "run.sh",
-                                                 "tool", "secret", "group", "dos.txt", "dos-ro.txt", "dosdir/",
-                                                 "nomode"}));
+  EXPECT_EQ(treeOf(dest),
+            (std::set<std::string>{"src/", "src/deep/", "src/deep/er/", "src/deep/er/x.c", "run.sh", "tool", "secret",
+                                   "group", "dos.txt", "dos-ro.txt", "dosdir/", "nomode"}));
   EXPECT_EQ(readFile(dest / "src/deep/er/x.c"), "int x;");
   const struct {
     const char* path;
     unsigned mode;
   } modes[] = {
-      {"", 0755},         {"src", 0755},       {"src/deep", 0755}, {"dosdir", 0755},   {"run.sh", 0744},
-      {"tool", 0755},     {"secret", 0644},    {"group", 0754},    {"dos.txt", 0644},  {"dos-ro.txt", 0644},
-      {"nomode", 0644},   {"src/deep/er/x.c", 0644},
+      {"", 0755},        {"src", 0755},        {"src/deep", 0755}, {"dosdir", 0755},
+      {"run.sh", 0744},  {"tool", 0755},       {"secret", 0644},   {"group", 0754},
+      {"dos.txt", 0644}, {"dos-ro.txt", 0644}, {"nomode", 0644},   {"src/deep/er/x.c", 0644},
   };
   for (const auto& m : modes) EXPECT_EQ(modeOf(dest / m.path), m.mode) << m.path;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dest / "link")));
@@ -154,12 +154,13 @@ TEST(Unzip, ReplacesFilesOfTheArchiveAndLeavesOthers) {
 }
 
 TEST(Unzip, RefusesEntriesOutsideTheFolder) {
-  const char* hostile[] = {"top/../evil", "top/../../evil", "top/a/../../evil", "top/../evil/", "top/..",
-                           "top/../out2/evil"};
+  const char* hostile[] = {"top/../evil",  "top/../../evil", "top/a/../../evil",
+                           "top/../evil/", "top/..",         "top/../out2/evil"};
   for (const char* name : hostile) {
     Scratch s;
     std::filesystem::path dest = s / "out";
-    auto zip = writeZip(s, {{"top/first.txt", "1"}, {name, "x", std::string(name).ends_with("/") ? 040755u : 0100644u},
+    auto zip = writeZip(s, {{"top/first.txt", "1"},
+                            {name, "x", std::string(name).ends_with("/") ? 040755u : 0100644u},
                             {"top/after.txt", "2"}});
     Failure e = unzip(zip, dest, never);
     ASSERT_TRUE(e) << name;
@@ -201,8 +202,8 @@ TEST(Unzip, ReaderFailures) {
 TEST(Unzip, DamagedDataGivesTheReadersErrorAndLeavesThePartlyWrittenFile) {
   Scratch s;
   const std::string content(200000, 'q');
-  std::string bytes = fake::zipOf({{"t/ok.txt", "fine"}, {"t/big.bin", content, 0100644, fake::unixMade, true},
-                                   {"t/later.txt", "never"}});
+  std::string bytes = fake::zipOf(
+      {{"t/ok.txt", "fine"}, {"t/big.bin", content, 0100644, fake::unixMade, true}, {"t/later.txt", "never"}});
   size_t at = bytes.find(content);
   ASSERT_NE(at, std::string::npos);
   bytes[at + content.size() - 1] = 'X';  // in the last chunk, after most of it was written
@@ -279,7 +280,8 @@ TEST(Unzip, ArchiveOrderHoldsOnOneThreadOrSeveral) {
     Failure e = unzip(zip, dest, never);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->text, "CRC error");
-    for (size_t i = 0; i < fill; ++i) ASSERT_TRUE(std::filesystem::exists(dest / "fill" / (std::to_string(i) + ".txt")));
+    for (size_t i = 0; i < fill; ++i)
+      ASSERT_TRUE(std::filesystem::exists(dest / "fill" / (std::to_string(i) + ".txt")));
   }
 }
 
@@ -287,8 +289,8 @@ TEST(Unzip, ManyFilesOnSeveralThreads) {
   Scratch s;
   std::vector<fake::File> files;
   for (int i = 0; i < 5000; ++i)
-    files.push_back({"d" + std::to_string(i % 37) + "/f" + std::to_string(i), std::string(size_t(i % 300), char('a' + i % 26)),
-                     i % 3 ? 0644u : 0755u});
+    files.push_back({"d" + std::to_string(i % 37) + "/f" + std::to_string(i),
+                     std::string(size_t(i % 300), char('a' + i % 26)), i % 3 ? 0644u : 0755u});
   writeFile(s / "in.zip", fake::archiveOf("p-ref", files));
   ASSERT_FALSE(unzip(s / "in.zip", s / "out", never));
   for (const fake::File& f : files) {
@@ -371,8 +373,8 @@ TEST(Unzip, LinksThatLeadOutsideAreRefused) {
     ASSERT_TRUE(e);
     std::string named = (s / "out" / c.named).string();
     EXPECT_EQ(e->text, std::string(c.entry) + (c.reason == std::string("loop")
-                                                  ? ": too many links at " + named
-                                                  : ": a path outside the folder, through the link " + named));
+                                                   ? ": too many links at " + named
+                                                   : ": a path outside the folder, through the link " + named));
     EXPECT_EQ(treeOf(s / "outside"), std::set<std::string>{"victim.txt"});
     EXPECT_EQ(readFile(s / "outside/victim.txt"), "the user's own");
     EXPECT_EQ(modeOf(s / "outside/victim.txt"), 0600u);
@@ -418,8 +420,7 @@ TEST(Unzip, LinksThatLeadInsideAreFollowed) {
     Failure e = unzip(zip, s / "out", never);
     ASSERT_FALSE(e) << e->text;
     std::filesystem::path landed = s / "out" / c.lands;
-    if (folder)
-      EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(landed)));
+    if (folder) EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(landed)));
     else
       EXPECT_EQ(readFile(landed), "archive");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -504,7 +505,8 @@ TEST(Unzip, DataLongerOrShorterThanDeclared) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    Failure e = unzip(writeRecords(s, {handzip::stored("t/first.txt", "1"), c.record, handzip::stored("t/after.txt", "2")}),
+    Failure e = unzip(writeRecords(s, {handzip::stored("t/first.txt", "1"), c.record,
+                                       handzip::stored("t/after.txt", "2")}),
                       s / "out", never);
     if (*c.error) {
       ASSERT_TRUE(e);
@@ -586,7 +588,8 @@ TEST(Unzip, ArchivesThatCannotFit) {
 TEST(Unzip, CancelEndsItSoon) {
   // Enough files that writing them all takes far longer than noticing the first.
   std::vector<handzip::Record> files;
-  for (int i = 0; i < 20000; ++i) files.push_back(handzip::stored("t/f/" + std::to_string(i) + ".txt", std::string(100, 'f')));
+  for (int i = 0; i < 20000; ++i)
+    files.push_back(handzip::stored("t/f/" + std::to_string(i) + ".txt", std::string(100, 'f')));
   const struct {
     const char* what;
     std::string zip;
@@ -640,8 +643,10 @@ TEST(PathHash, AsTheSystemComparesNames) {
       {"C:\\d\\top\\README", "C:\\d\\top\\readme", true, true},
       {"/d/top/README", "/d/top/readme", false, false},
       {"C:\\d\\\xc3\x89T\xc3\x89", "C:\\d\\\xc3\xa9t\xc3\xa9", true, true},
-      {"C:\\d\\stra\xc3\x9f" "e", "C:\\d\\STRASSE", true, false},  // NTFS folds no ß
-      {"C:\\d\\\xc5\xbf", "C:\\d\\s", true, true},                  // long s upper-cases to S
+      {"C:\\d\\stra\xc3\x9f"
+       "e",
+       "C:\\d\\STRASSE", true, false},              // NTFS folds no ß
+      {"C:\\d\\\xc5\xbf", "C:\\d\\s", true, true},  // long s upper-cases to S
       {"C:\\d\\a", "C:\\d\\b", true, false},
       {"/d/\xff", "/d/\xff", false, true},
       {"C:\\d\\\xff", "C:\\d\\\xfe", true, false},
@@ -650,5 +655,6 @@ TEST(PathHash, AsTheSystemComparesNames) {
     EXPECT_EQ(PathHash(c.windowsRules).add(c.a).value() == PathHash(c.windowsRules).add(c.b).value(), c.same)
         << c.a << " / " << c.b;
   // Pieces hash as their concatenation.
-  EXPECT_EQ(PathHash(true).add("C:\\d").add("\\").add("\xc3\x89T").value(), PathHash(true).add("C:\\d\\\xc3\xa9t").value());
+  EXPECT_EQ(PathHash(true).add("C:\\d").add("\\").add("\xc3\x89T").value(),
+            PathHash(true).add("C:\\d\\\xc3\xa9t").value());
 }

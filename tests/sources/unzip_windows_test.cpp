@@ -25,8 +25,9 @@ SourceFailure unpack(const Scratch& s, const std::vector<handzip::Record>& recor
 TEST(UnzipWindows, FoldersAndFiles) {
   Scratch s("unzip test \xc3\xa9");
   const fs::path dest = s / "build" / "proj\xc3\xa9";
-  ASSERT_FALSE(unpack(s, {handzip::stored("top/src/a.c", "int a;\n"), handzip::deflated("top/README.md", "# hi\n"),
-                          handzip::stored("top/\xc3\xa9t\xc3\xa9/x.txt", "x")},
+  ASSERT_FALSE(unpack(s,
+                      {handzip::stored("top/src/a.c", "int a;\n"), handzip::deflated("top/README.md", "# hi\n"),
+                       handzip::stored("top/\xc3\xa9t\xc3\xa9/x.txt", "x")},
                       dest));
   EXPECT_EQ(readFile(dest / "src" / "a.c"), "int a;\n");
   EXPECT_EQ(readFile(dest / "README.md"), "# hi\n");
