@@ -32,6 +32,10 @@ using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
 // Making files is the file system's work on its metadata, which spreads over threads.
 constexpr unsigned maxThreads = 8;
+// Up to this many entries, a handle's directory is small enough for each of a few threads to have
+// its own; beyond, the threads share one.
+constexpr zip_int64_t ownHandlesUpTo = 1 << 16;
+constexpr unsigned threadsWithOwnHandles = 4;
 // Below this many files, starting threads costs more than they save.
 constexpr size_t parallelFrom = 64;
 // Files planned at most per batch, so that memory stays flat however many the archive holds (two
@@ -271,6 +275,7 @@ struct Job {
 // at a time, while the files are made and written outside the lock. A handle holds the whole
 // central directory, so a second one would double the memory of a large archive.
 struct Reader {
+  explicit Reader(zip_t* archive) : za(archive) {}
   zip_t* za;
   std::mutex mu;
 };
@@ -368,7 +373,10 @@ struct Batch {
 // order: files after it are not started, though those already being written are finished.
 class Writing {
  public:
-  Writing(Reader& r, const CancelFlag& c, Written& w) : reader(r), cancel(c), written(w) {}
+  // `ownHandles`: each thread reads through a handle of its own, so that entries inflate side by
+  // side; worth the memory only while the archive's directory is small.
+  Writing(Reader& r, const fs::path& archive, bool ownHandles, const CancelFlag& c, Written& w)
+      : reader(r), zipPath(archive), own(ownHandles ? threadsWithOwnHandles : 0), cancel(c), written(w) {}
 
   // Starts writing `b`, which stays untouched until wait() returns.
   void start(const Batch& b) {
@@ -380,15 +388,16 @@ class Writing {
     nextRun = 0;
     failedAt = SIZE_MAX;
     failure.reset();
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u,
+                                  own.empty() ? maxThreads : unsigned(own.size()));
     for (unsigned t = 0; t < threads && t + 1 < runs.size(); ++t) {
       try {
-        pool.emplace_back([this] { work(); });
+        pool.emplace_back([this, t] { work(readerOf(t)); });
       } catch (const std::system_error&) {
         break;  // fewer threads, same work
       }
     }
-    if (pool.empty()) work();
+    if (pool.empty()) work(reader);
   }
 
   // Waits for the batch being written; its first failure.
@@ -396,16 +405,18 @@ class Writing {
     for (std::thread& t : pool) t.join();
     pool.clear();
     batch = nullptr;
-    return std::move(failure);
+    Failure e = std::move(failure);
+    failure.reset();
+    return e;
   }
 
  private:
-  void work() {
+  void work(Reader& through) {
     auto buf = std::make_unique_for_overwrite<char[]>(chunk);
     for (size_t r; (r = nextRun++) + 1 < runs.size();) {
       for (size_t n = runs[r]; n < runs[r + 1]; ++n) {
         if (n > failedAt.load()) return;
-        if (auto e = extract(reader, batch->jobs[n], cancel, buf.get())) {
+        if (auto e = extract(through, batch->jobs[n], cancel, buf.get())) {
           std::scoped_lock lock(mu);
           if (n < failedAt.load()) {
             failedAt = n;
@@ -418,7 +429,26 @@ class Writing {
     }
   }
 
+  // The reader of thread `t`: its own, opened once for all batches, or the shared one. Opening
+  // reads the central directory, which converts each entry's time through the C library's
+  // time-zone lock: one at a time.
+  Reader& readerOf(unsigned t) {
+    if (t >= own.size()) return reader;
+    std::scoped_lock lock(opening);
+    if (!own[t]) {
+      auto a = openArchive(zipPath);
+      if (!a) return reader;
+      own[t] = std::make_unique<Reader>(a->get());
+      owned.push_back(std::move(*a));
+    }
+    return *own[t];
+  }
+
   Reader& reader;
+  const fs::path& zipPath;
+  std::mutex opening;
+  std::vector<std::unique_ptr<Reader>> own;  // sized before the threads start; entries under opening
+  std::vector<Archive> owned;                // opening
   const CancelFlag& cancel;
   Written& written;
   const Batch* batch = nullptr;
@@ -433,8 +463,11 @@ class Writing {
 // The files planned: one batch being filled, the one before it being written.
 class Planned {
  public:
-  Planned(zip_t* za, const CancelFlag& c, Written& w)
-      : reader{za, {}}, writing(reader, c, w), cancel(c), counted(w) {}
+  Planned(zip_t* za, const fs::path& zipPath, const CancelFlag& c, Written& w)
+      : reader(za),
+        writing(reader, zipPath, zip_get_num_entries(za, 0) <= ownHandlesUpTo, c, w),
+        cancel(c),
+        counted(w) {}
   ~Planned() { (void)writing.wait(); }
 
   Reader& archive() { return reader; }
@@ -512,8 +545,8 @@ struct Target {
 // planned into batches.
 class Unpacking {
  public:
-  Unpacking(zip_t* archive, std::string root, const CancelFlag& c, Written& w)
-      : za(archive), folders(std::move(root)), planned(archive, c, w), cancel(c) {}
+  Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const CancelFlag& c, Written& w)
+      : za(archive), folders(std::move(root)), planned(archive, zipPath, c, w), cancel(c) {}
 
   SourceFailure run() {
     zip_int64_t count = zip_get_num_entries(za, 0);
@@ -608,5 +641,5 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
   std::uint64_t files = 0;
   if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
   Written written(watch, files);
-  return Unpacking(za->get(), cleanPath(pathText(dest), windows), cancel, written).run();
+  return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), cancel, written).run();
 }
