@@ -30,6 +30,7 @@ void endFolderDialogs() {
 }
 
 std::optional<std::string> runFolderDialog(const std::string& title, const std::string& start) {
+  if (auto shown = systemFolderDialog(title, start)) return dialogPath(*shown);
   for (term::Command& dialog : folderDialogs(title, start)) {
     int pid = 0;
     dialog.onStart([&pid](int started) {
