@@ -61,7 +61,8 @@ std::optional<std::string> systemFolderDialog(const std::string& title, const st
       FAILED(dialog->SetTitle(widen(title).c_str())))
     return std::nullopt;
   IShellItem* folder = nullptr;
-  if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(widen(start).c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+  if (!start.empty() &&
+      SUCCEEDED(SHCreateItemFromParsingName(widen(start).c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
     Com<IShellItem> from(folder);
     dialog->SetFolder(from.get());  // where it opens; a folder that will not do leaves the shell's choice
   }
