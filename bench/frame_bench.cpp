@@ -26,16 +26,16 @@ namespace {
 
 std::unique_ptr<App> makeApp(double k) {
   auto app = std::make_unique<App>();
-  app->k = k;
-  app->accent = rgb(0xd0342c);
-  if (auto err = loadFonts(*app)) std::abort();
+  app->kit.k = k;
+  app->kit.accent = rgb(0xd0342c);
+  if (auto err = loadFonts(app->kit)) std::abort();
   return app;
 }
 
 // Every text shaped anew, as if never seen: what the kit's own work costs, without the shapings
 // that faces keep from earlier frames.
 void forget(App& app) {
-  for (auto& [key, f] : app.faces) f->shapings = {};
+  for (auto& [key, f] : app.kit.faces) f->shapings = {};
 }
 
 std::string longLine() {
@@ -46,35 +46,35 @@ std::string longLine() {
 
 // What the header and a start screen put on every frame.
 void frame(App& app, gfx::Image& img) {
-  app.nextHits.clear();
-  app.hover = false;
-  app.rect(img, 0, 0, 900, 580, bg);
-  app.rect(img, 0, 0, 900, 96, {11, 14, 20, 255});
-  app.rect(img, 0, 92, 900, 4, app.accent);
-  app.text(img, "Cobalt Verge", 36, 20, 28, bold, ink);
-  app.text(img, "Recompiled for your computer, from your own copy of the game", 36, 58, 15, regular, dim);
+  app.kit.nextHits.clear();
+  app.kit.hover = false;
+  app.kit.rect(img, 0, 0, 900, 580, bg);
+  app.kit.rect(img, 0, 0, 900, 96, {11, 14, 20, 255});
+  app.kit.rect(img, 0, 92, 900, 4, app.kit.accent);
+  app.kit.text(img, "Cobalt Verge", 36, 20, 28, bold, ink);
+  app.kit.text(img, "Recompiled for your computer, from your own copy of the game", 36, 58, 15, regular, dim);
   const std::string version = "v1.4.2-3-gdeadbee";
-  app.text(img, version, 864 - app.width(version, 13, mono), 26, 13, mono, dim);
+  app.kit.text(img, version, 864 - app.kit.width(version, 13, mono), 26, 13, mono, dim);
   const std::string update = "v1.5.0 is out: download";
-  const double w = app.width(update, 15, regular);
-  app.button(img, 864 - (w + 32), 50, w + 32, 30, update, false, true, [] {});
-  app.card(img, 120, 120, "GAME FOLDER");
-  app.dot(img, 62, 166, good);
-  app.text(img, "Found in your Steam library", 76, 156, 15, regular, ink);
-  app.text(img, app.fit("/home/player/.local/share/Steam/steamapps/common/Cobalt Verge", 13, mono, 600), 56, 190,
+  const double w = app.kit.width(update, 15, regular);
+  app.kit.button(img, 864 - (w + 32), 50, w + 32, 30, update, false, true, [] {});
+  app.kit.card(img, 120, 120, "GAME FOLDER");
+  app.kit.dot(img, 62, 166, good);
+  app.kit.text(img, "Found in your Steam library", 76, 156, 15, regular, ink);
+  app.kit.text(img, app.kit.fit("/home/player/.local/share/Steam/steamapps/common/Cobalt Verge", 13, mono, 600), 56, 190,
            13, mono, dim);
-  app.button(img, 700, 150, 140, 40, "Choose folder…", false, true, [] {});
-  app.card(img, 256, 96, "BUILD FOLDER");
-  app.text(img, app.fit("/home/player/recomp/cobalt-verge-recomp", 13, mono, 600), 56, 296, 13, mono, ink);
+  app.kit.button(img, 700, 150, 140, 40, "Choose folder…", false, true, [] {});
+  app.kit.card(img, 256, 96, "BUILD FOLDER");
+  app.kit.text(img, app.kit.fit("/home/player/recomp/cobalt-verge-recomp", 13, mono, 600), 56, 296, 13, mono, ink);
   int y = 376;
-  for (const auto& line : app.wrap("The first build downloads the toolchain and takes a while; later builds reuse "
+  for (const auto& line : app.kit.wrap("The first build downloads the toolchain and takes a while; later builds reuse "
                                    "it. Nothing of the game leaves your computer.",
                                    15, regular, 828)) {
-    app.text(img, line, 36, y, 15, regular, dim);
+    app.kit.text(img, line, 36, y, 15, regular, dim);
     y += 22;
   }
-  app.button(img, 36, 470, 300, 58, "Build my recomp", true, true, [] {});
-  app.text(img, app.fit("Could not open the folder: permission denied", 14, regular, 828), 36, 548, 14, regular, warn);
+  app.kit.button(img, 36, 470, 300, 58, "Build my recomp", true, true, [] {});
+  app.kit.text(img, app.kit.fit("Could not open the folder: permission denied", 14, regular, 828), 36, 548, 14, regular, warn);
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -94,7 +94,7 @@ void BM_Width40(benchmark::State& state) {
   const std::string s = "Downloading cobalt-verge-recomp (v1.4.2)";
   for (auto _ : state) {
     forget(*app);
-    benchmark::DoNotOptimize(app->width(s, 15, regular));
+    benchmark::DoNotOptimize(app->kit.width(s, 15, regular));
   }
 }
 BENCHMARK(BM_Width40)->Unit(benchmark::kMicrosecond);
@@ -104,7 +104,7 @@ void BM_FitLongLine(benchmark::State& state) {
   const std::string line = longLine();
   for (auto _ : state) {
     forget(*app);
-    benchmark::DoNotOptimize(app->fit(line, 12, mono, 796));
+    benchmark::DoNotOptimize(app->kit.fit(line, 12, mono, 796));
   }
 }
 BENCHMARK(BM_FitLongLine)->Unit(benchmark::kMicrosecond);
@@ -114,7 +114,7 @@ std::string fitStepByStep(App& app, const std::string& s, double size, int kind,
   const std::vector<std::size_t> cps = codePoints(s);
   const std::size_t count = cps.size() - 1;
   std::string cur = s;
-  for (std::size_t n = count / 2; n > 4 && app.width(cur, size, kind) > w; --n) {
+  for (std::size_t n = count / 2; n > 4 && app.kit.width(cur, size, kind) > w; --n) {
     const std::size_t m = n / 2;
     cur = s.substr(0, cps[m]) + " … " + s.substr(cps[count - m]);
   }
@@ -143,7 +143,7 @@ void BM_WrapNote(benchmark::State& state) {
   auto app = makeApp(1);
   for (auto _ : state) {
     forget(*app);
-    benchmark::DoNotOptimize(app->wrap(fiveLineNote, 15, regular, 828));
+    benchmark::DoNotOptimize(app->kit.wrap(fiveLineNote, 15, regular, 828));
   }
 }
 BENCHMARK(BM_WrapNote)->Unit(benchmark::kMicrosecond);
@@ -157,7 +157,7 @@ std::vector<std::string> wrapWordByWord(App& app, const std::string& s, double s
     std::size_t to = std::min(s.find(' ', from), s.size());
     std::string word = s.substr(from, to - from);
     from = to + 1;
-    if (!line.empty() && app.width(line + " " + word, size, kind) > w) {
+    if (!line.empty() && app.kit.width(line + " " + word, size, kind) > w) {
       out.push_back(line);
       line = word;
     } else {
@@ -170,7 +170,7 @@ std::vector<std::string> wrapWordByWord(App& app, const std::string& s, double s
 
 void BM_WrapNoteWordByWord(benchmark::State& state) {
   auto app = makeApp(1);
-  if (wrapWordByWord(*app, fiveLineNote, 15, regular, 828) != app->wrap(fiveLineNote, 15, regular, 828))
+  if (wrapWordByWord(*app, fiveLineNote, 15, regular, 828) != app->kit.wrap(fiveLineNote, 15, regular, 828))
     state.SkipWithError("not the same lines");
   for (auto _ : state) {
     forget(*app);
@@ -198,7 +198,7 @@ struct GameApp {
 
 // Draw, from the first frame's faces on, as the loop calls it.
 void drawFrames(benchmark::State& state, App& app) {
-  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   for (auto _ : state) {
     app.Draw(img);
@@ -210,7 +210,7 @@ void BM_StartScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
   app.m.Note = {{"default", fiveLineNote}};
-  if (app.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5) state.SkipWithError("the note is not five lines");
+  if (app.kit.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5) state.SkipWithError("the note is not five lines");
   if (state.range(1)) {
     app.st.Game = g.game.string();
     app.found = "Found in your Steam library";
@@ -274,7 +274,7 @@ void BM_WorkScreenSweep(benchmark::State& state) {
   app.steps = 11;
   app.stepText = "Undertow: finding every function (about 15 minutes, once)";
   app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
-  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   for (auto _ : state) {
     ++app.frame;
@@ -298,7 +298,7 @@ void BM_WorkScreenStreaming(benchmark::State& state) {
   app.step = 4;
   app.steps = 11;
   app.stepText = "Undertow: finding every function (about 15 minutes, once)";
-  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   std::deque<std::string> next = longOutput();
   for (std::string& line : next) line.replace(0, 1, "(");
@@ -337,7 +337,7 @@ void BM_FailScreen(benchmark::State& state) {
       "installation was running at the same time or that the disk is full. Close other installers, free some "
       "space on the system drive and build again; finished steps are kept, so the next build starts where this one "
       "stopped.";
-  if (app.wrap(app.reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
+  if (app.kit.wrap(app.reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
   drawFrames(state, app);
 }
 BENCHMARK(BM_FailScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

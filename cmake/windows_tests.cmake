@@ -77,7 +77,7 @@ windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp $
 #     launchers and desktop entries (play_windows_test); gfx_test: X11 resources; the e2e
 #     drivers: xdotool.
 set(shared_unit_tests base/utf8_test app/state_test app/flags_test ui/frame_test
-  game/manifest_test game/glob_test run/output_test term/term_test ui/kit_test ui/draw_test
+  game/manifest_test game/glob_test run/output_test term/term_test gfx/kit_test ui/draw_test
   ui/screens_build_test ui/taskbar_test gfx/damage_test)
 set(PEER_DIR "${CMAKE_SOURCE_DIR}/../shared/peer" CACHE PATH "the shared sample files of real tools")
 foreach(t ${shared_unit_tests})

@@ -43,13 +43,13 @@ constexpr const char* fontFiles[3] = {"fonts/NotoSans-Regular.ttf", "fonts/NotoS
 
 gfx::Color accentOf(std::string_view s) { return parseAccent(s).value_or(rgb(0xd0342c)); }
 
-Failure loadFonts(App& a) {
+Failure loadFonts(Kit& kit) {
   for (int kind = 0; kind < 3; ++kind) {
     auto data = gameFS(fontFiles[kind]);
     if (!data) return data.error();
     auto src = loadFontSource(*data);
     if (!src) return src.error();
-    a.srcs[kind] = std::move(*src);
+    kit.srcs[kind] = std::move(*src);
   }
   return {};
 }
@@ -62,9 +62,9 @@ Result<std::unique_ptr<App>> newApp() {
 
   auto a = std::make_unique<App>();
   a->m = std::move(*m);
-  a->accent = accentOf(a->m.Accent);
+  a->kit.accent = accentOf(a->m.Accent);
   a->title = a->m.Title + " \u2014 recomp installer " + std::string(version);
-  if (auto err = loadFonts(*a)) return std::unexpected(*err);
+  if (auto err = loadFonts(a->kit)) return std::unexpected(*err);
   setEnv("QUORVANE", "1");
 
   a->stPath = statePath(a->m.name());

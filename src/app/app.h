@@ -20,34 +20,19 @@
 #include "base/error.h"
 #include "base/folders.h"
 #include "gfx/gfx.h"
+#include "gfx/kit.h"
 #include "gfx/palette.h"
 #include "game/manifest.h"
 #include "app/state.h"
 
 struct buildRun;
 
-struct FontSource;
-struct Face;
-
 enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, chooseScreen = 4 };
-
-struct rectangle {
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
-  bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
-  friend bool operator==(const rectangle&, const rectangle&) = default;
-};
-
-struct hit {
-  rectangle r;
-  std::function<void()> fn;
-};
 
 struct App : gfx::Game {
   // Set at start-up, read-only afterwards.
   manifest m;
   std::string stPath;
-  gfx::Color accent = rgb(0xd0342c);
-  std::array<std::shared_ptr<FontSource>, 3> srcs;
   std::string title;  // the window's: the game's title, the program's name and version
 
   // The frame loop's own: read and written on the frame loop only.
@@ -55,12 +40,8 @@ struct App : gfx::Game {
   std::string found;
   std::string msg;
   bool details = false;
-  double k = 0;
-  std::map<std::pair<int, int>, std::shared_ptr<Face>> faces;
+  Kit kit;  // its fonts and accent set at start-up
   std::int64_t frame = 0;
-  std::vector<hit> hits;
-  std::vector<hit> nextHits;
-  bool hover = false;
   std::string logPath;
   std::vector<std::string> launchers;
   std::string shots;
@@ -85,7 +66,6 @@ struct App : gfx::Game {
     std::optional<band> outputRows;                              // where `lines` show; unsaid: anywhere
     std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
     band untilRows;                                              // and where
-    std::vector<std::pair<rectangle, bool>> probes;              // what it asked of the pointer
   };
   std::optional<drawnFrom> drawn;
   // The time a frame shows: when Stale looked at the clock for it, so that a second that ticks
@@ -144,25 +124,6 @@ struct App : gfx::Game {
   std::string repoDir() const;
   void save();
   void findLaunchers();
-
-  // The drawing kit.
-  std::shared_ptr<Face> face(double size, int kind);
-  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
-            gfx::Color c);
-  double width(std::string_view s, double size, int kind);
-  std::vector<std::string> wrap(std::string_view s, double size, int kind, double w);
-  std::string fit(std::string_view s, double size, int kind, double w);
-  void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
-  void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
-  void dot(gfx::Image& dst, double x, double y, gfx::Color c);
-  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
-              bool primary, bool on, std::function<void()> fn);
-  void card(gfx::Image& dst, double y, double h, std::string_view label);
-  // The pointer in whole logical units.
-  std::pair<int, int> pointer() const;
-  // Whether the pointer is in `r`: how a frame reads the pointer (buttons and tiles under it), and
-  // the one way, so that Stale can tell whether a move of the pointer changes the frame.
-  bool pointerIn(const rectangle& r);
 
   // The screens, drawn while Draw holds mu: nothing they call may take it.
   void drawHeader(gfx::Image& dst);

@@ -10,8 +10,8 @@
 #include "play/play.h"
 
 std::pair<int, int> App::Layout(int ow, int oh) {
-  k = gfx::DeviceScaleFactor();
-  return {int(ow * k), int(oh * k)};
+  kit.k = gfx::DeviceScaleFactor();
+  return {int(ow * kit.k), int(oh * kit.k)};
 }
 
 std::optional<gfx::Termination> App::Update() {
@@ -33,20 +33,13 @@ std::optional<gfx::Termination> App::Update() {
 
   if (!shots.empty()) shotScene();
 
-  hits = nextHits;
+  kit.settleHits();
 
   if (gfx::MouseButtonPressDuration() == 1) {
     auto [cx, cy] = gfx::CursorPosition();
-    int x = int(int(cx) / k), y = int(int(cy) / k);
-    for (const hit& h : hits) {
-      if (h.r.contains(x, y)) {
-        h.fn();
-        ++acted;
-        break;
-      }
-    }
+    if (kit.press(int(int(cx) / kit.k), int(int(cy) / kit.k))) ++acted;
   }
-  gfx::SetCursorShape(hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
+  gfx::SetCursorShape(kit.hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
   return std::nullopt;
 }
 
@@ -70,16 +63,16 @@ gfx::Bands App::Stale() {
     now = changes;
     out = output;
   }
-  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue())
+  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != kit.k || captureDue())
     return {gfx::Rows::all()};
   // The frame would go another way with the pointer where it is now.
-  auto [px, py] = pointer();
-  for (const auto& [r, in] : drawn->probes)
+  auto [px, py] = kit.pointer();
+  for (const auto& [r, in] : kit.probes)
     if (r.contains(px, py) != in) return {gfx::Rows::all()};
   gfx::Bands rows;
   // In device rows, with one more on each side for the smoothing of edges.
   auto add = [&](band b) {
-    if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * k)) - 1, int(std::ceil(b.bottom * k)) + 1});
+    if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * kit.k)) - 1, int(std::ceil(b.bottom * kit.k)) + 1});
   };
   if (drawn->output != out) {
     if (!drawn->outputRows) return {gfx::Rows::all()};
@@ -103,17 +96,16 @@ void App::redrawAt(std::chrono::steady_clock::time_point t, double y, double h) 
 void App::showOutputIn(double y, double h) { drawn->outputRows = joined(drawn->outputRows, {y, y + h}); }
 
 void App::drawHeader(gfx::Image& dst) {
-  rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
-  rect(dst, 0, layout::headerHeight - 4, layout::width, 4, accent);
-  text(dst, m.Title, layout::left, 20, 28, bold, ink);
-  text(dst, "Recompiled for your computer, from your own copy of the game", layout::left, 58, 15, regular, dim);
-  text(dst, version, layout::right - width(version, 13, mono), 26, 13, mono, dim);
+  kit.rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
+  kit.rect(dst, 0, layout::headerHeight - 4, layout::width, 4, kit.accent);
+  kit.text(dst, m.Title, layout::left, 20, 28, bold, ink);
+  kit.text(dst, "Recompiled for your computer, from your own copy of the game", layout::left, 58, 15, regular, dim);
+  kit.text(dst, version, layout::right - kit.width(version, 13, mono), 26, 13, mono, dim);
 }
 
 void App::Draw(gfx::Image& dst) {
-  nextHits.clear();
-  hover = false;
-  drawn = drawnFrom{.acted = acted, .k = k, .frame = frame};
+  kit.beginFrame();
+  drawn = drawnFrom{.acted = acted, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
@@ -127,10 +119,10 @@ void App::Draw(gfx::Image& dst) {
       if (offerTag != newTag) {  // measured once per tag, not on every frame
         offerTag = newTag;
         offerLabel = newTag + " is out: download";
-        offerWidth = width(offerLabel, 15, regular);
+        offerWidth = kit.width(offerLabel, 15, regular);
       }
       double w = offerWidth;
-      button(dst, layout::right - (w + 32), 50, w + 32, 30, offerLabel, false, true, [url = newURL] { open(url); });
+      kit.button(dst, layout::right - (w + 32), 50, w + 32, 30, offerLabel, false, true, [url = newURL] { open(url); });
     }
     switch (scr) {
       case startScreen: drawStart(dst); break;
@@ -141,7 +133,7 @@ void App::Draw(gfx::Image& dst) {
     }
   }
   if (!msg.empty())
-    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
+    kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
          regular, warn);
   if (captureDue()) {
     shotFrame = frame;

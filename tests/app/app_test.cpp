@@ -59,9 +59,9 @@ TEST(NewApp, DefaultsWithNothingSaved) {
   EXPECT_EQ(a->found, "");
   EXPECT_EQ(a->scr, startScreen);
   EXPECT_EQ(a->lines, std::deque<std::string>{""});
-  EXPECT_EQ(a->accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
+  EXPECT_EQ(a->kit.accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
   EXPECT_EQ(getEnv("QUORVANE"), "1");
-  for (const auto& s : a->srcs) EXPECT_TRUE(s);
+  for (const auto& s : a->kit.srcs) EXPECT_TRUE(s);
   EXPECT_FALSE(std::filesystem::exists(stateFile(h)));  // start-up writes nothing
 }
 

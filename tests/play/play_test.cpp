@@ -75,11 +75,11 @@ TEST(PlayLabel, FromFileNames) {
 TEST(Play, MissingLauncherIsReportedAndTheLoopGoesOn) {
   TempHome h;
   App a;
-  a.k = 1;
+  a.kit.k = 1;
   const std::string missing = (h.path() / "gone (recomp).sh").string();
   int pressed = 0;
-  a.nextHits.push_back({{0, 0, 10, 10}, [&] { a.play(missing); }});
-  a.nextHits.push_back({{20, 0, 30, 10}, [&] { ++pressed; }});
+  a.kit.nextHits.push_back({{0, 0, 10, 10}, [&] { a.play(missing); }});
+  a.kit.nextHits.push_back({{20, 0, 30, 10}, [&] { ++pressed; }});
   auto press = [&](double x) {
     gfx::input() = {};
     gfx::input().x = x;

@@ -37,11 +37,11 @@ TEST_F(Drawn, HeaderBandAccentLineAndBackground) {
     auto at = [&](double x, double y) { return img->at(int(x * scale), int(y * scale)); };
     EXPECT_EQ(at(700, 8), (gfx::Color{11, 14, 20, 255})) << scale;
     EXPECT_EQ(at(450, 91.5), (gfx::Color{11, 14, 20, 255})) << scale;
-    EXPECT_EQ(at(450, 94), a->accent) << scale;
-    EXPECT_EQ(at(5, 95.5), a->accent) << scale;
+    EXPECT_EQ(at(450, 94), a->kit.accent) << scale;
+    EXPECT_EQ(at(5, 95.5), a->kit.accent) << scale;
     EXPECT_EQ(at(450, 300), bg) << scale;
     EXPECT_EQ(at(899.5, 579.5), bg) << scale;
-    EXPECT_TRUE(a->nextHits.empty());
+    EXPECT_TRUE(a->kit.nextHits.empty());
   }
 }
 
@@ -58,9 +58,9 @@ TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
   a->newTag = "v0.2.0";
   a->newURL = "https://example.invalid/r";
   draw(1);
-  ASSERT_FALSE(a->nextHits.empty());
-  double w = a->width("v0.2.0 is out: download", 15, regular);
-  const rectangle& r = a->nextHits[0].r;
+  ASSERT_FALSE(a->kit.nextHits.empty());
+  double w = a->kit.width("v0.2.0 is out: download", 15, regular);
+  const rectangle& r = a->kit.nextHits[0].r;
   EXPECT_EQ(r.minX, int(864 - (w + 32)));
   EXPECT_EQ(r.minY, 50);
   EXPECT_EQ(r.maxX, 864);
@@ -72,9 +72,9 @@ TEST_F(Drawn, UpdateOfferFollowsTheTag) {
   for (const char* tag : {"v0.2.0", "v0.2.0-beta.12+build.3456", "v0.2.0"}) {
     a->newTag = tag;
     draw(1);
-    ASSERT_FALSE(a->nextHits.empty()) << tag;
-    double w = a->width(std::string(tag) + " is out: download", 15, regular);
-    EXPECT_EQ(a->nextHits[0].r.minX, int(864 - (w + 32))) << tag;
+    ASSERT_FALSE(a->kit.nextHits.empty()) << tag;
+    double w = a->kit.width(std::string(tag) + " is out: download", 15, regular);
+    EXPECT_EQ(a->kit.nextHits[0].r.minX, int(864 - (w + 32))) << tag;
   }
 }
 

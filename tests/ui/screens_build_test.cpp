@@ -73,13 +73,13 @@ struct Screens : testing::Test {
                                     bool on) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
-    const gfx::Color face = !on ? panel : primary ? a->accent : edge, fg = !on ? dim : primary ? white : ink;
-    return drawnAt(label, x + (w - a->width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
+    const gfx::Color face = !on ? panel : primary ? a->kit.accent : edge, fg = !on ? dim : primary ? white : ink;
+    return drawnAt(label, x + (w - a->kit.width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
   }
 
   // The hit registered at logical point (x, y), if any.
   const hit* hitAt(int x, int y) const {
-    for (const hit& h : a->nextHits)
+    for (const hit& h : a->kit.nextHits)
       if (h.r.contains(x, y)) return &h;
     return nullptr;
   }
@@ -112,7 +112,7 @@ TEST_F(Screens, WorkTextsAtTheirPoints) {
                       ink, bg));
   a->stepText = std::string(300, 'w');
   draw(workScreen);
-  EXPECT_TRUE(drawnAt(a->fit("Step 4 of 11:  " + a->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit("Step 4 of 11:  " + a->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
 }
 
 TEST_F(Screens, ElapsedTimeForms) {
@@ -132,7 +132,7 @@ TEST_F(Screens, ElapsedTimeForms) {
 }
 
 TEST_F(Screens, BarFillEndsAtItsFraction) {
-  const gfx::Color sweep = lighten(a->accent, 50);
+  const gfx::Color sweep = lighten(a->kit.accent, 50);
   const struct {
     std::int64_t step, steps;
     double f;
@@ -152,7 +152,7 @@ TEST_F(Screens, BarFillEndsAtItsFraction) {
     draw(workScreen);
     const double end = 36 + c.f * 828;
     gfx::Color in = at(end - 1.5, 203), out = at(end + 1.5, 203);
-    EXPECT_TRUE(in == a->accent || in == sweep) << c.step << "/" << c.steps << ": " << in;
+    EXPECT_TRUE(in == a->kit.accent || in == sweep) << c.step << "/" << c.steps << ": " << in;
     EXPECT_EQ(out, panel) << c.step << "/" << c.steps;
     EXPECT_EQ(at(862, 203), panel);  // the track runs on to the right margin
     EXPECT_EQ(at(450, 194), bg);     // 14 high at 196
@@ -174,7 +174,7 @@ TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
 }
 
 TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
-  const gfx::Color sweep = lighten(a->accent, 50);
+  const gfx::Color sweep = lighten(a->kit.accent, 50);
   a->step = 11;
   a->steps = 11;
   const double bw = 10.0 / 11 * 828;
@@ -185,9 +185,9 @@ TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
     EXPECT_EQ(at(x + 1.5, 203), sweep) << frame;
     EXPECT_EQ(at(x + 58.5, 203), sweep) << frame;
     const gfx::Color after = at(x + 61.5, 203);
-    EXPECT_TRUE(after == a->accent || after == panel) << frame << ": " << after;
+    EXPECT_TRUE(after == a->kit.accent || after == panel) << frame << ": " << after;
     if (x > 40) {
-      EXPECT_EQ(at(x - 1.5, 203), a->accent) << frame;
+      EXPECT_EQ(at(x - 1.5, 203), a->kit.accent) << frame;
     }
   }
   // A fill narrower than 60 is covered by a sweep of its own width.
@@ -216,17 +216,17 @@ TEST_F(Screens, DetailsShowTheLastFourteenLines) {
   // A long line is shortened in the middle to the box.
   a->lines = {std::string(100, 'a') + std::string(100, 'z')};
   draw(workScreen);
-  EXPECT_TRUE(lineAt(a->fit(a->lines[0], 12, mono, 796), 52, 268));
-  EXPECT_NE(a->fit(a->lines[0], 12, mono, 796), a->lines[0]);
+  EXPECT_TRUE(lineAt(a->kit.fit(a->lines[0], 12, mono, 796), 52, 268));
+  EXPECT_NE(a->kit.fit(a->lines[0], 12, mono, 796), a->lines[0]);
 }
 
 TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   a->details = false;
   draw(workScreen);
   EXPECT_EQ(at(40, 300), bg);  // no output box
-  ASSERT_EQ(a->nextHits.size(), 2u);
-  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
-  EXPECT_TRUE(sameRect(a->nextHits[1].r, 704, 518, 864, 558));
+  ASSERT_EQ(a->kit.nextHits.size(), 2u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[0].r, 36, 518, 196, 558));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[1].r, 704, 518, 864, 558));
   EXPECT_TRUE(labelled("Show details", 36, 518, 160, 40, false, true));
   EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
   press(100, 530);
@@ -247,15 +247,15 @@ TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
   a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
   draw(doneScreen);
   EXPECT_TRUE(drawnAt("Ready to play", 36, 120, 24, bold, ink, bg));
-  EXPECT_TRUE(drawnAt(a->fit("Built in " + dir, 14, regular, 828), 36, 156, 14, regular, dim, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit("Built in " + dir, 14, regular, 828), 36, 156, 14, regular, dim, bg));
   EXPECT_TRUE(drawnAt("In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, regular, dim, bg));
 
-  ASSERT_EQ(a->nextHits.size(), 5u);
-  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 196, 456, 254));
-  EXPECT_TRUE(sameRect(a->nextHits[1].r, 36, 268, 456, 326));
-  EXPECT_TRUE(sameRect(a->nextHits[2].r, 614, 196, 864, 238));
-  EXPECT_TRUE(sameRect(a->nextHits[3].r, 614, 250, 864, 292));
-  EXPECT_TRUE(sameRect(a->nextHits[4].r, 614, 304, 864, 346));
+  ASSERT_EQ(a->kit.nextHits.size(), 5u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[0].r, 36, 196, 456, 254));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[1].r, 36, 268, 456, 326));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[2].r, 614, 196, 864, 238));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[3].r, 614, 250, 864, 292));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[4].r, 614, 304, 864, 346));
   EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
   EXPECT_TRUE(labelled(playLabel(a->launchers[1]), 36, 268, 420, 58, true, true));
   EXPECT_TRUE(labelled("Add shortcuts to the desktop", 614, 196, 250, 42, false, true));
@@ -275,9 +275,9 @@ TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
 TEST_F(Screens, DoneButtonsRunOnPastTheWindow) {
   for (int i = 0; i < 7; ++i) a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
   draw(doneScreen);
-  ASSERT_EQ(a->nextHits.size(), 10u);
-  EXPECT_TRUE(sameRect(a->nextHits[4].r, 36, 484, 456, 542));  // the fifth ends at 542
-  EXPECT_TRUE(sameRect(a->nextHits[6].r, 36, 628, 456, 686));
+  ASSERT_EQ(a->kit.nextHits.size(), 10u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[4].r, 36, 484, 456, 542));  // the fifth ends at 542
+  EXPECT_TRUE(sameRect(a->kit.nextHits[6].r, 36, 628, 456, 686));
 }
 
 TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
@@ -313,10 +313,10 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   const char* shown[] = {"[1/3] Checking", "[2/3] Building", "ERROR: Setup stopped: the game files are damaged"};
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(lineAt(shown[i], 52, 232 + 16.5 * i));
 
-  ASSERT_EQ(a->nextHits.size(), 3u);
-  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
-  EXPECT_TRUE(sameRect(a->nextHits[1].r, 208, 518, 368, 558));
-  EXPECT_TRUE(sameRect(a->nextHits[2].r, 664, 518, 864, 558));
+  ASSERT_EQ(a->kit.nextHits.size(), 3u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[0].r, 36, 518, 196, 558));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[1].r, 208, 518, 368, 558));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[2].r, 664, 518, 864, 558));
   EXPECT_TRUE(labelled("Back", 36, 518, 160, 40, false, true));
   EXPECT_TRUE(labelled("Open the log", 208, 518, 160, 40, false, true));
   EXPECT_TRUE(labelled("Try again", 664, 518, 200, 40, true, true));
@@ -335,8 +335,8 @@ TEST_F(Screens, OpenTheLogNeedsALog) {
   draw(failScreen);
   EXPECT_TRUE(labelled("Open the log", 208, 518, 160, 40, false, false));
   EXPECT_EQ(hitAt(300, 530), nullptr);
-  EXPECT_EQ(a->nextHits.size(), 2u);
-  EXPECT_FALSE(a->hover);
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
+  EXPECT_FALSE(a->kit.hover);
 }
 
 TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
@@ -354,7 +354,7 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
   };
   for (const auto& c : cases) {
     a->reason = c.reason;
-    ASSERT_EQ(a->wrap(c.reason, 16, regular, 828).size(), c.wrapped) << c.reason;
+    ASSERT_EQ(a->kit.wrap(c.reason, 16, regular, 828).size(), c.wrapped) << c.reason;
     draw(failScreen);
     EXPECT_EQ(at(450, c.top - 1), bg) << c.reason;
     EXPECT_EQ(at(450, c.top + 1), outputBox) << c.reason;
@@ -367,7 +367,7 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
   a->reason = "one\ntwo\nthree\nfour";
   draw(failScreen);
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(drawnAt(a->wrap(a->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
+    EXPECT_TRUE(drawnAt(a->kit.wrap(a->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
 }
 
 TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
@@ -382,7 +382,7 @@ TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
   a->reason.clear();
   for (int i = 0; i < 20; ++i) a->reason += "line\n";
   draw(failScreen);
-  EXPECT_EQ(a->nextHits.size(), 2u);
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
   EXPECT_EQ(at(700, 500), bg);
 }
 
