@@ -25,12 +25,16 @@ void App::save() {
   for (const std::string& key : left) note("save: \"" + key + "\" left out of the state file: its text is not UTF-8");
   // Written beside the old file and renamed over it, so that a crash never leaves half a state.
   std::string tmp = stPath + ".new";
-  if (writeNewFile(tmp, text, 0644)) {
+  if (auto err = writeNewFile(tmp, text, 0644)) {
+    note("save: " + err->text);
     fs::remove(pathOf(tmp), ec);
     return;
   }
   fs::rename(pathOf(tmp), path, ec);
-  if (ec) fs::remove(pathOf(tmp), ec);
+  if (ec) {
+    note("save: " + stPath + ": " + ec.message());
+    fs::remove(pathOf(tmp), ec);
+  }
 }
 
 void App::findLaunchers() {

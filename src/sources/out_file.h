@@ -9,7 +9,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <string>
 
@@ -26,10 +25,10 @@ class Folder {
  public:
   // The destination, made with its missing parents (0755). Links on the way to it are followed:
   // where the build root lies is the user's choice.
-  static std::expected<Folder, Refusal> root(const std::filesystem::path& dest);
+  static Result<Folder, Refusal> root(const std::filesystem::path& dest);
   // The folder `name` (one element) inside this one, made (0755) when missing. A link there, or
   // anything but a folder, is refused.
-  std::expected<Folder, Refusal> child(const std::string& name) const;
+  Result<Folder, Refusal> child(const std::string& name) const;
 
   Folder(Folder&& o) noexcept : h(o.h), p(std::move(o.p)) { o.h = -1; }
   Folder& operator=(Folder&&) = delete;
@@ -48,7 +47,7 @@ class OutFile {
   // Opens `name` (one element) in `in` for writing only: created with `mode` when missing, emptied
   // when present. A link there, or anything but a plain file, is refused before anything is
   // written.
-  static std::expected<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode);
+  static Result<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode);
   OutFile(OutFile&& o) noexcept : h(o.h), p(std::move(o.p)) { o.h = -1; }
   OutFile& operator=(OutFile&&) = delete;
   ~OutFile();  // closes a file left unfinished

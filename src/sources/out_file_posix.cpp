@@ -30,7 +30,7 @@ Refusal refusal(int dir, const std::string& name, const fs::path& p, int err) {
 
 }  // namespace
 
-std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
+Result<Folder, Refusal> Folder::root(const fs::path& dest) {
   std::vector<fs::path> missing;
   struct stat st {};
   for (fs::path q = dest; !q.empty() && ::stat(q.c_str(), &st) != 0; q = q.parent_path()) {
@@ -49,7 +49,7 @@ std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
   return Folder(fd, dest);
 }
 
-std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
+Result<Folder, Refusal> Folder::child(const std::string& name) const {
   const int dir = int(h);
   fs::path at = path() / name;
   constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -73,7 +73,7 @@ Folder::~Folder() {
   if (h >= 0) ::close(int(h));
 }
 
-std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
+Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
   const int dir = int(in.h);
   fs::path at = in.path() / name;
   // Not waiting for a reader should a pipe stand there (O_NONBLOCK means nothing to a plain file);

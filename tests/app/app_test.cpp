@@ -217,6 +217,26 @@ TEST(Save, FailureIsIgnored) {
   EXPECT_FALSE(std::filesystem::is_directory(h.path() / ".config/quorvane"));
 }
 
+// A state file that cannot be written or put in place leaves the old one and says why in the log.
+TEST(Save, FailureIsLogged) {
+  const struct {
+    const char* name;
+    const char* blocked;  // made a folder with something in it
+  } cases[] = {
+      {"the temporary file cannot be made", ".config/quorvane/test-verge-recomp.json.new"},
+      {"the file cannot be replaced", ".config/quorvane/test-verge-recomp.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome h;
+    auto a = start();
+    h.write(std::string(c.blocked) + "/kept", "x");
+    a->save();
+    EXPECT_EQ(readFile(h.path() / c.blocked / "kept"), "x");
+    EXPECT_THAT(readFile(h.path() / ".config/quorvane/launcher.log"), testing::HasSubstr(" save: "));
+  }
+}
+
 // The temporary file is made afresh: a link planted there is replaced, never written through.
 TEST(Save, NeverWritesThroughWhatStandsAtTheTemporaryFile) {
   TempHome h;
