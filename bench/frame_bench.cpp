@@ -229,7 +229,7 @@ void BM_ChooseScreen(benchmark::State& state) {
     app.m.Choices.push_back({"t" + std::to_string(i), targets[i], i % 3 == 2 ? "" : "About 15 minutes, once"});
   app.st.Picked = {"t0", "t4"};
   app.st.Game = g.game.string();
-  app.scr = chooseScreen;
+  app.show(chooseScreen);
   drawFrames(state, app);
 }
 BENCHMARK(BM_ChooseScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -250,13 +250,13 @@ std::deque<std::string> longOutput() {
 void BM_WorkScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = workScreen;
+  app.show(workScreen);
   app.details = true;
-  app.lines = longOutput();
-  app.step = 4;
-  app.steps = 11;
-  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
-  app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  app.shared.lock()->lines = longOutput();
+  app.shared.lock()->step = 4;
+  app.shared.lock()->steps = 11;
+  app.shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  app.shared.lock()->start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
   app.frame = 23;
   drawFrames(state, app);
 }
@@ -267,13 +267,13 @@ BENCHMARK(BM_WorkScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_WorkScreenSweep(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = workScreen;
+  app.show(workScreen);
   app.details = true;
-  app.lines = longOutput();
-  app.step = 4;
-  app.steps = 11;
-  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
-  app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  app.shared.lock()->lines = longOutput();
+  app.shared.lock()->step = 4;
+  app.shared.lock()->steps = 11;
+  app.shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  app.shared.lock()->start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
   gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   for (auto _ : state) {
@@ -292,19 +292,19 @@ BENCHMARK(BM_WorkScreenSweep)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark:
 void BM_WorkScreenStreaming(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = workScreen;
+  app.show(workScreen);
   app.details = true;
-  app.lines = longOutput();
-  app.step = 4;
-  app.steps = 11;
-  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
+  app.shared.lock()->lines = longOutput();
+  app.shared.lock()->step = 4;
+  app.shared.lock()->steps = 11;
+  app.shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
   gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   std::deque<std::string> next = longOutput();
   for (std::string& line : next) line.replace(0, 1, "(");
   for (auto _ : state) {
-    app.lines.pop_front();
-    app.lines.push_back(next.front());
+    app.shared.lock()->lines.pop_front();
+    app.shared.lock()->lines.push_back(next.front());
     next.push_back(std::move(next.front()));
     next.pop_front();
     app.Draw(img);
@@ -317,7 +317,7 @@ BENCHMARK(BM_WorkScreenStreaming)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchm
 void BM_DoneScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = doneScreen;
+  app.show(doneScreen);
   for (const char* name : {"Cobalt Verge", "Cobalt Verge: The Deep", "Harbour Lights", "Ninefold", "Undertow"})
     app.launchers.push_back(app.repoDir() + "/" + name + " (recomp).sh");
   drawFrames(state, app);
@@ -328,16 +328,16 @@ BENCHMARK(BM_DoneScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_FailScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = failScreen;
-  app.lines = longOutput();
+  app.show(failScreen);
+  app.shared.lock()->lines = longOutput();
   app.logPath = "/home/player/recomp/logs/test-verge-recomp-20261231-101500.log";
-  app.reason =
+  app.shared.lock()->reason =
       "The Visual Studio Build Tools did not install. Install them with 'Desktop development with C++', then run "
       "Setup.cmd again. The installer of the tools stopped with exit code 1603, which means that another "
       "installation was running at the same time or that the disk is full. Close other installers, free some "
       "space on the system drive and build again; finished steps are kept, so the next build starts where this one "
       "stopped.";
-  if (app.kit.wrap(app.reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
+  if (app.kit.wrap(app.shared.lock()->reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
   drawFrames(state, app);
 }
 BENCHMARK(BM_FailScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

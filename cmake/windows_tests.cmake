@@ -91,11 +91,6 @@ foreach(t ${shared_unit_tests})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK appdata
     ENVIRONMENT "${_wine_env}" ENVIRONMENT_MODIFICATION "${_wine_env_mod}")
 endforeach()
-# What the work, done and fail screens hand on is recorded by the test (see tests/).
-target_link_options(screens_build_test PRIVATE
-  -Wl,--wrap=_ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
-  -Wl,--wrap=_Z4openRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
-  -Wl,--wrap=_ZN3App7desktopEv -Wl,--wrap=_ZN3App5buildEv)
 
 # The real executables under Wine, beside programs of a native build of this source (the fake
 # code host, the Linux installer, the picture probe): INSTALLER_NATIVE_BUILD names its folder.

@@ -27,17 +27,17 @@ int main(int argc, char** argv) {
   auto made = newApp();
   if (!made) fatal(made.error());
   App& app = **made;
-  app.shots = parsed.flags.shots;
+  app.shots.dir = parsed.flags.shots;
   if (parsed.flags.build) app.build();
 
-  if (version.starts_with("v") && app.shots.empty()) {
-    std::thread([&app] {
+  if (version.starts_with("v") && app.shots.dir.empty()) {
+    std::thread(guarded([&app] {
       offer o = latest(app.m.Repo, version);
-      std::scoped_lock lock(app.mu);
-      app.newTag = o.tag;
-      app.newURL = o.url;
-      ++app.changes;
-    }).detach();
+      auto s = app.shared.lock();
+      s->newTag = o.tag;
+      s->newURL = o.url;
+      ++s->changes;
+    })).detach();
   }
 
   gfx::Window window{app.title, 900, 580, true, 30};
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are
   // abandoned: the App they hold stays alive until the process is gone.
-  { App::buildTask ending = std::move(app.task); }
+  app.builder.reset();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -11,6 +11,9 @@
 #include "base/folders.h"
 #include "base/paths.h"
 #include "gfx/text.h"
+#include "play/play.h"
+#include "play/shortcuts.h"
+#include "run/build.h"
 
 namespace fs = std::filesystem;
 
@@ -82,8 +85,14 @@ Result<std::unique_ptr<App>> newApp() {
     std::tie(a->st.Game, a->found) = a->m.findGame();
   }
 
+  App& app = *a;
+  a->effects = {.play = [&app](const std::string& p) { play(app, p); },
+                .open = [](const std::string& t) { open(t); },
+                .desktop = [&app] { desktop(app); }};
+  a->builder = std::make_unique<Build>(app);
+
   a->findLaunchers();
-  if (!a->launchers.empty()) a->scr = doneScreen;
+  if (!a->launchers.empty()) a->show(doneScreen);
   return a;
 }
 

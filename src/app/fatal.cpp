@@ -61,12 +61,12 @@ std::string describe(std::exception_ptr e) {
   }
 }
 
-[[noreturn]] void panic() {
+}  // namespace
+
+void panic() {
   std::string what = describe(std::current_exception());
   note("panic: " + what + "\n" + stackTrace());
   fatal(Error{what});
 }
-
-}  // namespace
 
 void guard() { std::set_terminate(panic); }

@@ -1,7 +1,6 @@
 // shortcuts.cpp: the shortcut button's action, and the names of desktop entries.
 #include "play/shortcuts.h"
 
-#include "app/app.h"
 #include "base/utf8.h"
 
 std::string slug(std::string_view s) {
@@ -16,7 +15,7 @@ std::string slug(std::string_view s) {
   return out;
 }
 
-void App::desktop() {
-  auto made = makeShortcuts(launchers, m.name());
-  msg = made ? *made : "Could not make the shortcuts: " + made.error().text;
+void desktop(App& a) {
+  auto made = makeShortcuts(a.launchers, a.m.name());
+  a.msg = made ? *made : "Could not make the shortcuts: " + made.error().text;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.h"
 #include "base/error.h"
 
 // `s` lower-cased, every run of characters other than "a" to "z" and "0" to "9" made one "-", and
@@ -15,3 +16,6 @@ std::string slug(std::string_view s);
 // One shortcut per launcher, in their order; `name` is the manifest's name. The result says where
 // the shortcuts are; on a failure, what was made so far stays.
 Result<std::string> makeShortcuts(const std::vector<std::string>& launchers, const std::string& name);
+
+// The shortcut button: shortcuts to the App's launchers, and the message line says where.
+void desktop(App& a);

@@ -1,9 +1,11 @@
-// build.cpp: a build from the sources to the outcome: the log, the downloads, the setup.
+// build.cpp: a build from the sources to the outcome: the task, the log, the downloads, the setup.
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
-#include "app/app.h"
+#include "run/build.h"
+
+#include "app/fatal.h"
 #include "base/build_info.h"
 #include "run/build_run.h"
 #include "sources/fetch.h"
@@ -61,109 +63,141 @@ std::size_t unfinishedTail(std::string_view s) {
   return unfinishedChar(s);
 }
 
-App::buildTask::~buildTask() {
+Build::Task::~Task() {
   if (cancel) *cancel = true;
   if (thread.joinable()) thread.join();
 }
 
-void App::build() {
-  if (!m.isGame(st.Game)) return;
-  save();
+Build::~Build() = default;
 
-  auto run = std::make_shared<buildRun>();
-  run->st = st;
-  run->repoDir = repoDir();
+void BuildLog::open(const std::string& path, std::string_view head) {
+  f_ = openFile(path, "w+b");
+  if (!f_) return;
+  std::setvbuf(f_.get(), nullptr, _IONBF, 0);
+  write(head);
+}
+
+void BuildLog::write(std::string_view s) {
+  if (f_) std::fwrite(s.data(), 1, s.size(), f_.get());
+}
+
+void Build::start() {
+  App& a = a_;
+  if (!a.m.isGame(a.st.Game)) return;
+  a.save();
+
+  auto run = std::make_shared<BuildRun>(a);
+  run->st = a.st;
+  run->repoDir = a.repoDir();
   run->cancel = std::make_shared<CancelFlag>(false);
   auto now = std::chrono::system_clock::now();
+  a.msg.clear();
+  a.details = false;
   {
-    std::scoped_lock lock(mu);
-    run->gen = ++gen;
-    scr = workScreen;
-    msg.clear();
-    details = false;
-    lines = {""};
-    step = steps = 0;
-    stepText = "Getting the recomp's source";
-    reason.clear();
-    start = run->start = std::chrono::steady_clock::now();
+    auto s = a.shared.lock();
+    run->gen = ++s->gen;
+    s->lines = {""};
+    s->step = s->steps = 0;
+    s->stepText = "Getting the recomp's source";
+    s->reason.clear();
+    s->start = run->start = std::chrono::steady_clock::now();
     // A setup of an earlier build is gone (cancel waited for it); its number means nothing now.
-    pid = 0;
-    ++changes;
+    s->pid = 0;
   }
+  a.show(workScreen);
 
-  fs::path logs = pathOf(st.Root) / "logs";
+  fs::path logs = pathOf(a.st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
-  logPath = run->logPath =
-      pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
-  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
-                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
+  a.logPath = run->logPath =
+      pathText(logs / pathOf(a.m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
+  std::string head = "recomp installer: " + a.m.Repo + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + a.st.Game +
                      "\nbuilding in: " + run->repoDir + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
   // the old task's last lines must not land in the middle of the new log.
-  buildTask before = std::move(task);
-  task.cancel = run->cancel;
-  task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
-    { buildTask ended = std::move(before); }
-    // Not handed down to the setup and what it leaves running.
-    if ((run->log = openFile(run->logPath, "w+b").release())) {
-      // Unbuffered: each piece of output is one write, and the log is whole up to the last one
-      // if the installer is stopped.
-      std::setvbuf(run->log, nullptr, _IONBF, 0);
-      std::fwrite(head.data(), 1, head.size(), run->log);
-    }
-    finish(runBuild(*run), *run);
-  });
+  Task before = std::move(task_);
+  task_.cancel = run->cancel;
+  task_.thread = std::thread(guarded([run, head, before = std::move(before)]() mutable {
+    { Task ended = std::move(before); }
+    run->log.open(run->logPath, head);
+    run->finish(run->runBuild());
+  }));
 }
 
-std::int64_t App::runBuild(buildRun& run) {
-  const state& s = run.st;
-  CancelFlag& cancelled = *run.cancel;
+void Build::cancel() {
+  a_.show(startScreen);
+  a_.msg = "Stopped. Build again to carry on: finished steps are kept.";
+  stop();
+}
 
-  std::vector<source> sources{{m.Repo, std::string(commit), m.name()}};
-  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
+void Build::stop() {
+  int running;
+  {
+    auto s = a_.shared.lock();
+    running = s->pid;
+    // Under the lock the task takes to store the pid: a setup that starts after this is stopped
+    // by the task itself, and the build ends as cancelled.
+    if (task_.cancel) *task_.cancel = true;
+  }
+  if (running != 0) term::Kill(running);
+}
+
+void Build::wait() {
+  if (task_.thread.joinable()) task_.thread.join();
+}
+
+std::int64_t BuildRun::runBuild() {
+  const App& a = *a_;
+  CancelFlag& cancelled = *cancel;
+
+  std::vector<source> sources{{a.m.Repo, std::string(commit), a.m.name()}};
+  sources.insert(sources.end(), a.m.Sources.begin(), a.m.Sources.end());
   for (const source& src : sources) {
     if (cancelled) return -2;
-    out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
-    fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
+    out("Downloading " + src.Repo + " (" + src.Ref + ")\n");
+    fs::path folder = pathOf(st.Root) / pathOf(src.Dir);
     if (auto err = fetch(src.Repo, src.Ref, folder, cancelled)) {
       if (cancelled) return -2;
-      out(err->text + "\n", run);
-      setReason(fetchReason(*err, src.Repo, folder), run);
+      out(err->text + "\n");
+      setReason(fetchReason(*err, src.Repo, folder));
       return -1;
     }
   }
   if (cancelled) return -2;
 
-  std::vector<std::string> words = perOS(m.Setup);
-  std::string choices = join(m.picked(s.Picked), ",");
+  std::vector<std::string> words = perOS(a.m.Setup);
+  std::string choices = join(a.m.picked(st.Picked), ",");
   for (std::string& w : words) {
-    replaceAll(w, "{game}", s.Game);
+    replaceAll(w, "{game}", st.Game);
     replaceAll(w, "{choices}", choices);
   }
   if (words.empty()) {
-    setReason("This installer has no setup command for " + std::string(osName) + ".", run);
+    setReason("This installer has no setup command for " + std::string(osName) + ".");
     return -1;
   }
-  out("\n> " + join(words, " ") + "\n", run);
+  out("\n> " + join(words, " ") + "\n");
+  return runSetup(words);
+}
 
-  auto started = term::Start(run.repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+std::int64_t BuildRun::runSetup(const std::vector<std::string>& words) {
+  auto started = term::Start(repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
-    out(started.error().text + "\n", run);
-    setReason("Could not start the setup: " + started.error().text, run);
+    out(started.error().text + "\n");
+    setReason("Could not start the setup: " + started.error().text);
     return -1;
   }
   term::Proc& proc = **started;
   bool stop;
   {
-    std::scoped_lock lock(mu);
+    auto s = a_->shared.lock();
     // A Cancel that came while the setup was starting found no process to stop.
-    stop = cancelled || gen != run.gen;
+    stop = *cancel || s->gen != gen;
     if (!stop) {
-      pid = proc.Pid();
-      ++changes;
+      s->pid = proc.Pid();
+      ++s->changes;
     }
   }
   if (stop) term::Kill(proc.Pid());
@@ -177,17 +211,15 @@ std::int64_t App::runBuild(buildRun& run) {
     pending.append(buf, *got);
     std::size_t keep = unfinishedTail(pending);
     if (keep < pending.size()) {
-      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)), run);
+      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)));
       pending.erase(0, pending.size() - keep);
     }
   }
-  if (!pending.empty()) out(term::Clean(pending), run);
+  if (!pending.empty()) out(term::Clean(pending));
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
-  if (std::size_t left = proc.LeftRunning(); left > 0 && run.log) {
-    std::string line = "\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
-                       " that the setup left running\n";
-    std::fwrite(line.data(), 1, line.size(), run.log);
-  }
+  if (std::size_t left = proc.LeftRunning(); left > 0)
+    log.write("\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
+              " that the setup left running\n");
   return code;
 }

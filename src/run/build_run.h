@@ -1,27 +1,61 @@
-// build_run.h: what one build task works from, shared by the orchestration and the output.
+// build_run.h: one build as its task sees it: the copies it works from, its log, and what it
+// hands to the frame loop (output lines, progress, the reason, the outcome).
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/app.h"
 #include "base/cancel.h"
-#include "app/state.h"
+#include "base/open_file.h"
 #include "run/output.h"
 
-// A build as its task sees it. The task works from copies taken when the build started, so that
-// choices made meanwhile count for the next build only.
-struct buildRun {
-  std::uint64_t gen = 0;  // compared with App::gen: a newer build makes this one stale
+// The build log: made, written and closed by the build's own task alone. Unbuffered: each piece
+// of output is one write, and the log is whole up to the last one if the installer is stopped.
+class BuildLog {
+ public:
+  BuildLog() = default;
+  explicit BuildLog(FilePtr f) : f_(std::move(f)) {}  // a log over a file opened already
+  // Makes the log at `path` (not handed down to the setup and what it leaves running) and
+  // writes `head`; without a log when it cannot be made.
+  void open(const std::string& path, std::string_view head);
+  void write(std::string_view s);
+  explicit operator bool() const { return bool(f_); }
+  void close() { f_.reset(); }
+
+ private:
+  FilePtr f_;
+};
+
+// The task works from copies taken when the build started, so that choices made meanwhile count
+// for the next build only. out, setReason and finish act on the shared fields only while this
+// is the current build.
+class BuildRun {
+ public:
+  explicit BuildRun(App& a) : a_(&a) {}
+
+  std::uint64_t gen = 0;  // compared with Shared::gen: a newer build makes this one stale
   state st;
   std::string repoDir, logPath;
   std::chrono::steady_clock::time_point start;
   std::shared_ptr<CancelFlag> cancel;
-  std::string reason;  // the task's own reason, for when the shared one is a newer build's
-  stopSearch stops;    // its lines' "Setup stopped:", written by out alone
-  std::FILE* log = nullptr;  // the build log, written by the task alone; finish closes it
+  BuildLog log;
+
+  // The sources, then the setup: its exit code, -1 for a failure before it, -2 when cancelled.
+  std::int64_t runBuild();
+  // A piece of the setup's output: to the log whole, to the screen's lines cleaned.
+  void out(std::string_view s);
+  void setReason(std::string s);
+  // The outcome: the reason settled, the log's last line, the screen to show queued.
+  void finish(std::int64_t code);
+
+ private:
+  std::int64_t runSetup(const std::vector<std::string>& words);
+  App* a_;
+  std::string reason_;  // the task's own reason, for when the shared one is a newer build's
+  stopSearch stops_;    // its lines' "Setup stopped:", written by out alone
 };
 
 // How many bytes at the end of `s` may be the start of something the next read completes: a

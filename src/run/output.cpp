@@ -1,10 +1,9 @@
-// output.cpp: the build's output lines, progress and outcome, and the Cancel action.
+// output.cpp: the build's output lines, progress and outcome.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "app/app.h"
 #include "base/build_info.h"
 #include "run/build_run.h"
 #include "app/fatal.h"
@@ -133,7 +132,6 @@ void test(const std::string& line, progress& p) {
   }
 }
 
-
 }  // namespace
 
 void stopSearch::add(std::string_view t) {
@@ -196,15 +194,13 @@ std::string elapsedText(std::chrono::seconds d) {
   return r + std::to_string(s) + "s";
 }
 
-void App::out(std::string_view s, buildRun& run) {
-  if (std::FILE* log = run.log) {
-    if (s.find('\r') == std::string_view::npos) {
-      std::fwrite(s.data(), 1, s.size(), log);
-    } else {
-      std::string text(s);
-      std::replace(text.begin(), text.end(), '\r', '\n');
-      std::fwrite(text.data(), 1, text.size(), log);
-    }
+void BuildRun::out(std::string_view s) {
+  if (s.find('\r') == std::string_view::npos) {
+    log.write(s);
+  } else if (log) {
+    std::string text(s);
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    log.write(text);
   }
 
   // The piece is taken apart before the lock, so that a frame waits only for the lines to be
@@ -212,16 +208,16 @@ void App::out(std::string_view s, buildRun& run) {
   std::string head, tail;
   bool cleared = false;
   std::size_t i = 0;
-  feed(head, s, i, cleared, run.stops);
+  feed(head, s, i, cleared, stops_);
   bool ended = i < s.size();
   std::vector<std::string> done;
   progress last;
   while (i < s.size()) {
     ++i;  // the line end
-    run.stops.endLine();
+    stops_.endLine();
     tail.clear();
     bool ignored = false;
-    feed(tail, s, i, ignored, run.stops);
+    feed(tail, s, i, ignored, stops_);
     if (i < s.size()) {
       test(tail, last);
       done.push_back(std::move(tail));
@@ -231,102 +227,76 @@ void App::out(std::string_view s, buildRun& run) {
 
   std::vector<std::string> dropped;
   dropped.reserve(done.size() + 1);
-  {
-    std::scoped_lock lock(mu);
-    if (run.gen != gen) return;
-    ++output;
-    std::string& cur = lines.back();
-    if (cleared) cur.clear();
-    append(cur, head);
-    if (ended) {
-      progress first;
-      test(cur, first);
-      for (const progress* p : {&first, &last})
-        if (p->seen) {
-          step = p->step;
-          steps = p->steps;
-          stepText = p->text;
-          ++changes;
-        }
-      for (std::string& l : done) lines.push_back(std::move(l));
-      lines.push_back(std::move(tail));
-    }
-    // The strings of dropped lines are freed after the lock.
-    for (; lines.size() > maxLines; lines.pop_front()) dropped.push_back(std::move(lines.front()));
-  }
-}
-
-void App::setReason(std::string s, buildRun& run) {
-  run.reason = s;
-  std::scoped_lock lock(mu);
-  if (run.gen != gen) return;
-  reason = std::move(s);
-  ++changes;
-}
-
-void App::finish(std::int64_t code, buildRun& run) {
-  std::scoped_lock lock(mu);
-  // A task that a newer build replaced touches nothing of that build: only its own log.
-  bool old = run.gen != gen;
-  if (!old) {
-    pid = 0;
-    ++changes;
-  }
-  if (old || scr != workScreen || (run.cancel && *run.cancel)) code = -2;
-  if (!old) {
-    later.push_back([this, code, build = gen] {
-      if (build != gen) return;
-      findLaunchers();
-      if (code == 0 && !launchers.empty()) {
-        st.Built = std::string(commit);
-        save();
-        std::scoped_lock held(mu);
-        scr = doneScreen;
-      } else if (code != -2) {
-        std::scoped_lock held(mu);
-        scr = failScreen;
+  auto sh = a_->shared.lock();
+  if (gen != sh->gen) return;
+  ++sh->output;
+  std::string& cur = sh->lines.back();
+  if (cleared) cur.clear();
+  append(cur, head);
+  if (ended) {
+    progress first;
+    test(cur, first);
+    for (const progress* p : {&first, &last})
+      if (p->seen) {
+        sh->step = p->step;
+        sh->steps = p->steps;
+        sh->stepText = p->text;
+        ++sh->changes;
       }
-    });
+    for (std::string& l : done) sh->lines.push_back(std::move(l));
+    sh->lines.push_back(std::move(tail));
   }
+  // The strings of dropped lines are freed after the lock.
+  for (; sh->lines.size() > maxLines; sh->lines.pop_front()) dropped.push_back(std::move(sh->lines.front()));
+}
 
-  std::string why = old ? run.reason : reason;
-  // The lines on screen are searched, from the last; each was followed whole as it came.
-  if (why.empty())
-    if (auto after = run.stops.last(maxLines)) why = trimSpace(*after);
-  if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
-  upperFirst(why);
-  if (!old) reason = why;
+void BuildRun::setReason(std::string s) {
+  reason_ = s;
+  auto sh = a_->shared.lock();
+  if (gen != sh->gen) return;
+  sh->reason = std::move(s);
+  ++sh->changes;
+}
+
+void BuildRun::finish(std::int64_t code) {
+  App& a = *a_;
+  std::string why;
+  {
+    auto sh = a.shared.lock();
+    // A task that a newer build replaced touches nothing of that build: only its own log.
+    const bool old = gen != sh->gen;
+    if (old || sh->scr != workScreen || (cancel && *cancel)) code = -2;
+    why = old ? reason_ : sh->reason;
+    // The lines on screen are searched, from the last; each was followed whole as it came.
+    if (why.empty())
+      if (auto after = stops_.last(maxLines)) why = trimSpace(*after);
+    if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
+    upperFirst(why);
+    if (!old) {
+      sh->pid = 0;
+      ++sh->changes;
+      sh->reason = why;
+      sh->later.push_back([&a, code, build = gen] {
+        if (build != a.shared.lock()->gen) return;
+        a.findLaunchers();
+        if (code == 0 && !a.launchers.empty()) {
+          a.st.Built = std::string(commit);
+          a.save();
+          a.show(doneScreen);
+        } else if (code != -2) {
+          a.show(failScreen);
+        }
+      });
+    }
+  }
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
-  if (run.log) {
-    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
-    std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
-    std::fwrite(last.data(), 1, last.size(), run.log);
-    note(head + " (its output: " + run.logPath + ")");
-    std::fclose(std::exchange(run.log, nullptr));
+  if (log) {
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    log.write("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
+    note(head + " (its output: " + logPath + ")");
+    log.close();
   } else {
     note(head);
   }
-}
-
-void App::cancel() {
-  {
-    std::scoped_lock lock(mu);
-    scr = startScreen;
-    ++changes;
-    msg = "Stopped. Build again to carry on: finished steps are kept.";
-  }
-  stopBuild();
-}
-
-void App::stopBuild() {
-  int running;
-  {
-    std::scoped_lock lock(mu);
-    running = pid;
-    // Under the lock the task takes to store the pid: a setup that starts after this is stopped
-    // by the task itself, and the build ends as cancelled.
-    if (task.cancel) *task.cancel = true;
-  }
-  if (running != 0) term::Kill(running);
 }

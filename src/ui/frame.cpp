@@ -1,4 +1,4 @@
-// frame.cpp: Layout, Update and Draw of the frame loop, and the header above every screen.
+// frame.cpp: Layout, Update, Stale and Draw of the frame loop, and the one change of the screen.
 #include <cairo.h>
 
 #include <algorithm>
@@ -6,8 +6,9 @@
 
 #include "app/app.h"
 #include "ui/layout.h"
-#include "base/build_info.h"
-#include "play/play.h"
+#include "ui/screens.h"
+#include "ui/shots.h"
+#include "ui/taskbar.h"
 
 std::pair<int, int> App::Layout(int ow, int oh) {
   kit.k = gfx::DeviceScaleFactor();
@@ -18,23 +19,19 @@ std::optional<gfx::Termination> App::Update() {
   ++frame;
   lookedAt.reset();
   if (gfx::IsWindowBeingClosed() || quitting) {
-    stopBuild();
+    if (builder) builder->stop();
     return gfx::Termination{};
   }
 
   std::vector<std::function<void()>> queued;
-  {
-    std::scoped_lock lock(mu);
-    queued.swap(later);
-  }
+  queued.swap(shared.lock()->later);
   for (auto& action : queued) action();
   acted += queued.size();
-  taskbar();
+  showProgress(*this);
 
-  if (!shots.empty()) shotScene();
+  if (!shots.dir.empty()) stageShot(*this);
 
   kit.settleHits();
-
   if (gfx::MouseButtonPressDuration() == 1) {
     auto [cx, cy] = gfx::CursorPosition();
     if (kit.press(int(int(cx) / kit.k), int(int(cy) / kit.k))) ++acted;
@@ -43,25 +40,30 @@ std::optional<gfx::Termination> App::Update() {
   return std::nullopt;
 }
 
-namespace {
-
-App::band joined(const std::optional<App::band>& a, App::band b) {
-  if (!a || a->bottom <= a->top) return b;
-  if (b.bottom <= b.top) return *a;
-  return {std::min(a->top, b.top), std::max(a->bottom, b.bottom)};
+void App::show(screen s) {
+  screen was;
+  {
+    auto sh = shared.lock();
+    was = sh->scr;
+    sh->scr = s;
+    ++sh->changes;
+  }
+  screenChanged(*this, was, s);
+  if (s == workScreen || s == doneScreen) return;
+  std::vector<std::function<void()>> held;
+  held.swap(heldFolders);
+  for (auto& apply : held) apply();
 }
 
-}  // namespace
-
-// A frame shows the fields under mu (counted by `changes` and `output`), the frame loop's own
+// A frame shows the shared fields (counted by `changes` and `output`), the frame loop's own
 // fields (which only actions change), the scale, what it asked of the pointer, and what it said
 // changes by itself: the rows drawn from `frame`, and the rows that change at a time.
 gfx::Bands App::Stale() {
   std::uint64_t now, out;
   {
-    std::scoped_lock lock(mu);
-    now = changes;
-    out = output;
+    auto sh = shared.lock();
+    now = sh->changes;
+    out = sh->output;
   }
   if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != kit.k || captureDue())
     return {gfx::Rows::all()};
@@ -71,72 +73,50 @@ gfx::Bands App::Stale() {
     if (r.contains(px, py) != in) return {gfx::Rows::all()};
   gfx::Bands rows;
   // In device rows, with one more on each side for the smoothing of edges.
-  auto add = [&](band b) {
+  auto add = [&](Band b) {
     if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * kit.k)) - 1, int(std::ceil(b.bottom * kit.k)) + 1});
   };
+  const RedrawNotes& notes = drawn->notes;
   if (drawn->output != out) {
-    if (!drawn->outputRows) return {gfx::Rows::all()};
-    add(*drawn->outputRows);
+    if (!notes.outputRows) return {gfx::Rows::all()};
+    add(*notes.outputRows);
   }
-  if (drawn->moving && drawn->frame != frame) add(*drawn->moving);
+  if (notes.moving && drawn->frame != frame) add(*notes.moving);
   lookedAt = std::chrono::steady_clock::now();
-  if (drawn->until && *lookedAt >= *drawn->until) add(drawn->untilRows);
+  if (notes.until && *lookedAt >= *notes.until) add(notes.untilRows);
   return rows;
 }
 
-bool App::captureDue() const { return !shots.empty() && frame % 8 == 7 && shotFrame != frame; }
-
-void App::redrawEachUpdate(double y, double h) { drawn->moving = joined(drawn->moving, {y, y + h}); }
-
-void App::redrawAt(std::chrono::steady_clock::time_point t, double y, double h) {
-  drawn->until = drawn->until ? std::min(*drawn->until, t) : t;
-  drawn->untilRows = joined(drawn->untilRows, {y, y + h});
-}
-
-void App::showOutputIn(double y, double h) { drawn->outputRows = joined(drawn->outputRows, {y, y + h}); }
-
-void App::drawHeader(gfx::Image& dst) {
-  kit.rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
-  kit.rect(dst, 0, layout::headerHeight - 4, layout::width, 4, kit.accent);
-  kit.text(dst, m.Title, layout::left, 20, 28, bold, ink);
-  kit.text(dst, "Recompiled for your computer, from your own copy of the game", layout::left, 58, 15, regular, dim);
-  kit.text(dst, version, layout::right - kit.width(version, 13, mono), 26, 13, mono, dim);
-}
+bool App::captureDue() const { return !shots.dir.empty() && frame % 8 == 7 && shots.frame != frame; }
 
 void App::Draw(gfx::Image& dst) {
   kit.beginFrame();
-  drawn = drawnFrom{.acted = acted, .k = kit.k, .frame = frame};
+  drawn = DrawnFrom{.acted = acted, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
   cairo_paint(cr);
-  drawHeader(dst);
+  drawHeader(kit, dst, m.Title);
+  const std::string dir = repoDir();
   {
-    std::scoped_lock lock(mu);
-    drawn->changes = changes;
-    drawn->output = output;
-    if (!newTag.empty()) {
-      if (offerTag != newTag) {  // measured once per tag, not on every frame
-        offerTag = newTag;
-        offerLabel = newTag + " is out: download";
-        offerWidth = kit.width(offerLabel, 15, regular);
-      }
-      double w = offerWidth;
-      kit.button(dst, layout::right - (w + 32), 50, w + 32, 30, offerLabel, false, true, [url = newURL] { open(url); });
-    }
-    switch (scr) {
-      case startScreen: drawStart(dst); break;
-      case workScreen: drawWork(dst); break;
-      case doneScreen: drawDone(dst); break;
-      case failScreen: drawFail(dst); break;
-      case chooseScreen: drawChoose(dst); break;
+    auto sh = shared.lock();
+    drawn->changes = sh->changes;
+    drawn->output = sh->output;
+    drawOffer(kit, dst, *sh, *this, offer);
+    const View v{m, st, *sh, found, dir, logPath, launchers, details, frame, frameTime, drawn->notes};
+    switch (sh->scr) {
+      case startScreen: drawStart(kit, dst, v, *this); break;
+      case workScreen: drawWork(kit, dst, v, *this); break;
+      case doneScreen: drawDone(kit, dst, v, *this); break;
+      case failScreen: drawFail(kit, dst, v, *this); break;
+      case chooseScreen: drawChoose(kit, dst, v, *this); break;
     }
   }
   if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
-         regular, warn);
+             regular, warn);
   if (captureDue()) {
-    shotFrame = frame;
-    saveShot(dst);
+    shots.frame = frame;
+    saveShot(*this, dst);
   }
 }

@@ -57,8 +57,8 @@ TEST(NewApp, DefaultsWithNothingSaved) {
   EXPECT_EQ(a->repoDir(), (h.path() / "recomp" / "test-verge-recomp").string());
   EXPECT_EQ(a->st.Game, "");
   EXPECT_EQ(a->found, "");
-  EXPECT_EQ(a->scr, startScreen);
-  EXPECT_EQ(a->lines, std::deque<std::string>{""});
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->lines, std::deque<std::string>{""});
   EXPECT_EQ(a->kit.accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
   EXPECT_EQ(getEnv("QUORVANE"), "1");
   for (const auto& s : a->kit.srcs) EXPECT_TRUE(s);
@@ -106,7 +106,7 @@ TEST(NewApp, StateFileThatIsAFolderIsIgnored) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->st.Root, (h.path() / "recomp").string());
   EXPECT_EQ(a->st.Game, "");
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 // A state file that is no regular file or is far too large is unreadable: the defaults stand,
@@ -164,7 +164,7 @@ TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {
   TempHome h;
   h.write("recomp/test-verge-recomp/Test Verge (recomp).sh");
   auto a = start();
-  EXPECT_EQ(a->scr, doneScreen);
+  EXPECT_EQ(a->shared.lock()->scr, doneScreen);
   EXPECT_EQ(a->launchers, std::vector<std::string>{(h.path() / "recomp/test-verge-recomp/Test Verge (recomp).sh").string()});
 }
 

@@ -137,7 +137,7 @@ TEST(Slug, FromShortNames) {
 TEST_F(Desk, EntryAsWrittenWithoutADesktop) {
   usePath(false);  // no xdg-user-dir
   a.launchers = {"/home/u/recomp/proj/Cobalt Verge (recomp).sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(treeOf(h.path() / ".local"), (std::set<std::string>{
       "share/", "share/applications/", "share/applications/proj-cobalt-verge-recomp.desktop"}));
@@ -153,7 +153,7 @@ TEST_F(Desk, DesktopCopyIsMarkedTrusted) {
   fakeGio();
   const fs::path desk = desktopAt("My Desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two (recomp).sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
   for (const char* name : {"proj-one.desktop", "proj-two-recomp.desktop"}) {
     EXPECT_EQ(modeOf(desk / name), 0755u) << name;
@@ -169,7 +169,7 @@ TEST_F(Desk, DesktopFolderThatIsNotThere) {
   fakeGio();
   desktopAt("Gone", false);
   a.launchers = {"/b/proj/One.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_TRUE(fs::exists(apps() / "proj-one.desktop"));
   EXPECT_FALSE(fs::exists(h.path() / "Gone"));
@@ -191,7 +191,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
       "/b/tab\there/semi;colon=equals#hash.sh",
   };
   a.launchers = launchers;
-  a.desktop();
+  desktop(a);
   ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
   for (const auto& l : launchers) {
     const std::string shortName = fs::path(l).stem().string();
@@ -210,7 +210,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
 TEST_F(Desk, OneSlugOneFileTheLaterWins) {
   usePath(false);
   a.launchers = {"/b/proj/A b.sh", "/b/proj/a-b.command"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(treeOf(apps()), std::set<std::string>{"proj-a-b.desktop"});
   EXPECT_EQ(valueOf(readFile(apps() / "proj-a-b.desktop"), "Exec"), "\"/b/proj/a-b.command\"");
 }
@@ -221,8 +221,8 @@ TEST_F(Desk, SecondPressReplacesTheFiles) {
                                                        "[Desktop Entry]\nName=Old\n" + std::string(400, '#'));
   fs::permissions(apps() / "proj-one.desktop", fs::perms(0600));
   a.launchers = {"/b/proj/One.sh"};
-  a.desktop();
-  a.desktop();
+  desktop(a);
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(readFile(apps() / "proj-one.desktop"),
             "[Desktop Entry]\nType=Application\nName=One\nExec=\"/b/proj/One.sh\"\nPath=/b/proj\nTerminal=false\n");
@@ -235,7 +235,7 @@ TEST_F(Desk, FileThatCannotBeWrittenStopsWithTheReason) {
   // The desktop's entry for the second launcher is a folder: the first launcher's entries stay.
   fs::create_directories(desk / "proj-two.desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh", "/b/proj/Three.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "Could not make the shortcuts: open " + (desk / "proj-two.desktop").string() + ": Is a directory");
   EXPECT_TRUE(fs::exists(apps() / "proj-one.desktop"));
   EXPECT_TRUE(fs::exists(desk / "proj-one.desktop"));
@@ -246,6 +246,6 @@ TEST_F(Desk, FileThatCannotBeWrittenStopsWithTheReason) {
   fs::remove_all(h.path() / ".local");
   h.write(".local/share", "a file in the way");
   usePath(false);
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "Could not make the shortcuts: open " + (apps() / "proj-one.desktop").string() + ": Not a directory");
 }

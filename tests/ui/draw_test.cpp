@@ -16,7 +16,7 @@ struct Drawn : testing::Test {
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
     // No screen below the header: these tests look at the header and the message line alone.
-    a->scr = screen(5);
+    a->show(screen(5));
   }
   void TearDown() override { gfx::input() = {}; }
 
@@ -55,8 +55,8 @@ TEST_F(Drawn, TitleIsInkOnTheBand) {
 }
 
 TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
-  a->newTag = "v0.2.0";
-  a->newURL = "https://example.invalid/r";
+  a->shared.lock()->newTag = "v0.2.0";
+  a->shared.lock()->newURL = "https://example.invalid/r";
   draw(1);
   ASSERT_FALSE(a->kit.nextHits.empty());
   double w = a->kit.width("v0.2.0 is out: download", 15, regular);
@@ -70,7 +70,7 @@ TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
 // The offer's label is measured once per tag: a later tag gets its own width.
 TEST_F(Drawn, UpdateOfferFollowsTheTag) {
   for (const char* tag : {"v0.2.0", "v0.2.0-beta.12+build.3456", "v0.2.0"}) {
-    a->newTag = tag;
+    a->shared.lock()->newTag = tag;
     draw(1);
     ASSERT_FALSE(a->kit.nextHits.empty()) << tag;
     double w = a->kit.width(std::string(tag) + " is out: download", 15, regular);

@@ -94,13 +94,12 @@ TEST_F(Frame, ClicksTestWhatTheLastDrawRegistered) {
 
 TEST_F(Frame, LaterRunsInOrderAndNewlyQueuedWaitsAnUpdate) {
   {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] {
+    a.shared.lock()->later.push_back([&] {
       ran.push_back("one");
-      std::scoped_lock inner(a.mu);  // actions run without mu held
-      a.later.push_back([&] { ran.push_back("three"); });
+      // Actions run without the lock held: this one takes it.
+      a.shared.lock()->later.push_back([&] { ran.push_back("three"); });
     });
-    a.later.push_back([&] { ran.push_back("two"); });
+    a.shared.lock()->later.push_back([&] { ran.push_back("two"); });
   }
   a.Update();
   EXPECT_EQ(ran, (std::vector<std::string>{"one", "two"}));
@@ -111,8 +110,7 @@ TEST_F(Frame, LaterRunsInOrderAndNewlyQueuedWaitsAnUpdate) {
 TEST_F(Frame, ActionQueuedFromATaskRunsOnTheFrameLoop) {
   std::thread::id loop = std::this_thread::get_id(), where;
   std::thread([&] {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] { where = std::this_thread::get_id(); });
+    a.shared.lock()->later.push_back([&] { where = std::this_thread::get_id(); });
   }).join();
   a.Update();
   EXPECT_EQ(where, loop);
@@ -120,15 +118,13 @@ TEST_F(Frame, ActionQueuedFromATaskRunsOnTheFrameLoop) {
 
 TEST_F(Frame, CloseEndsTheLoopWithoutRunningQueuedActions) {
   {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] { ran.push_back("queued"); });
+    a.shared.lock()->later.push_back([&] { ran.push_back("queued"); });
   }
   EXPECT_FALSE(a.Update().has_value());
   EXPECT_EQ(ran, (std::vector<std::string>{"queued"}));
   ran.clear();
   {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] { ran.push_back("queued"); });
+    a.shared.lock()->later.push_back([&] { ran.push_back("queued"); });
   }
   gfx::input().closing = true;
   EXPECT_TRUE(a.Update().has_value());

@@ -10,7 +10,8 @@
 #include "start.h"
 #include "drawn_text.h"
 #include "temp_home.h"
-#include "ui/screens_build.h"
+#include "run/build.h"
+#include "ui/screens.h"
 
 namespace gfx {
 std::ostream& operator<<(std::ostream& o, Color c) {
@@ -18,19 +19,16 @@ std::ostream& operator<<(std::ostream& o, Color c) {
 }
 }  // namespace gfx
 
-// The actions the screens hand on to other parts, recorded instead of run: the linker sends the
-// screens' calls of these App methods and of `open` here (--wrap, see tests/CMakeLists.txt).
-std::vector<std::string> calls;
-void recordPlay(App*, const std::string& p) asm("__wrap__ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-void recordOpen(const std::string& t) asm("__wrap__Z4openRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-void recordDesktop(App*) asm("__wrap__ZN3App7desktopEv");
-void recordBuild(App*) asm("__wrap__ZN3App5buildEv");
-void recordPlay(App*, const std::string& p) { calls.push_back("play " + p); }
-void recordOpen(const std::string& t) { calls.push_back("open " + t); }
-void recordDesktop(App*) { calls.push_back("desktop"); }
-void recordBuild(App*) { calls.push_back("build"); }
-
 namespace {
+
+// The actions the screens hand on to other parts, recorded instead of run.
+std::vector<std::string> calls;
+
+// Starting is recorded; Cancel is the real one.
+struct RecordedBuild : Build {
+  using Build::Build;
+  void start() override { calls.push_back("build"); }
+};
 
 using namespace std::chrono_literals;
 
@@ -45,14 +43,18 @@ struct Screens : testing::Test {
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
+    a->effects = {.play = [](const std::string& p) { calls.push_back("play " + p); },
+                  .open = [](const std::string& t) { calls.push_back("open " + t); },
+                  .desktop = [] { calls.push_back("desktop"); }};
+    a->builder = std::make_unique<RecordedBuild>(*a);
     a->st.Root = (home.path() / "root").string();
     a->st.Built.clear();
-    a->start = std::chrono::steady_clock::now();
+    a->shared.lock()->start = std::chrono::steady_clock::now();
   }
   void TearDown() override { gfx::input() = {}; }
 
   void draw(screen s) {
-    a->scr = s;
+    a->show(s);
     gfx::input().scale = 1;
     auto [w, h] = a->Layout(900, 580);
     img = std::make_unique<gfx::Image>(w, h);
@@ -98,21 +100,21 @@ bool sameRect(const rectangle& r, int x0, int y0, int x1, int y1) {
 
 
 TEST_F(Screens, WorkTextsAtTheirPoints) {
-  a->stepText = "Getting the recomp's source";
+  a->shared.lock()->stepText = "Getting the recomp's source";
   draw(workScreen);
   EXPECT_TRUE(drawnAt("Building your recomp", 36, 120, 24, bold, ink, bg));
   EXPECT_TRUE(drawnAt("Getting the recomp's source", 36, 162, 16, regular, ink, bg));
   EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg));
 
-  a->step = 4;
-  a->steps = 11;
-  a->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  a->shared.lock()->step = 4;
+  a->shared.lock()->steps = 11;
+  a->shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
   draw(workScreen);
   EXPECT_TRUE(drawnAt("Step 4 of 11:  Undertow: finding every function (about 15 minutes, once)", 36, 162, 16, regular,
                       ink, bg));
-  a->stepText = std::string(300, 'w');
+  a->shared.lock()->stepText = std::string(300, 'w');
   draw(workScreen);
-  EXPECT_TRUE(drawnAt(a->kit.fit("Step 4 of 11:  " + a->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit("Step 4 of 11:  " + a->shared.lock()->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
 }
 
 TEST_F(Screens, ElapsedTimeForms) {
@@ -124,7 +126,7 @@ TEST_F(Screens, ElapsedTimeForms) {
       {45s + 100ms, "45s"},     {400ms, "0s"},             {7200s + 100ms, "2h0m0s"},
   };
   for (const auto& c : cases) {
-    a->start = std::chrono::steady_clock::now() - c.ago;
+    a->shared.lock()->start = std::chrono::steady_clock::now() - c.ago;
     draw(workScreen);
     EXPECT_TRUE(drawnAt(std::string(c.text) + " so far. The first build is long; you can leave it running.", 36, 222,
                         14, regular, dim, bg));
@@ -145,8 +147,8 @@ TEST_F(Screens, BarFillEndsAtItsFraction) {
       {-5, 11, 0.02},
   };
   for (const auto& c : cases) {
-    a->step = c.step;
-    a->steps = c.steps;
+    a->shared.lock()->step = c.step;
+    a->shared.lock()->steps = c.steps;
     a->frame = 0;  // the sweep at the fill's left end
     EXPECT_DOUBLE_EQ(barFraction(c.step, c.steps), c.f);
     draw(workScreen);
@@ -162,8 +164,8 @@ TEST_F(Screens, BarFillEndsAtItsFraction) {
 
 TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
   for (std::int64_t step : {std::int64_t(13), std::numeric_limits<std::int64_t>::max()}) {
-    a->step = step;
-    a->steps = 11;
+    a->shared.lock()->step = step;
+    a->shared.lock()->steps = 11;
     a->frame = 45;
     draw(workScreen);
     EXPECT_NE(at(880, 203), bg) << step;  // past the track's end at 864
@@ -175,8 +177,8 @@ TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
 
 TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
   const gfx::Color sweep = lighten(a->kit.accent, 50);
-  a->step = 11;
-  a->steps = 11;
+  a->shared.lock()->step = 11;
+  a->shared.lock()->steps = 11;
   const double bw = 10.0 / 11 * 828;
   for (std::int64_t frame : {0, 1, 30, 45, 89, 90, 135, 1000}) {
     a->frame = frame;
@@ -191,7 +193,7 @@ TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
     }
   }
   // A fill narrower than 60 is covered by a sweep of its own width.
-  a->step = 0;
+  a->shared.lock()->step = 0;
   a->frame = 0;
   draw(workScreen);
   EXPECT_EQ(at(37.5, 203), sweep);
@@ -200,24 +202,25 @@ TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
 
 TEST_F(Screens, DetailsShowTheLastFourteenLines) {
   for (std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(14), std::size_t(5000)}) {
-    a->lines.clear();
-    for (std::size_t i = 0; i < count; ++i) a->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
+    a->shared.lock()->lines.clear();
+    for (std::size_t i = 0; i < count; ++i) a->shared.lock()->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
     a->details = true;
     draw(workScreen);
     EXPECT_EQ(at(40, 500), outputBox);
     const std::size_t shown = std::min<std::size_t>(count, 14), first = count - shown;
     for (std::size_t i = 0; i < shown; ++i)
-      EXPECT_TRUE(lineAt(a->lines[first + i], 52, 268 + 16.5 * double(i))) << count;
+      EXPECT_TRUE(lineAt(a->shared.lock()->lines[first + i], 52, 268 + 16.5 * double(i))) << count;
     // The row after the last shown one is empty.
     const double below = 268 + 16.5 * double(shown);
     for (int y = int(below) + 1; y < int(below) + 14 && y < 504; ++y)
       for (int x = 52; x < 300; ++x) ASSERT_EQ(at(x, y), outputBox) << count << ": " << x << "," << y;
   }
   // A long line is shortened in the middle to the box.
-  a->lines = {std::string(100, 'a') + std::string(100, 'z')};
+  a->shared.lock()->lines = {std::string(100, 'a') + std::string(100, 'z')};
   draw(workScreen);
-  EXPECT_TRUE(lineAt(a->kit.fit(a->lines[0], 12, mono, 796), 52, 268));
-  EXPECT_NE(a->kit.fit(a->lines[0], 12, mono, 796), a->lines[0]);
+  EXPECT_TRUE(lineAt(a->kit.fit(a->shared.lock()->lines[0], 12, mono, 796), 52, 268));
+  const std::string first = a->shared.lock()->lines[0];
+  EXPECT_NE(a->kit.fit(first, 12, mono, 796), first);
 }
 
 TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
@@ -238,7 +241,7 @@ TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   EXPECT_FALSE(a->details);
 
   press(800, 540);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
   EXPECT_EQ(a->msg, "Stopped. Build again to carry on: finished steps are kept.");
 }
 
@@ -267,9 +270,9 @@ TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
   press(700, 260);
   EXPECT_EQ(calls, (std::vector<std::string>{"play " + a->launchers[0], "play " + a->launchers[1], "desktop",
                                              "open " + dir}));
-  EXPECT_EQ(a->scr, doneScreen);
+  EXPECT_EQ(a->shared.lock()->scr, doneScreen);
   press(700, 320);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 TEST_F(Screens, DoneButtonsRunOnPastTheWindow) {
@@ -291,17 +294,17 @@ TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
   };
   for (const auto& c : cases) {
     a->st.Built = c.built;
-    a->scr = doneScreen;
+    a->show(doneScreen);
     draw(doneScreen);
     EXPECT_TRUE(labelled(c.label, 614, 304, 250, 42, false, true)) << c.built;
     press(700, 320);
-    EXPECT_EQ(a->scr, startScreen) << c.built;
+    EXPECT_EQ(a->shared.lock()->scr, startScreen) << c.built;
   }
 }
 
 TEST_F(Screens, FailShowsTheReasonAndTheTail) {
-  a->reason = "The setup ended with exit code 3.";
-  a->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
+  a->shared.lock()->reason = "The setup ended with exit code 3.";
+  a->shared.lock()->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
   a->logPath = "/logs/b.log";
   draw(failScreen);
   EXPECT_TRUE(drawnAt("The build stopped", 36, 120, 24, bold, bad, bg));
@@ -323,9 +326,9 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   press(300, 530);
   press(700, 530);
   EXPECT_EQ(calls, (std::vector<std::string>{"open /logs/b.log", "build"}));
-  EXPECT_EQ(a->scr, failScreen);
+  EXPECT_EQ(a->shared.lock()->scr, failScreen);
   press(40, 520);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 TEST_F(Screens, OpenTheLogNeedsALog) {
@@ -340,7 +343,7 @@ TEST_F(Screens, OpenTheLogNeedsALog) {
 }
 
 TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
-  for (int i = 0; i < 14; ++i) a->lines.push_back("out " + std::to_string(i));
+  for (int i = 0; i < 14; ++i) a->shared.lock()->lines.push_back("out " + std::to_string(i));
   const struct {
     std::string reason;
     std::size_t wrapped;
@@ -353,7 +356,7 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
       {std::string(40, 'x') + " " + std::string(60, 'y') + "\nIt went wrong twice.\nLast line.", 4, 264},
   };
   for (const auto& c : cases) {
-    a->reason = c.reason;
+    a->shared.lock()->reason = c.reason;
     ASSERT_EQ(a->kit.wrap(c.reason, 16, regular, 828).size(), c.wrapped) << c.reason;
     draw(failScreen);
     EXPECT_EQ(at(450, c.top - 1), bg) << c.reason;
@@ -364,23 +367,23 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
           << c.reason << " line " << i;
   }
   // Each wrapped line 24 lower.
-  a->reason = "one\ntwo\nthree\nfour";
+  a->shared.lock()->reason = "one\ntwo\nthree\nfour";
   draw(failScreen);
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(drawnAt(a->kit.wrap(a->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
+    EXPECT_TRUE(drawnAt(a->kit.wrap(a->shared.lock()->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
 }
 
 TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
-  for (int i = 0; i < 12; ++i) a->lines.push_back("out " + std::to_string(i));
-  a->reason = "1\n2\n3\n4\n5\n6\n7\n8";  // top = 160 + 192 + 8 = 360: rows at 372 + 16.5 i below 490
+  for (int i = 0; i < 12; ++i) a->shared.lock()->lines.push_back("out " + std::to_string(i));
+  a->shared.lock()->reason = "1\n2\n3\n4\n5\n6\n7\n8";  // top = 160 + 192 + 8 = 360: rows at 372 + 16.5 i below 490
   draw(failScreen);
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(lineAt("out " + std::to_string(i), 52, 372 + 16.5 * i));
   for (int y = 504; y < 506; ++y)
     for (int x = 52; x < 200; ++x) ASSERT_EQ(at(x, y), outputBox) << x << "," << y;
 
   // A reason that fills the window leaves no room for the box; the buttons stay.
-  a->reason.clear();
-  for (int i = 0; i < 20; ++i) a->reason += "line\n";
+  a->shared.lock()->reason.clear();
+  for (int i = 0; i < 20; ++i) a->shared.lock()->reason += "line\n";
   draw(failScreen);
   EXPECT_EQ(a->kit.nextHits.size(), 2u);
   EXPECT_EQ(at(700, 500), bg);

@@ -40,12 +40,10 @@ struct Screens : testing::Test {
   void TearDown() override { gfx::input() = {}; }
 
   void show(screen s) {
-    std::scoped_lock lock(a->mu);
-    a->scr = s;
+    a->show(s);
   }
   screen shown() {
-    std::scoped_lock lock(a->mu);
-    return a->scr;
+    return a->shared.lock()->scr;
   }
   void found() {
     a->st.Game = game.string();
@@ -146,7 +144,7 @@ TEST_F(Screens, WithoutChoicesThePrimaryButtonBuilds) {
   EXPECT_TRUE(label(*img, "Build my recomp", 634, 478, 230, 54, true, a->kit.accent));
   press(700, 500);
   EXPECT_EQ(shown(), workScreen);
-  a->task.thread.join();
+  a->builder->wait();
   EXPECT_TRUE(fs::exists(a->logPath));
 }
 
