@@ -183,7 +183,7 @@ std::int64_t BuildRun::runBuild() {
 }
 
 std::int64_t BuildRun::runSetup(const std::vector<std::string>& words) {
-  auto started = term::Start(repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+  auto started = term::Start(pathOf(repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
     out(started.error().text + "\n");
     setReason("Could not start the setup: " + started.error().text);

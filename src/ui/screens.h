@@ -3,6 +3,7 @@
 // the shared fields' lock, so nothing a screen calls may take it.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -43,3 +44,6 @@ double barFraction(std::int64_t step, std::int64_t steps);
 // What the fail screen shows of the output: the last 12 lines that hold more than white space,
 // oldest first, each without its trailing spaces.
 std::vector<std::string> tail(const std::deque<std::string>& lines);
+
+// The done screen's line under its Play buttons when `more` launchers have no button there.
+std::string moreLaunchersText(std::size_t more);
