@@ -18,6 +18,7 @@
 #include "base/embedded.h"
 #include "gfx/text.h"
 #include "scratch.h"
+#include "staged_work.h"
 #include "start.h"
 
 namespace fs = std::filesystem;
@@ -250,13 +251,7 @@ std::deque<std::string> longOutput() {
 void BM_WorkScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.show(workScreen);
-  app.details = true;
-  app.shared.lock()->lines = longOutput();
-  app.shared.lock()->step = 4;
-  app.shared.lock()->steps = 11;
-  app.shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
-  app.shared.lock()->start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  stageWork(app, {.lines = longOutput(), .details = true});
   app.frame = 23;
   drawFrames(state, app);
 }
@@ -267,13 +262,7 @@ BENCHMARK(BM_WorkScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_WorkScreenSweep(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.show(workScreen);
-  app.details = true;
-  app.shared.lock()->lines = longOutput();
-  app.shared.lock()->step = 4;
-  app.shared.lock()->steps = 11;
-  app.shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
-  app.shared.lock()->start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  stageWork(app, {.lines = longOutput(), .details = true});
   gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   for (auto _ : state) {
@@ -292,12 +281,8 @@ BENCHMARK(BM_WorkScreenSweep)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark:
 void BM_WorkScreenStreaming(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.show(workScreen);
-  app.details = true;
-  app.shared.lock()->lines = longOutput();
-  app.shared.lock()->step = 4;
-  app.shared.lock()->steps = 11;
-  app.shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  // Its clock at the steady clock's epoch, as an App that never built has it.
+  stageWork(app, {.took = std::chrono::steady_clock::now().time_since_epoch(), .lines = longOutput(), .details = true});
   gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   std::deque<std::string> next = longOutput();

@@ -14,6 +14,7 @@
 #include "run/build_run.h"
 #include "start.h"
 #include "env_var.h"
+#include "staged_work.h"
 #include "temp_home.h"
 #include "ui/layout.h"
 
@@ -278,15 +279,8 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
   for (double k : {1.0, 1.5, 2.0}) {
     gfx::input() = {};
     gfx::input().scale = k;
-    {
-      a->show(workScreen);
-      a->shared.lock()->step = 3;
-      a->shared.lock()->steps = 11;
-      a->shared.lock()->stepText = "Undertow: finding every function";
-      a->shared.lock()->start = std::chrono::steady_clock::now() - 61s - 900ms;  // the next second comes soon
-      ++a->shared.lock()->changes;
-    }
-    a->details = false;
+    // The next second comes soon.
+    stageWork(*a, {.step = 3, .stepText = "Undertow: finding every function", .took = 61s + 900ms});
     a->drawn.reset();
     Twin t(*a, a->Layout(900, 580));
     for (int n = 1; n <= 120; ++n) {
