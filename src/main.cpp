@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
 
   if (version.starts_with("v") && app.shots.dir.empty()) {
     std::thread(guarded([&app] {
-      offer o = latest(app.m.Repo, version);
+      Offer o = latest(app.m.Repo, version);
       auto s = app.shared.lock();
       s->newTag = o.tag;
       s->newURL = o.url;

@@ -55,7 +55,7 @@ class BuildRun {
   std::int64_t runSetup(const std::vector<std::string>& words);
   App* a_;
   std::string reason_;  // the task's own reason, for when the shared one is a newer build's
-  stopSearch stops_;    // its lines' "Setup stopped:", written by out alone
+  StopSearch stops_;    // its lines' "Setup stopped:", written by out alone
 };
 
 // How many bytes at the end of `s` may be the start of something the next read completes: a

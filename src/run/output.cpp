@@ -51,7 +51,7 @@ void append(std::string& line, std::string_view piece) {
 // Adds `s` from `i` to `line` up to the next line end, where it leaves `i`, or to the end: a tab
 // as four spaces, a carriage return emptying the line (and setting `cleared`), a byte that is no
 // valid character as U+FFFD. `stops` sees the same, uncapped.
-void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared, stopSearch& stops) {
+void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared, StopSearch& stops) {
   auto add = [&](std::string_view piece) {
     append(line, piece);
     stops.add(piece);
@@ -118,13 +118,13 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 namespace {
 
 // The last progress line among some completed lines.
-struct progress {
+struct Progress {
   bool seen = false;
   std::int64_t step = 0, steps = 0;
   std::string text;
 };
 
-void test(const std::string& line, progress& p) {
+void test(const std::string& line, Progress& p) {
   std::string_view text;
   if (stepLine(trimSpace(line), p.step, p.steps, text)) {
     p.seen = true;
@@ -134,7 +134,7 @@ void test(const std::string& line, progress& p) {
 
 }  // namespace
 
-void stopSearch::add(std::string_view t) {
+void StopSearch::add(std::string_view t) {
   if (marked_) {
     append(text_, t);
     return;
@@ -166,12 +166,12 @@ void stopSearch::add(std::string_view t) {
   append(text_, t.substr(after));
 }
 
-void stopSearch::clearLine() {
+void StopSearch::clearLine() {
   marked_ = false;
   text_.clear();
 }
 
-void stopSearch::endLine() {
+void StopSearch::endLine() {
   if (marked_) {
     foundLine_ = line_;
     found_ = std::move(text_);
@@ -180,7 +180,7 @@ void stopSearch::endLine() {
   ++line_;
 }
 
-std::optional<std::string> stopSearch::last(std::size_t kept) const {
+std::optional<std::string> StopSearch::last(std::size_t kept) const {
   if (marked_) return text_;
   if (foundLine_ && *foundLine_ + kept > line_) return found_;
   return std::nullopt;
@@ -211,7 +211,7 @@ void BuildRun::out(std::string_view s) {
   feed(head, s, i, cleared, stops_);
   bool ended = i < s.size();
   std::vector<std::string> done;
-  progress last;
+  Progress last;
   while (i < s.size()) {
     ++i;  // the line end
     stops_.endLine();
@@ -234,9 +234,9 @@ void BuildRun::out(std::string_view s) {
   if (cleared) cur.clear();
   append(cur, head);
   if (ended) {
-    progress first;
+    Progress first;
     test(cur, first);
-    for (const progress* p : {&first, &last})
+    for (const Progress* p : {&first, &last})
       if (p->seen) {
         sh->step = p->step;
         sh->steps = p->steps;

@@ -19,7 +19,7 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 // Follows one build's screen lines as out makes them, for the last line that holds "Setup
 // stopped:" and what follows the mark's first occurrence in it. It sees every line whole, though
 // a screen line keeps only its first 16 KiB; what follows the mark is kept to 16 KiB.
-class stopSearch {
+class StopSearch {
  public:
   void add(std::string_view text);  // more of the current line
   void clearLine();                 // a carriage return: the current line starts afresh

@@ -35,7 +35,7 @@ bool readText(const nlohmann::json& release, std::string_view key, std::string& 
 
 }  // namespace
 
-offer latest(const std::string& repo, std::string_view version) {
+Offer latest(const std::string& repo, std::string_view version) {
   http::Request r{.url = apiAddress() + "/repos/" + repo + "/releases?per_page=5",
                   .timeout = std::chrono::seconds(5)};
   std::string body;
@@ -55,7 +55,7 @@ offer latest(const std::string& repo, std::string_view version) {
   return newer(body, version);
 }
 
-offer newer(std::string_view list, std::string_view version) {
+Offer newer(std::string_view list, std::string_view version) {
   nlohmann::json j = nlohmann::json::parse(list, nullptr, false);
   if (j.is_discarded() || !j.is_array()) return {};
   struct release {

@@ -58,7 +58,7 @@ TEST(Newer, Table) {
       {"no page", R"([{"tag_name":"v9"}])", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(newer(c.list, running).tag, c.tag) << c.what;
-  offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
+  Offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
   EXPECT_EQ(o.url, "https://example.com/r/v9");
 }
 
@@ -87,7 +87,7 @@ TEST(Newer, TagsTheHeaderCanShow) {
   };
   for (const auto& c : cases) {
     nlohmann::json list = nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", "https://example.com/r"}}});
-    offer o = newer(list.dump(), running);
+    Offer o = newer(list.dump(), running);
     EXPECT_EQ(o.tag, c.offered ? c.tag : "") << c.what;
     EXPECT_EQ(o.url, c.offered ? "https://example.com/r" : "") << c.what;
   }
@@ -114,7 +114,7 @@ TEST(Newer, ReleaseListsOfTheCodeHost) {
   for (const auto& c : cases) {
     std::string bytes = peer(c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
-    offer o = newer(bytes, c.version);
+    Offer o = newer(bytes, c.version);
     EXPECT_EQ(o.tag, c.tag) << c.file << " " << c.version;
     EXPECT_EQ(o.url, c.url) << c.file << " " << c.version;
   }
@@ -124,7 +124,7 @@ TEST(Latest, AsksTheListOfTheRepository) {
   fake::Host host;
   host.releases("owner/project", list({release("v0.2.0", true), release("v0.1.0")}));
   host.point();
-  offer o = latest("owner/project", running);
+  Offer o = latest("owner/project", running);
   EXPECT_EQ(o.tag, "v0.1.0");
   EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.1.0");
   ASSERT_EQ(host.requests(), 1u);
@@ -151,7 +151,7 @@ TEST(Latest, FailuresOfferNothing) {
     fake::Host host;
     host.releases("owner/project", c.body, c.fault);
     host.point();
-    offer o = latest("owner/project", running);
+    Offer o = latest("owner/project", running);
     EXPECT_EQ(o.tag, "") << c.what;
     EXPECT_EQ(o.url, "") << c.what;
   }
@@ -182,7 +182,7 @@ TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {
   host.releases("owner/project", list({release("v9")}), {.delay = 8s});
   host.point();
   auto start = std::chrono::steady_clock::now();
-  offer o = latest("owner/project", running);
+  Offer o = latest("owner/project", running);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(o.tag, "");
   EXPECT_GE(took, 4900ms);
