@@ -195,12 +195,14 @@ std::string elapsedText(std::chrono::seconds d) {
 }
 
 void BuildRun::out(std::string_view s) {
-  if (s.find('\r') == std::string_view::npos) {
-    log.write(s);
-  } else if (log) {
-    std::string text(s);
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    log.write(text);
+  if (log) {
+    if (s.find('\r') == std::string_view::npos) {
+      log.write(s);
+    } else {
+      std::string text(s);
+      std::replace(text.begin(), text.end(), '\r', '\n');
+      log.write(text);
+    }
   }
 
   // The piece is taken apart before the lock, so that a frame waits only for the lines to be
