@@ -169,7 +169,7 @@ struct App : gfx::Game, Actions {
   void save();
   void findLaunchers();
 
-  // Choosing folders and targets (app/app.cpp). pickFolder opens a folder dialog titled
+  // Choosing folders and targets (app/choose.cpp). pickFolder opens a folder dialog titled
   // `heading` and returns at once; `then` runs on the frame loop, through `later`, and only when
   // a folder was chosen.
   void chooseGame() override;
@@ -180,7 +180,7 @@ struct App : gfx::Game, Actions {
   void toggle(const std::string& id) override;
   void pickAll(bool all) override;
 
-  // The other presses, handed to the build and to `effects` (app/app.cpp).
+  // The other presses, handed to the build and to `effects` (ui/frame.cpp).
   void build() override;
   void cancel() override;
   void toggleDetails() override;

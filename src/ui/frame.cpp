@@ -1,4 +1,6 @@
-// frame.cpp: Layout, Update, Stale and Draw of the frame loop, and the one change of the screen.
+// frame.cpp: Layout, Update, Stale and Draw of the frame loop, the one change of the screen, and
+// the presses handed to the build and to the effects. Those sit beside App's vtable: the type
+// check of a sanitized build names App's type information in each of them.
 #include <cairo.h>
 
 #include <algorithm>
@@ -53,6 +55,28 @@ void App::show(screen s) {
   std::vector<std::function<void()>> held;
   held.swap(heldFolders);
   for (auto& apply : held) apply();
+}
+
+void App::build() {
+  if (builder) builder->start();
+}
+
+void App::cancel() {
+  if (builder) builder->cancel();
+}
+
+void App::toggleDetails() { details = !details; }
+
+void App::play(const std::string& launcher) {
+  if (effects.play) effects.play(launcher);
+}
+
+void App::desktop() {
+  if (effects.desktop) effects.desktop();
+}
+
+void App::open(const std::string& target) {
+  if (effects.open) effects.open(target);
 }
 
 // A frame shows the shared fields (counted by `changes` and `output`), the frame loop's own
