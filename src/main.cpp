@@ -11,6 +11,7 @@
 #include "app/fatal.h"
 #include "app/flags.h"
 #include "gfx/gfx.h"
+#include "run/build.h"
 #include "sources/release.h"
 #include "ui/layout.h"
 
@@ -28,11 +29,13 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots.dir = parsed.flags.shots;
+  if (app.shots.dir.empty()) sweepDownloads(app);
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.dir.empty()) {
     std::thread(guarded([&app] {
       Offer o = latest(app.m.Repo, version);
+      if (!o.log.empty()) note(o.log);
       auto s = app.shared.lock();
       s->newTag = o.tag;
       s->newURL = o.url;

@@ -69,3 +69,5 @@ void RedrawNotes::at(std::chrono::steady_clock::time_point t, double y, double h
 }
 
 void RedrawNotes::outputIn(double y, double h) { outputRows = joined(outputRows, {y, y + h}); }
+
+void RedrawNotes::statusIn(double y, double h) { statusRows = joined(statusRows, {y, y + h}); }

@@ -21,20 +21,22 @@ enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, c
 
 // What the frame loop shares with the background tasks (the build, the release check, the folder
 // dialogs), reached only through App::shared's lock. Each write bumps `output` when it changes
-// only `lines` and `changes` otherwise, so that the frame loop draws it. (An action queued in
-// `later` changes the frame when it runs: Update counts it in App::acted.)
+// only `lines`, `stepLine` when a download's progress changes only `stepText` and `fetchShare`,
+// and `changes` otherwise, so that the frame loop draws it. (An action queued in `later` changes
+// the frame when it runs: Update counts it in App::acted.)
 struct Shared {
   screen scr = startScreen;           // written through App::show alone
   std::deque<std::string> lines{""};  // a deque, since the oldest lines go first
   std::int64_t step = 0, steps = 0;
   std::string stepText;
+  double fetchShare = -1;  // the share of the archive downloaded, 0 to 1, for the title; -1: none
   std::chrono::steady_clock::time_point start;
   int pid = 0;
   std::string reason;
   std::string newTag, newURL;
   std::vector<std::function<void()>> later;
   std::uint64_t gen = 0;  // the current build's number; tasks of older builds are stale
-  std::uint64_t changes = 0, output = 0;
+  std::uint64_t changes = 0, output = 0, stepLine = 0;
 };
 
 // The build as the frame loop drives it; run/build.h has the real one.
@@ -70,6 +72,7 @@ struct Band {
 struct RedrawNotes {
   std::optional<Band> moving;                                  // drawn from App::frame
   std::optional<Band> outputRows;                              // where `lines` show; unsaid: anywhere
+  std::optional<Band> statusRows;                              // where `stepText` shows; unsaid: anywhere
   std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
   Band untilRows;                                              // and where
 
@@ -79,6 +82,8 @@ struct RedrawNotes {
   void at(std::chrono::steady_clock::time_point t, double y, double h);
   // `lines` show in those rows only; nowhere when h is 0.
   void outputIn(double y, double h);
+  // `stepText` shows in those rows only.
+  void statusIn(double y, double h);
 };
 
 // What the screens' presses ask for: App does it, through its parts.
@@ -137,7 +142,7 @@ struct App : gfx::Game, Actions {
   std::vector<std::function<void()>> heldFolders;
   // What the last Draw was drawn from, for Stale.
   struct DrawnFrom {
-    std::uint64_t changes = 0, output = 0, acted = 0;
+    std::uint64_t changes = 0, output = 0, stepLine = 0, acted = 0;
     double k = 0;
     std::int64_t frame = 0;
     RedrawNotes notes;

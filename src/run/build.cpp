@@ -8,6 +8,8 @@
 #include "app/fatal.h"
 #include "base/build_info.h"
 #include "run/build_run.h"
+#include "run/fetch_text.h"
+#include "sources/download.h"
 #include "sources/fetch.h"
 #include "base/local_time.h"
 #include "base/open_file.h"
@@ -50,7 +52,7 @@ bool openEscape(std::string_view t) {
 std::string fetchReason(const SourceError& e, const std::string& repo, const fs::path& folder) {
   if (e.cause == SourceError::download)
     return "Could not download " + repo + ". Check the internet connection and try again.";
-  if (e.cause == SourceError::space) return e.text;
+  if (e.cause == SourceError::space || e.cause == SourceError::check) return e.text;
   return "Could not unpack " + repo + " into " + pathText(folder) + ": " + e.text + ".";
 }
 
@@ -99,6 +101,7 @@ void Build::start() {
     s->lines = {""};
     s->step = s->steps = 0;
     s->stepText = "Getting the recomp's source";
+    s->fetchShare = -1;
     s->reason.clear();
     s->start = run->start = std::chrono::steady_clock::now();
     // A setup of an earlier build is gone (cancel waited for it); its number means nothing now.
@@ -149,23 +152,60 @@ void Build::wait() {
   if (task_.thread.joinable()) task_.thread.join();
 }
 
-std::int64_t BuildRun::runBuild() {
-  const App& a = *a_;
-  CancelFlag& cancelled = *cancel;
+std::vector<source> buildSources(const manifest& m) {
+  std::vector<source> sources{{m.Repo, std::string(commit), m.name(), std::string(commitSha256)}};
+  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
+  return sources;
+}
 
-  std::vector<source> sources{{a.m.Repo, std::string(commit), a.m.name()}};
-  sources.insert(sources.end(), a.m.Sources.begin(), a.m.Sources.end());
-  for (const source& src : sources) {
+void sweepDownloads(const App& a) {
+  std::vector<std::pair<std::string, std::string>> keep;
+  for (const source& src : buildSources(a.m)) keep.emplace_back(src.Repo, src.Ref);
+  ::sweepDownloads(pathOf(a.st.Root) / ".downloads", keep);
+}
+
+void BuildRun::showFetch(std::string text, double share) {
+  auto s = a_->shared.lock();
+  if (gen != s->gen) return;
+  s->stepText = std::move(text);
+  s->fetchShare = share;
+  ++s->stepLine;
+}
+
+// The build's sources into their folders, one after the other: 0, or the build's outcome.
+std::int64_t BuildRun::fetchSources() {
+  CancelFlag& cancelled = *cancel;
+  const std::vector<source> sources = buildSources(a_->m);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const source& src = sources[i];
     if (cancelled) return -2;
     out("Downloading " + src.Repo + " (" + src.Ref + ")\n");
+    const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
+    showFetch(label, -1);
     fs::path folder = pathOf(st.Root) / pathOf(src.Dir);
-    if (auto err = fetch(src.Repo, src.Ref, folder, cancelled)) {
+    SourceFailure err = fetch({.repo = src.Repo,
+                               .ref = src.Ref,
+                               .sha256 = src.Sha256,
+                               .dest = folder,
+                               .downloads = pathOf(st.Root) / ".downloads",
+                               .cancel = &cancelled,
+                               .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p)); },
+                               .log = [&](std::string_view line) { log.write(line); }});
+    if (err) {
       if (cancelled) return -2;
       out(err->text + "\n");
       setReason(fetchReason(*err, src.Repo, folder));
       return -1;
     }
   }
+  showFetch("Starting the setup", -1);
+  return 0;
+}
+
+std::int64_t BuildRun::runBuild() {
+  const App& a = *a_;
+  CancelFlag& cancelled = *cancel;
+  if (std::int64_t fetched = fetchSources()) return fetched;
   if (cancelled) return -2;
 
   std::vector<std::string> words = perOS(a.m.Setup);

@@ -2,9 +2,15 @@
 #pragma once
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "base/cancel.h"
+
+// The recomp's own source at `commit`, then the manifest's.
+std::vector<source> buildSources(const manifest& m);
+// Removes what earlier downloads left that no build of this installer resumes (start-up).
+void sweepDownloads(const App& a);
 
 class Build : public Builder {
  public:

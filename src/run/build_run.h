@@ -45,6 +45,8 @@ class BuildRun {
 
   // The sources, then the setup: its exit code, -1 for a failure before it, -2 when cancelled.
   std::int64_t runBuild();
+  // A source's progress on the step line: `text`, and `share` of it downloaded (-1: not known).
+  void showFetch(std::string text, double share);
   // A piece of the setup's output: to the log whole, to the screen's lines cleaned.
   void out(std::string_view s);
   void setReason(std::string s);
@@ -52,6 +54,7 @@ class BuildRun {
   void finish(std::int64_t code);
 
  private:
+  std::int64_t fetchSources();
   std::int64_t runSetup(const std::vector<std::string>& words);
   App* a_;
   std::string reason_;  // the task's own reason, for when the shared one is a newer build's

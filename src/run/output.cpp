@@ -118,13 +118,13 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 namespace {
 
 // The last progress line among some completed lines.
-struct Progress {
+struct LastStep {
   bool seen = false;
   std::int64_t step = 0, steps = 0;
   std::string text;
 };
 
-void test(const std::string& line, Progress& p) {
+void test(const std::string& line, LastStep& p) {
   std::string_view text;
   if (stepLine(trimSpace(line), p.step, p.steps, text)) {
     p.seen = true;
@@ -213,7 +213,7 @@ void BuildRun::out(std::string_view s) {
   feed(head, s, i, cleared, stops_);
   bool ended = i < s.size();
   std::vector<std::string> done;
-  Progress last;
+  LastStep last;
   while (i < s.size()) {
     ++i;  // the line end
     stops_.endLine();
@@ -236,9 +236,9 @@ void BuildRun::out(std::string_view s) {
   if (cleared) cur.clear();
   append(cur, head);
   if (ended) {
-    Progress first;
+    LastStep first;
     test(cur, first);
-    for (const Progress* p : {&first, &last})
+    for (const LastStep* p : {&first, &last})
       if (p->seen) {
         sh->step = p->step;
         sh->steps = p->steps;

@@ -79,15 +79,16 @@ void App::open(const std::string& target) {
   if (effects.open) effects.open(target);
 }
 
-// A frame shows the shared fields (counted by `changes` and `output`), the frame loop's own
+// A frame shows the shared fields (counted by `changes`, `output` and `stepLine`), the frame loop's own
 // fields (which only actions change), the scale, what it asked of the pointer, and what it said
 // changes by itself: the rows drawn from `frame`, and the rows that change at a time.
 gfx::Bands App::Stale() {
-  std::uint64_t now, out;
+  std::uint64_t now, out, stat;
   {
     auto sh = shared.lock();
     now = sh->changes;
     out = sh->output;
+    stat = sh->stepLine;
   }
   if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != kit.k || captureDue())
     return {gfx::Rows::all()};
@@ -104,6 +105,10 @@ gfx::Bands App::Stale() {
   if (drawn->output != out) {
     if (!notes.outputRows) return {gfx::Rows::all()};
     add(*notes.outputRows);
+  }
+  if (drawn->stepLine != stat) {
+    if (!notes.statusRows) return {gfx::Rows::all()};
+    add(*notes.statusRows);
   }
   if (notes.moving && drawn->frame != frame) add(*notes.moving);
   lookedAt = std::chrono::steady_clock::now();
@@ -126,6 +131,7 @@ void App::Draw(gfx::Image& dst) {
     auto sh = shared.lock();
     drawn->changes = sh->changes;
     drawn->output = sh->output;
+    drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
     const View v{m, st, *sh, found, dir, logPath, launchers, details, frame, frameTime, drawn->notes};
     switch (sh->scr) {

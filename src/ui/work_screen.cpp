@@ -27,6 +27,7 @@ void drawWork(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   if (s.steps > 0)
     status = "Step " + std::to_string(s.step) + " of " + std::to_string(s.steps) + ":  " + s.stepText;
   kit.text(dst, kit.fit(status, 16, regular, contentWidth), 36, 162, 16, regular, ink);
+  v.notes.statusIn(158, 32);
 
   const double bw = barFraction(s.step, s.steps) * contentWidth;
   kit.round(dst, 36, 196, contentWidth, 14, 7, panel);

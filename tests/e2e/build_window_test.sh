@@ -9,7 +9,7 @@ installer=$1 fake_host=$2 close_window=$3 commit=$4 setup=$5
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
 mkdir -p "$home/game" "$home/.config/quorvane"
 touch "$home/game/disc.iso" "$home/game/patch.exe"
 state=$home/.config/quorvane/test-verge-recomp.json

@@ -10,7 +10,7 @@ set -u
 installer=$1 close_window=$2
 source "$(dirname "$0")/lib.sh"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
 unset GDK_SCALE
 mkdir -p "$home/bin" "$home/Desktop" "$home/.config/quorvane" "$home/game"
 echo 'XDG_DESKTOP_DIR="$HOME/Desktop"' > "$home/.config/user-dirs.dirs"

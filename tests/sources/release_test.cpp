@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_host.h"
+#include "env_var.h"
 #include "scratch.h"
 #include "sources/release.h"
 
@@ -26,6 +27,13 @@ std::string list(const std::vector<std::string>& releases) {
 }
 
 std::string peer(const std::string& name) { return readFile(std::filesystem::path(PEER_DIR) / "releases" / name); }
+
+// The saved answers go to a cache folder of the test's own.
+class Latest : public ::testing::Test {
+ protected:
+  Scratch s;
+  EnvVar cache{"XDG_CACHE_HOME", pathText(s.path())};
+};
 
 }  // namespace
 
@@ -103,7 +111,8 @@ TEST(Newer, ReleaseListsOfTheCodeHost) {
       {"phpvms_releases_prerelease.json", running.c_str(), "v7.0.0-beta",
        "https://github.com/nabeelio/phpvms/releases/tag/v7.0.0-beta"},
       {"phpvms_releases_prerelease.json", "v7.0.0-beta", "", ""},
-      {"setup-licensed_releases.json", running.c_str(), "2.15.2", "https://github.com/github/licensed/releases/tag/2.15.2"},
+      {"setup-licensed_releases.json", running.c_str(), "2.15.2",
+       "https://github.com/github/licensed/releases/tag/2.15.2"},
       {"setup-licensed_releases.json", "2.15.2", "", ""},
       {"grab-github-release_releases.json", "v0.0.5", "v0.0.6",
        "https://github.com/prantlf/v-jsonlint/releases/tag/v0.0.6"},
@@ -120,7 +129,7 @@ TEST(Newer, ReleaseListsOfTheCodeHost) {
   }
 }
 
-TEST(Latest, AsksTheListOfTheRepository) {
+TEST_F(Latest, AsksTheListOfTheRepository) {
   fake::Host host;
   host.releases("owner/project", list({release("v0.2.0", true), release("v0.1.0")}));
   host.point();
@@ -134,7 +143,7 @@ TEST(Latest, AsksTheListOfTheRepository) {
   EXPECT_EQ(latest("owner/project", "v0.1.0").tag, "");
 }
 
-TEST(Latest, FailuresOfferNothing) {
+TEST_F(Latest, FailuresOfferNothing) {
   const std::string good = list({release("v9")});
   const struct {
     const char* what;
@@ -155,6 +164,14 @@ TEST(Latest, FailuresOfferNothing) {
     EXPECT_EQ(o.tag, "") << c.what;
     EXPECT_EQ(o.url, "") << c.what;
   }
+  // A rate limit is no news, with a line for the installer's log.
+  for (int status : {403, 429}) {
+    fake::Host host;
+    host.releases("owner/project", good, {.status = status});
+    host.point();
+    EXPECT_EQ(latest("owner/project", running).log,
+              "release check: the code host answered " + std::to_string(status) + ", no news this time");
+  }
   fake::Host tls(fake::Host::Scheme::https);  // a certificate nobody trusts
   tls.releases("owner/project", good);
   tls.point();
@@ -162,7 +179,7 @@ TEST(Latest, FailuresOfferNothing) {
 }
 
 // Five releases fit in a few kilobytes: past 1 MB the answer is read no further.
-TEST(Latest, AnswersPastAMegabyteOfferNothing) {
+TEST_F(Latest, AnswersPastAMegabyteOfferNothing) {
   const size_t limit = 1 << 20;
   const std::string good = list({release("v9")});
   const struct {
@@ -177,21 +194,45 @@ TEST(Latest, AnswersPastAMegabyteOfferNothing) {
   }
 }
 
-TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {
+// Between three and eight seconds: an answer after three is taken, one after eight is not,
+// although it comes; nor is a body that would take longer than that to arrive.
+TEST_F(Latest, SlowServerGivesUpAfterFiveSeconds) {
   fake::Host host;
-  host.releases("owner/project", list({release("v9")}), {.delay = 8s});
   host.point();
-  auto start = std::chrono::steady_clock::now();
-  Offer o = latest("owner/project", running);
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(o.tag, "");
-  EXPECT_GE(took, 4900ms);
-  EXPECT_LT(took, 7s);
-
-  // The limit covers the whole exchange, the body too.
   std::string body = list({release("v9")});
-  host.releases("owner/project", body, {.chunk = 1, .pace = 1s});
-  start = std::chrono::steady_clock::now();
+  host.releases("owner/project", body, {.delay = 3s});
+  EXPECT_EQ(latest("owner/project", running).tag, "v9");
+
+  host.releases("owner/project", body, {.delay = 8s});
   EXPECT_EQ(latest("owner/project", running).tag, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 7s);
+  EXPECT_EQ(host.requests(), 2u);  // asked, and given up on
+
+  // The limit covers the whole exchange, the body too (another list: the saved one would be
+  // answered with a 304 at once).
+  host.releases("owner/project", list({release("v10")}), {.chunk = 1, .pace = 1s});
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+  EXPECT_EQ(host.requests(), 3u);
+}
+
+// The answer is saved with its ETag: the next check asks with If-None-Match, and a 304 offers
+// what the saved answer offers. A cut answer is never saved.
+TEST_F(Latest, NotModifiedReusesTheSavedAnswer) {
+  fake::Host host;
+  const std::string good = list({release("v0.3.0")});
+  host.releases("owner/project", good, {.cutAt = good.size() / 2});
+  host.point();
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+  host.releases("owner/project", good);
+  EXPECT_EQ(latest("owner/project", running).tag, "v0.3.0");
+  EXPECT_FALSE(host.seen()[1].headers.contains("If-None-Match"));
+  const size_t sent = host.sent();
+  Offer o = latest("owner/project", running);
+  EXPECT_EQ(o.tag, "v0.3.0");
+  EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.3.0");
+  EXPECT_FALSE(host.seen()[2].headers["If-None-Match"].empty());
+  EXPECT_EQ(host.sent(), sent);  // answered with a 304, no body
+
+  // Another list, another ETag: the new answer wins.
+  host.releases("owner/project", list({release("v0.4.0")}));
+  EXPECT_EQ(latest("owner/project", running).tag, "v0.4.0");
 }

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 struct Driven : gfx::Game {
   App& a;
   std::map<std::int64_t, std::function<void()>> before;
-  std::vector<std::int64_t> drawnAt;            // the update after which each frame was drawn
+  std::vector<std::int64_t> drawnAt;           // the update after which each frame was drawn
   std::map<std::int64_t, gfx::Cursor> cursor;  // the cursor each update left
   std::int64_t last = 40;
 
@@ -99,25 +99,28 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
   d.before = {
       {5, [&] { onTask([&] { run->out("a line\n"); }); }},
       {9, [&] { onTask([&] { run->setReason("the disc is scratched"); }); }},
-      {13, [&] {  // as the release check hands over its offer
+      {13,
+       [&] {  // as the release check hands over its offer
          onTask([&] {
            a->shared.lock()->newTag = "v9.9.9";
            a->shared.lock()->newURL = "https://example.invalid/r";
            ++a->shared.lock()->changes;
          });
        }},
-      {17, [&] {  // an action handed over through `later` is drawn when it has run
+      {17,
+       [&] {  // an action handed over through `later` is drawn when it has run
          onTask([&] {
            a->shared.lock()->later.push_back([&] { a->msg = "handed over"; });
          });
        }},
       {21, [&] { onTask([&] { run->finish(-2); }); }},  // with the action it queues
-      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},        // onto the update button
-      {29, [&] {  // a press where there is no button
+      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},       // onto the update button
+      {29,
+       [&] {  // a press where there is no button
          push(SDL_MOUSEBUTTONDOWN, 450, 10);
          push(SDL_MOUSEBUTTONUP, 450, 10);
        }},
-      {33, [&] { gfx::input().scale = 2; }},  // read by the next Layout
+      {33, [&] { gfx::input().scale = 2; }},          // read by the next Layout
       {37, [&] { push(SDL_MOUSEMOTION, 400, 20); }},  // a move that takes the pointer onto nothing
   };
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
@@ -167,10 +170,11 @@ TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
 
 TEST_F(Redraw, RowsOfTheTimeAskedForWhenItComes) {
   draw();
-  a->drawn->notes.at(std::chrono::steady_clock::now() + 100ms, 222, 28);
-  a->drawn->notes.at(std::chrono::steady_clock::now() + 1h, 300, 10);  // the earliest time counts, in both bands
+  const auto due = std::chrono::steady_clock::now() + 100ms;
+  a->drawn->notes.at(due, 222, 28);
+  a->drawn->notes.at(due + 1h, 300, 10);  // the earliest time counts, in both bands
   EXPECT_TRUE(a->Stale().empty());
-  std::this_thread::sleep_for(110ms);
+  std::this_thread::sleep_until(due);
   EXPECT_EQ(a->Stale(), (gfx::Bands{{221, 311}}));
   draw();
   EXPECT_TRUE(a->Stale().empty());
@@ -196,6 +200,24 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
     out(c.output);
     EXPECT_EQ(a->Stale(), c.want) << c.what;
   }
+}
+
+// A download's progress changes the step line alone: its row is repainted, no more, and only
+// where the screen said it shows.
+TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
+  {
+    a->show(workScreen);
+    ++a->shared.lock()->changes;
+  }
+  auto show = [&](std::string text) { onTask([&] { run->showFetch(std::move(text), 0.5); }); };
+  draw();
+  show("Getting the recomp's source: 1.0 of 2.0 MB");
+  EXPECT_EQ(a->Stale(), (gfx::Bands{{157, 191}}));
+  draw();
+  EXPECT_TRUE(a->Stale().empty());
+  a->drawn->notes.statusRows.reset();
+  show("Getting the recomp's source: 1.5 of 2.0 MB");
+  EXPECT_EQ(a->Stale(), (gfx::Bands{gfx::Rows::all()}));
 }
 
 TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
@@ -282,12 +304,19 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
     // The next second comes soon.
     stageWork(*a, {.step = 3, .stepText = "Undertow: finding every function", .took = 61s + 900ms});
     a->drawn.reset();
+    // The clock's next second after `t`, as the work screen counts them from the start.
+    auto nextSecond = [&](std::chrono::steady_clock::time_point t) {
+      const auto start = a->shared.lock()->start;
+      return start + std::chrono::floor<std::chrono::seconds>(t - start) + 1s;
+    };
     Twin t(*a, a->Layout(900, 580));
     for (int n = 1; n <= 120; ++n) {
-      if (n == 10) std::this_thread::sleep_for(150ms);  // past the next second
+      if (n == 10) std::this_thread::sleep_until(nextSecond(a->frameTime));  // past the second shown
       if (n % 7 == 0) onTask([&] { run->out("  compiling func_" + std::to_string(n) + ".cpp\n"); });
       if (n % 11 == 0) onTask([&] { run->out("partial line " + std::to_string(n)); });
       if (n == 60) onTask([&] { run->out("[4/11] Undertow: writing the functions\n"); });
+      if (n % 5 == 0)
+        onTask([&] { run->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1); });
       if (n == 30 || n == 80) {  // a press on Show details, then on Hide details
         gfx::input().x = 116 * k;
         gfx::input().y = 538 * k;
@@ -298,7 +327,11 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
         ++a->shared.lock()->changes;
       }
       // At 41 the next second comes between the look at the clock and the drawing.
-      ASSERT_EQ(t.step([&] { if (n == 41) std::this_thread::sleep_for(100ms); }), -1) << "scale " << k << ", update " << n;
+      ASSERT_EQ(t.step([&] {
+        if (n == 41) std::this_thread::sleep_until(nextSecond(a->lookedAt.value_or(a->frameTime)));
+      }),
+                -1)
+          << "scale " << k << ", update " << n;
     }
     EXPECT_EQ(a->details, false);
     // The sweep repaints its rows at every update; little else is repainted whole.
