@@ -202,7 +202,7 @@ std::pair<int, int> Kit::pointer() const {
   return {int(std::trunc(cx) / k), int(std::trunc(cy) / k)};
 }
 
-bool Kit::pointerIn(const Rectangle& r) {
+bool Kit::pointerIn(const Rect& r) {
   auto [px, py] = pointer();
   const bool in = r.contains(px, py);
   probes.push_back({r, in});
@@ -213,7 +213,7 @@ void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::s
                  bool primary, bool on, std::function<void()> fn) {
   gfx::Color fill = primary ? accent : edge, fg = primary ? white : ink;
   const int kind = primary ? bold : regular;
-  Rectangle r{int(x), int(y), int(x + w), int(y + h)};
+  Rect r{int(x), int(y), int(x + w), int(y + h)};
   if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
   if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
   if (!on) {

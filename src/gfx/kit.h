@@ -17,14 +17,14 @@
 struct FontSource;
 struct Face;
 
-struct Rectangle {
+struct Rect {
   int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
   bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
-  friend bool operator==(const Rectangle&, const Rectangle&) = default;
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 struct hit {
-  Rectangle r;
+  Rect r;
   std::function<void()> fn;
 };
 
@@ -43,7 +43,7 @@ class Kit {
   // the pointer, and each rectangle it asked the pointer about with the answer.
   std::vector<hit> nextHits;
   bool hover = false;
-  std::vector<std::pair<Rectangle, bool>> probes;
+  std::vector<std::pair<Rect, bool>> probes;
   // The clickable set: the hits of the last frame drawn.
   std::vector<hit> hits;
 
@@ -69,5 +69,5 @@ class Kit {
   std::pair<int, int> pointer() const;
   // Whether the pointer is in `r`: how a frame reads the pointer (buttons and tiles under it), and
   // the one way, so that the frame loop can tell whether a move of the pointer changes the frame.
-  bool pointerIn(const Rectangle& r);
+  bool pointerIn(const Rect& r);
 };

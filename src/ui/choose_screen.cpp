@@ -27,7 +27,7 @@ void tick(cairo_t* cr, double bx, double by, double k) {
 // One tile, lit when the pointer is on it and no button covers it.
 void tile(Kit& kit, gfx::Image& dst, std::size_t i, const choice& c, bool on, bool onButton, Actions& act) {
   const double x = tileX(i), y = tileY(i);
-  const Rectangle r{int(x), int(y), int(x + tileW), int(y + tileH)};
+  const Rect r{int(x), int(y), int(x + tileW), int(y + tileH)};
   gfx::Color face = panel;
   if (!onButton && kit.pointerIn(r)) {
     face = lighten(panel, 12);
@@ -56,7 +56,7 @@ void drawChoose(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   const bool all = ticked == m.Choices.size();
   // The buttons' rectangles, as button() makes them. From the sixteenth choice on the tiles run
   // under the buttons; where they meet, the pointer and the press belong to the button.
-  const Rectangle back{36, 518, 196, 558}, select{208, 518, 368, 558}, go{664, 510, 864, 564};
+  const Rect back{36, 518, 196, 558}, select{208, 518, 368, 558}, go{664, 510, 864, 564};
   const bool onButton = kit.pointerIn(back) || kit.pointerIn(select) || (ticked > 0 && kit.pointerIn(go));
 
   const std::size_t tilesFrom = kit.nextHits.size();

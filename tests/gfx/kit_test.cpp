@@ -505,7 +505,7 @@ TEST_F(ButtonTest, HitRectangleTruncatedAndPointerHalfOpen) {
     int runs = 0;
     app->button(*img, 10.7, 20.2, 100.6, 40.5, "Open", false, true, [&] { ++runs; });
     ASSERT_EQ(app->nextHits.size(), 1u);
-    const Rectangle& r = app->nextHits[0].r;
+    const Rect& r = app->nextHits[0].r;
     EXPECT_EQ((std::array{r.minX, r.minY, r.maxX, r.maxY}), (std::array{10, 20, 111, 60}));
     EXPECT_EQ(app->hover, c.hovered) << c.k << " " << c.cx << "," << c.cy;
     EXPECT_EQ(img->at(int(14 * c.k), int(40 * c.k)), c.hovered ? lighten(edge, 24) : edge);
@@ -532,7 +532,7 @@ TEST_F(ButtonTest, NegativeSizeIsReordered) {
   auto img = frameFor(*app);
   app->button(*img, 100.5, 80.5, -50, -20, "", false, true, [] {});
   ASSERT_EQ(app->nextHits.size(), 1u);
-  const Rectangle& r = app->nextHits[0].r;
+  const Rect& r = app->nextHits[0].r;
   EXPECT_EQ((std::array{r.minX, r.minY, r.maxX, r.maxY}), (std::array{50, 60, 100, 80}));
 }
 

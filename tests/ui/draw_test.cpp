@@ -61,7 +61,7 @@ TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
   draw(1);
   ASSERT_FALSE(a->kit.nextHits.empty());
   double w = a->kit.width("v0.2.0 is out: download", 15, regular);
-  const Rectangle& r = a->kit.nextHits[0].r;
+  const Rect& r = a->kit.nextHits[0].r;
   EXPECT_EQ(r.minX, int(864 - (w + 32)));
   EXPECT_EQ(r.minY, 50);
   EXPECT_EQ(r.maxX, 864);

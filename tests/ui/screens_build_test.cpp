@@ -92,7 +92,7 @@ struct Screens : testing::Test {
   }
 };
 
-bool sameRect(const Rectangle& r, int x0, int y0, int x1, int y1) {
+bool sameRect(const Rect& r, int x0, int y0, int x1, int y1) {
   return r.minX == x0 && r.minY == y0 && r.maxX == x1 && r.maxY == y1;
 }
 

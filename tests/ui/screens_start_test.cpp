@@ -13,7 +13,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void PrintTo(const Rectangle& r, std::ostream* o) {
+void PrintTo(const Rect& r, std::ostream* o) {
   *o << "(" << r.minX << "," << r.minY << ")-(" << r.maxX << "," << r.maxY << ")";
 }
 
@@ -58,8 +58,8 @@ struct Screens : testing::Test {
     return img;
   }
   gfx::Color at(const gfx::Image& img, double x, double y) { return img.at(int(x * a->kit.k), int(y * a->kit.k)); }
-  std::vector<Rectangle> rects() {
-    std::vector<Rectangle> r;
+  std::vector<Rect> rects() {
+    std::vector<Rect> r;
     for (const hit& h : a->kit.nextHits) r.push_back(h.r);
     return r;
   }
@@ -88,7 +88,7 @@ struct Screens : testing::Test {
   }
 };
 
-const Rectangle chooseFolder{674, 162, 844, 202}, change{674, 288, 844, 328}, primary{634, 478, 864, 532};
+const Rect chooseFolder{674, 162, 844, 202}, change{674, 288, 844, 328}, primary{634, 478, 864, 532};
 
 }  // namespace
 
@@ -96,7 +96,7 @@ TEST_F(Screens, StartWithTheGameFound) {
   found();
   for (double scale : {1.0, 2.0}) {
     auto img = draw(scale);
-    EXPECT_EQ(rects(), (std::vector<Rectangle>{chooseFolder, change, primary})) << scale;
+    EXPECT_EQ(rects(), (std::vector<Rect>{chooseFolder, change, primary})) << scale;
     EXPECT_EQ(at(*img, 62, 167), good) << scale;
     EXPECT_EQ(at(*img, 40, 124), panel) << scale;  // the card
     EXPECT_TRUE(drawnText(*a, *img, "YOUR GAME", 56, 136, 12, bold, dim, panel));
@@ -123,7 +123,7 @@ TEST_F(Screens, StartWithoutTheGame) {
     gfx::input().x = 700;  // over the primary button, which does not light up
     gfx::input().y = 500;
     auto img = draw();
-    EXPECT_EQ(rects(), (std::vector<Rectangle>{chooseFolder, change})) << folder;
+    EXPECT_EQ(rects(), (std::vector<Rect>{chooseFolder, change})) << folder;
     EXPECT_FALSE(a->kit.hover);
     EXPECT_EQ(at(*img, 62, 167), warn);
     EXPECT_TRUE(drawnText(*a, *img, "The test game files was not found yet", 76, 156, 17, bold, ink, panel));
@@ -210,7 +210,7 @@ TEST_F(Screens, SevenChoicesInThreeRows) {
   show(chooseScreen);
   for (double scale : {1.0, 2.0}) {
     auto img = draw(scale);
-    std::vector<Rectangle> want{{36, 518, 196, 558}, {208, 518, 368, 558}, {664, 510, 864, 564}};
+    std::vector<Rect> want{{36, 518, 196, 558}, {208, 518, 368, 558}, {664, 510, 864, 564}};
     for (auto [x, y] : {std::pair{36, 180}, {313, 180}, {590, 180}, {36, 244}, {313, 244}, {590, 244}, {36, 308}})
       want.push_back({x, y, x + 266, y + 56});
     EXPECT_EQ(rects(), want) << scale;
