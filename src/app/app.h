@@ -39,6 +39,9 @@ struct Shared {
   std::uint64_t changes = 0, output = 0, stepLine = 0;
 };
 
+// The launchers of the build folder `dir` that the manifest's `play` pattern matches, sorted.
+std::vector<std::string> launchersIn(const std::string& dir, const std::string& play);
+
 // The build as the frame loop drives it; run/build.h has the real one.
 class Builder {
  public:
@@ -84,6 +87,9 @@ struct RedrawNotes {
   void outputIn(double y, double h);
   // `stepText` shows in those rows only.
   void statusIn(double y, double h);
+
+  // On the start screen: whether it showed the game as found.
+  std::optional<bool> gameShown;
 };
 
 // What the screens' presses ask for: App does it, through its parts.
@@ -131,11 +137,13 @@ struct App : gfx::Game, Actions {
   std::string msg;
   bool details = false;
   std::string logPath;
+  bool logLost = false;  // the last build's log could not be written in full
   std::vector<std::string> launchers;
   Kit kit;  // its fonts and accent set at start-up
   std::int64_t frame = 0;
   bool quitting = false;
   std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
+  std::chrono::steady_clock::time_point nextGameLook;  // when lookAtGame looks at the folder again
   ShotMode shots;
   OfferLabel offer;
   // Folder changes picked while a build's screens show: applied once, when they are left.
@@ -184,6 +192,13 @@ struct App : gfx::Game, Actions {
   void takeFolder(std::function<void()> apply);
   void toggle(const std::string& id) override;
   void pickAll(bool all) override;
+  // Looks for the game where start-up does after the folder chosen before: a `game` folder in
+  // the build folder, then the registry and Steam. Sets st.Game and `found` when it is there.
+  bool lookForGame();
+  // While the start screen shows, at most once a second: whether the game is there now, by the
+  // game folder or by lookForGame where it is not. An answer other than the frame's is an action:
+  // files put in place show without the pointer's help.
+  void lookAtGame();
 
   // The other presses, handed to the build and to `effects` (ui/frame.cpp).
   void build() override;

@@ -1,10 +1,13 @@
-// choose.cpp: the folder dialogs for the game and the build root, and ticking build targets.
+// choose.cpp: the folder dialogs for the game and the build root, looking for the game, and
+// ticking build targets.
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "app/app.h"
 #include "app/fatal.h"
+#include "base/paths.h"
 #include "game/pick_folder.h"
 
 void App::pickFolder(std::string heading, std::function<void(std::string)> then) {
@@ -31,6 +34,30 @@ void App::takeFolder(std::function<void()> apply) {
   const screen now = shared.lock()->scr;
   if (now == workScreen || now == doneScreen) heldFolders.push_back(std::move(apply));
   else apply();
+}
+
+bool App::lookForGame() {
+  if (std::string inBuild = pathText(pathOf(repoDir()) / "game"); m.isGame(inBuild)) {
+    st.Game = std::move(inBuild);
+    found = "Already in the build folder";
+    return true;
+  }
+  auto [dir, how] = m.findGame();
+  if (dir.empty()) return false;
+  st.Game = std::move(dir);
+  found = std::move(how);
+  return true;
+}
+
+void App::lookAtGame() {
+  if (!drawn || !drawn->notes.gameShown || !shots.dir.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextGameLook) return;
+  nextGameLook = now + std::chrono::seconds(1);
+  // A game found in another folder changes the screen even where it showed one before: its path.
+  const bool shown = *drawn->notes.gameShown;
+  const bool changed = m.isGame(st.Game) ? !shown : lookForGame() || shown;
+  if (changed) ++acted;
 }
 
 void App::chooseGame() {

@@ -1,6 +1,7 @@
 // build.cpp: a build from the sources to the outcome: the task, the log, the downloads, the setup.
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "run/build.h"
@@ -53,7 +54,35 @@ std::string fetchReason(const SourceError& e, const std::string& repo, const fs:
   if (e.cause == SourceError::download)
     return "Could not download " + repo + ". Check the internet connection and try again.";
   if (e.cause == SourceError::space || e.cause == SourceError::check) return e.text;
-  return "Could not unpack " + repo + " into " + pathText(folder) + ": " + e.text + ".";
+  return "Could not unpack " + repo + " into " + oneLine(pathText(folder)) + ": " + e.text + ".";
+}
+
+// Keeps the build folder from other installers while the build runs: two setups at once in one
+// folder would spoil each other's work. False when another installer is building there now; a
+// folder that cannot be locked (a file in its place, say) is left to the download to report.
+bool keepFolder(BuildRun& run) {
+  std::error_code ec;
+  fs::create_directories(pathOf(run.repoDir), ec);
+  run.folder = lockFolder(run.repoDir);
+  return run.folder.state() != FolderLock::busy;
+}
+
+// Hands the setup's output to `give`, cleaned, until the end of the stream. A read can end
+// inside a character or an escape sequence; that tail waits for the next read.
+void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& give) {
+  std::string pending;
+  char buf[4096];
+  for (;;) {
+    auto got = proc.Read(buf, sizeof buf);
+    if (!got || *got == 0) break;
+    pending.append(buf, *got);
+    std::size_t keep = unfinishedTail(pending);
+    if (keep < pending.size()) {
+      give(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)));
+      pending.erase(0, pending.size() - keep);
+    }
+  }
+  if (!pending.empty()) give(term::Clean(pending));
 }
 
 }  // namespace
@@ -80,7 +109,11 @@ void BuildLog::open(const std::string& path, std::string_view head) {
 }
 
 void BuildLog::write(std::string_view s) {
-  if (f_) std::fwrite(s.data(), 1, s.size(), f_.get());
+  if (f_ && std::fwrite(s.data(), 1, s.size(), f_.get()) != s.size()) lost_ = true;
+}
+
+void BuildLog::close() {
+  if (f_ && std::fclose(f_.release()) != 0) lost_ = true;
 }
 
 void Build::start() {
@@ -95,6 +128,7 @@ void Build::start() {
   auto now = std::chrono::system_clock::now();
   a.msg.clear();
   a.details = false;
+  a.logLost = false;
   {
     auto s = a.shared.lock();
     run->gen = ++s->gen;
@@ -114,9 +148,10 @@ void Build::start() {
   fs::create_directories(logs, ec);
   a.logPath = run->logPath =
       pathText(logs / pathOf(a.m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
-  std::string head = "recomp installer: " + a.m.Repo + " at " + std::string(commit) + ", " +
-                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + a.st.Game +
-                     "\nbuilding in: " + run->repoDir + "\n";
+  // Folder names may hold line ends; each stays on its own line of the head.
+  std::string head = "recomp installer: " + oneLine(a.m.Repo) + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + oneLine(a.st.Game) +
+                     "\nbuilding in: " + oneLine(run->repoDir) + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
@@ -125,8 +160,16 @@ void Build::start() {
   task_.cancel = run->cancel;
   task_.thread = std::thread(guarded([run, head, before = std::move(before)]() mutable {
     { Task ended = std::move(before); }
+    // The folder before the log: the log of a build running there may have this one's name.
+    if (!keepFolder(*run)) {
+      run->setReason("Another installer is building in " + oneLine(run->repoDir) +
+                     " now. Let it finish, or close it, and try again.");
+      run->finish(-1);
+      return;
+    }
     run->log.open(run->logPath, head);
     run->finish(run->runBuild());
+    run->folder = {};
   }));
 }
 
@@ -179,22 +222,24 @@ std::int64_t BuildRun::fetchSources() {
   for (size_t i = 0; i < sources.size(); ++i) {
     const source& src = sources[i];
     if (cancelled) return -2;
-    out("Downloading " + src.Repo + " (" + src.Ref + ")\n");
+    out("Downloading " + oneLine(src.Repo) + " (" + oneLine(src.Ref) + ")\n");
     const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
     showFetch(label, -1);
-    fs::path folder = pathOf(st.Root) / pathOf(src.Dir);
+    fs::path into = pathOf(st.Root) / pathOf(src.Dir);
     SourceFailure err = fetch({.repo = src.Repo,
                                .ref = src.Ref,
                                .sha256 = src.Sha256,
-                               .dest = folder,
+                               .dest = into,
                                .downloads = pathOf(st.Root) / ".downloads",
                                .cancel = &cancelled,
                                .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p)); },
                                .log = [&](std::string_view line) { log.write(line); }});
     if (err) {
       if (cancelled) return -2;
+      // Entry names come from the archive: a line end in one must not forge a line of the log.
+      err->text = oneLine(err->text);
       out(err->text + "\n");
-      setReason(fetchReason(*err, src.Repo, folder));
+      setReason(fetchReason(*err, src.Repo, into));
       return -1;
     }
   }
@@ -218,15 +263,16 @@ std::int64_t BuildRun::runBuild() {
     setReason("This installer has no setup command for " + std::string(osName) + ".");
     return -1;
   }
-  out("\n> " + join(words, " ") + "\n");
+  out("\n> " + oneLine(join(words, " ")) + "\n");
   return runSetup(words);
 }
 
 std::int64_t BuildRun::runSetup(const std::vector<std::string>& words) {
   auto started = term::Start(pathOf(repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
-    out(started.error().text + "\n");
-    setReason("Could not start the setup: " + started.error().text);
+    const std::string why = oneLine(started.error().text);
+    out(why + "\n");
+    setReason("Could not start the setup: " + why);
     return -1;
   }
   term::Proc& proc = **started;
@@ -242,20 +288,7 @@ std::int64_t BuildRun::runSetup(const std::vector<std::string>& words) {
   }
   if (stop) term::Kill(proc.Pid());
 
-  // A read can end inside a character or an escape sequence; that tail waits for the next read.
-  std::string pending;
-  char buf[4096];
-  for (;;) {
-    auto got = proc.Read(buf, sizeof buf);
-    if (!got || *got == 0) break;
-    pending.append(buf, *got);
-    std::size_t keep = unfinishedTail(pending);
-    if (keep < pending.size()) {
-      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)));
-      pending.erase(0, pending.size() - keep);
-    }
-  }
-  if (!pending.empty()) out(term::Clean(pending));
+  readOutput(proc, [&](std::string_view piece) { out(piece); });
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
   if (std::size_t left = proc.LeftRunning(); left > 0)

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "base/cancel.h"
+#include "base/folder_lock.h"
 #include "base/open_file.h"
 #include "run/output.h"
 
@@ -22,12 +23,19 @@ class BuildLog {
   // writes `head`; without a log when it cannot be made.
   void open(const std::string& path, std::string_view head);
   void write(std::string_view s);
+  void close();
   explicit operator bool() const { return bool(f_); }
-  void close() { f_.reset(); }
+  // Whether a write or the close failed (a full disk): the log lacks some of the output.
+  bool lost() const { return lost_; }
 
  private:
   FilePtr f_;
+  bool lost_ = false;
 };
+
+// What the screen that ends a build and the application log say of a log that lost lines.
+inline constexpr std::string_view logLostNote =
+    "Some of the output is missing from the build log: it could not be written in full. Is the disk full?";
 
 // The task works from copies taken when the build started, so that choices made meanwhile count
 // for the next build only. out, setReason and finish act on the shared fields only while this
@@ -42,6 +50,7 @@ class BuildRun {
   std::chrono::steady_clock::time_point start;
   std::shared_ptr<CancelFlag> cancel;
   BuildLog log;
+  FolderLock folder;  // the build folder, kept from other installers while the task runs
 
   // The sources, then the setup: its exit code, -1 for a failure before it, -2 when cancelled.
   std::int64_t runBuild();

@@ -172,18 +172,13 @@ void StopSearch::clearLine() {
 }
 
 void StopSearch::endLine() {
-  if (marked_) {
-    foundLine_ = line_;
-    found_ = std::move(text_);
-  }
+  if (marked_) found_ = std::move(text_);
   clearLine();
-  ++line_;
 }
 
-std::optional<std::string> StopSearch::last(std::size_t kept) const {
+std::optional<std::string> StopSearch::last() const {
   if (marked_) return text_;
-  if (foundLine_ && *foundLine_ + kept > line_) return found_;
-  return std::nullopt;
+  return found_;
 }
 
 std::string elapsedText(std::chrono::seconds d) {
@@ -262,24 +257,43 @@ void BuildRun::setReason(std::string s) {
 
 void BuildRun::finish(std::int64_t code) {
   App& a = *a_;
+  // Looked for before the lock: a frame must not wait for the disk.
+  const bool noLauncher = code == 0 && launchersIn(repoDir, a.m.Play).empty();
   std::string why;
+  bool old;
   {
     auto sh = a.shared.lock();
     // A task that a newer build replaced touches nothing of that build: only its own log.
-    const bool old = gen != sh->gen;
+    old = gen != sh->gen;
     if (old || sh->scr != workScreen || (cancel && *cancel)) code = -2;
     why = old ? reason_ : sh->reason;
-    // The lines on screen are searched, from the last; each was followed whole as it came.
-    if (why.empty())
-      if (auto after = stops_.last(maxLines)) why = trimSpace(*after);
-    if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
-    upperFirst(why);
     if (!old) {
       sh->pid = 0;
       ++sh->changes;
+    }
+  }
+  // The last stop line the build printed, though the screen may long have dropped it.
+  if (why.empty())
+    if (auto after = stops_.last()) why = trimSpace(*after);
+  if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
+  if (why.empty() && noLauncher)
+    why = "The setup finished, but left no launcher matching the manifest's play pattern \"" + a.m.Play + "\".";
+  upperFirst(why);
+
+  const bool hadLog = bool(log);
+  if (hadLog) {
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    log.write("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
+    log.close();
+  }
+  if (!old) {
+    auto sh = a.shared.lock();
+    if (gen == sh->gen) {
       sh->reason = why;
-      sh->later.push_back([&a, code, build = gen] {
+      ++sh->changes;
+      sh->later.push_back([&a, code, build = gen, lost = log.lost()] {
         if (build != a.shared.lock()->gen) return;
+        a.logLost = lost;
         a.findLaunchers();
         if (code == 0 && !a.launchers.empty()) {
           a.st.Built = std::string(commit);
@@ -293,12 +307,7 @@ void BuildRun::finish(std::int64_t code) {
   }
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
-  if (log) {
-    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    log.write("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
-    note(head + " (its output: " + logPath + ")");
-    log.close();
-  } else {
-    note(head);
-  }
+  if (hadLog) head += " (its output: " + logPath + ")";
+  if (log.lost()) head += " " + std::string(logLostNote);
+  note(oneLine(head));
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "run/build_run.h"
 #include "ui/layout.h"
 #include "ui/screens.h"
 
@@ -35,7 +36,11 @@ void drawFail(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   kit.text(dst, "The build stopped", 36, 120, 24, bold, bad);
   const std::vector<std::string> why = kit.wrap(v.shared.reason, 16, regular, contentWidth);
   for (std::size_t i = 0; i < why.size(); ++i) kit.text(dst, why[i], 36, 160 + 24 * double(i), 16, regular, ink);
-  const double yEnd = 160 + 24 * double(why.size());
+  double yEnd = 160 + 24 * double(why.size());
+  if (v.logLost) {
+    kit.text(dst, kit.fit(logLostNote, 16, regular, contentWidth), 36, yEnd, 16, regular, warn);
+    yEnd += 24;
+  }
 
   // A reason too long for the window leaves no room for the box, rather than a box turned inside out.
   const double top = std::max(220.0, yEnd + 8);

@@ -19,6 +19,7 @@ struct View {
   const std::string& found;
   const std::string& repoDir;
   const std::string& logPath;
+  bool logLost;  // the last build's log could not be written in full
   const std::vector<std::string>& launchers;
   bool details;
   std::int64_t frame;  // the update being drawn

@@ -6,6 +6,7 @@
 void drawStart(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   const manifest& m = v.m;
   const bool ready = m.isGame(v.st.Game);
+  v.notes.gameShown = ready;
   kit.card(dst, 120, 120, "YOUR GAME");
   if (ready) {
     kit.dot(dst, 62, 167, good);

@@ -242,7 +242,9 @@ TEST_F(Output, FinishOutcomes) {
     screen after;
   } cases[] = {
       {"success with a launcher", 0, "[3/3] Done\n", "", true, false, 0, "", doneScreen},
-      {"success without a launcher", 0, "[3/3] Done\n", "", false, false, 0, "", failScreen},
+      {"success without a launcher", 0, "[3/3] Done\n", "", false, false, 0,
+       "The setup finished, but left no launcher matching the manifest's play pattern \"" + app->m.Play + "\".",
+       failScreen},
       {"success, yet a stop line", 0, "Setup stopped: odd\n", "", false, false, 0, "Odd", failScreen},
       {"failure with a stop line", 1, "x\nERROR Setup stopped:  no disk space  \nmore\n", "", false, false, 1,
        "No disk space", failScreen},
@@ -277,6 +279,7 @@ TEST_F(Output, FinishOutcomes) {
     app->shared.lock()->reason.clear();
     app->show(workScreen);
     run.emplace(*app);  // each case a build of its own
+    run->repoDir = app->repoDir();
     app->shared.lock()->start = run->start =
         std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
     app->logPath = run->logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
@@ -347,19 +350,29 @@ TEST_F(Output, StopLineFoundWhereverItStands) {
   }
 }
 
-// A stop line that scrolled out of the last 5000 lines is no longer on screen: no reason.
-TEST_F(Output, StopLineOutOfTheLastLines) {
-  for (int more : {4998, 4999}) {
+// A stop line stays the reason however much output follows it, long after the screen dropped it.
+TEST_F(Output, StopLineFollowedByManyLines) {
+  for (int more : {4998, 4999, 20000}) {
     SCOPED_TRACE(more);
     run.emplace(*app);
     app->shared.lock()->lines = {""};
     app->shared.lock()->reason.clear();
     run->out("Setup stopped: long ago\n");
-    for (int i = 0; i < more; ++i) run->out("line\n");
+    std::string after;
+    for (int i = 0; i < more; ++i) after += "line " + std::to_string(i) + "\n";
+    run->out(after);
     ASSERT_EQ(app->shared.lock()->lines.front() == "Setup stopped: long ago", more == 4998);
     run->finish(1);
-    EXPECT_EQ(app->shared.lock()->reason, more == 4998 ? "Long ago" : "The setup ended with exit code 1.");
+    EXPECT_EQ(app->shared.lock()->reason, "Long ago");
   }
+  // A later stop line, also one that scrolled away, still wins over an earlier one.
+  run.emplace(*app);
+  app->shared.lock()->lines = {""};
+  app->shared.lock()->reason.clear();
+  run->out("Setup stopped: first\n" + std::string(6000, '\n') + "Setup stopped: second\n");
+  run->out(std::string(6000, '\n'));
+  run->finish(1);
+  EXPECT_EQ(app->shared.lock()->reason, "Second");
 }
 
 TEST_F(Output, FinishWithoutABuildLog) {

@@ -41,7 +41,7 @@ TEST_F(Drawn, HeaderBandAccentLineAndBackground) {
     EXPECT_EQ(at(5, 95.5), a->kit.accent) << scale;
     EXPECT_EQ(at(5, 300), bg) << scale;  // the margin below it
     EXPECT_EQ(at(899.5, 579.5), bg) << scale;
-    // Without an offer the header holds nothing to press.
+    // Without an Offer the header holds nothing to press.
     for (const auto& hit : a->kit.nextHits) EXPECT_GE(hit.r.minY, 96) << scale;
   }
 }
