@@ -5,10 +5,10 @@ set -euo pipefail
 what=${1:-test}
 run_pkgs=(cmake g++ pkg-config git libsdl2-dev libcairo2-dev libfreetype-dev libharfbuzz-dev
   libcurl4-openssl-dev ca-certificates libzip-dev libre2-dev nlohmann-json3-dev libutf8proc-dev
-  libssl-dev fonts-noto-core fonts-noto-mono libx11-dev)
+  libssl-dev fonts-noto-core fonts-noto-mono libx11-dev librsvg2-bin)
 test_pkgs=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils x11-xserver-utils xauth zip unzip openssl curl python3 procps g++-mingw-w64-x86-64-posix wine wine64
-  libclang-rt-14-dev clang-format-14 desktop-file-utils xdg-user-dirs)
+  libclang-rt-14-dev clang-format-14 desktop-file-utils xdg-user-dirs icoutils osslsigncode)
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()
