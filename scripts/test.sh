@@ -22,6 +22,12 @@ run_suite() {
 
 run_suite test "-O2 -g1 -DNDEBUG"
 
+# The repository stands alone: the tests that also check other projects' real files (label
+# "peer") pass once more with PEER_DIR naming an empty folder, on this repository's fixtures.
+empty=$(mktemp -d)
+(cd build/test && PEER_DIR=$empty ctest -j"$jobs" --output-on-failure --timeout 300 -L peer)
+rmdir "$empty"
+
 # The release build a user makes, built only: at -O3 GCC warns about code it inlines.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WERROR=ON -DBUILD_TESTING=OFF \
   -DINSTALLER_BENCH=OFF >/dev/null
