@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots = parsed.flags.shots;
+  // Before a build starts: without a display the window would run on unseen.
+  if (app.shots.empty())
+    if (auto err = gfx::NoDisplay()) fatal(*err);
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.empty()) {
