@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the same tests under
 # AddressSanitizer+UBSan, the fuzzers for a short time each, the tests under ThreadSanitizer, and
-# the Windows units under Wine; and builds the release configuration. Every build treats warnings
+# the Windows units under Wine; and builds the release configuration and its Linux package. Every build treats warnings
 # as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +32,8 @@ rmdir "$empty"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WERROR=ON -DBUILD_TESTING=OFF \
   -DINSTALLER_BENCH=OFF >/dev/null
 cmake --build build/release -j"$jobs"
+# The Linux package made from it, its entry, metainfo and contents checked.
+bash tests/package/deb_test.sh build/release
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite asan "-O1 -g1" -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF -DINSTALLER_FUZZ=ON
