@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the same tests under
 # AddressSanitizer+UBSan, the fuzzers for a short time each, the tests under ThreadSanitizer, and
-# the Windows units under Wine; and builds the release configuration and its Linux package. Every build treats warnings
-# as errors.
+# the Windows units under Wine; and builds the release configuration and checks its Linux
+# package. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
