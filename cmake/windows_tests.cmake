@@ -110,7 +110,7 @@ add_test(NAME wine_shots_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_shots_tes
   $<TARGET_FILE:recomp-installer> ${_native}/recomp-installer ${_native}/tests/probe)
 add_test(NAME wine_build_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_build_test.sh
   $<TARGET_FILE:test-installer> ${_native}/tests/fake_host_main ${INSTALLER_COMMIT}
-  ${CMAKE_SOURCE_DIR}/tests/fixtures/test-verge-setup.cmd)
+  ${CMAKE_SOURCE_DIR}/tests/fixtures/test-verge-setup.cmd $<TARGET_FILE:fake_powershell>)
 add_executable(tls_windows_test tests/sources/tls_windows_test.cpp)
 target_link_libraries(tls_windows_test PRIVATE installer GTest::gtest_main)
 add_test(NAME wine_tls_e2e COMMAND ${_e2e}/wine_tls_test.sh $<TARGET_FILE:tls_windows_test>

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/os.h"
+#include "base/paths.h"
 #include "play/launch.h"
 #include "play/play.h"
 #include "term/term.h"
@@ -29,7 +30,7 @@ Failure readable(const std::string& path) {
 
 Failure startLauncher(const std::string& path) {
   if (auto e = readable(path)) return e;
-  return term::Command("/bin/sh", {path}).dir(std::filesystem::path(path).parent_path()).start();
+  return term::Command("/bin/sh", {path}).dir(pathOf(path).parent_path()).start();
 }
 
 void open(const std::string& target) {

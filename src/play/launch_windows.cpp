@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base/paths.h"
 #include "base/win32.h"
 #include "play/launch.h"
 #include "play/play.h"
@@ -48,7 +49,7 @@ Failure shellOpen(const fs::path& launcher) {
 }  // namespace
 
 Failure startLauncher(const std::string& path) {
-  const fs::path launcher(widen(path));
+  const fs::path launcher = pathOf(path);
   // cmd starts whether or not the launcher is there; "start" would report a missing one only in
   // a message box of its own.
   if (GetFileAttributesW(launcher.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -1,5 +1,8 @@
-// shortcuts.cpp: the shortcut button's action, and the names of desktop entries.
+// shortcuts.cpp: the shortcut button's action, the names of shortcut files, and the message for
+// the ones that failed.
 #include "play/shortcuts.h"
+
+#include <cstdint>
 
 #include "app/app.h"
 #include "base/utf8.h"
@@ -14,6 +17,31 @@ std::string slug(std::string_view s) {
   }
   if (!out.empty() && out.back() == '-') out.pop_back();
   return out;
+}
+
+std::string fileStem(std::string_view stem) {
+  if (stem.size() <= longestStem) return std::string(stem);
+  // FNV-1a: the same stem gives the same file on every press, so a second press replaces it.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : stem) hash = (hash ^ c) * 1099511628211ull;
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string mark = "-";
+  for (int shift = 28; shift >= 0; shift -= 4) mark += hex[(hash >> shift) & 0xF];
+  std::size_t cut = longestStem - mark.size();
+  while (cut > 0 && continuationByte(stem[cut])) --cut;
+  return std::string(stem.substr(0, cut)) + mark;
+}
+
+std::string failuresText(const std::vector<shortcutFailure>& failed) {
+  constexpr std::size_t named = 3;
+  std::string text;
+  for (std::size_t i = 0; i < failed.size() && i < named; ++i) {
+    if (i > 0) text += "; ";
+    text += failed[i].name;
+    if (!failed[i].why.empty()) text += ": " + failed[i].why;
+  }
+  if (failed.size() > named) text += "; and " + std::to_string(failed.size() - named) + " more";
+  return text;
 }
 
 void App::desktop() {

@@ -1,6 +1,7 @@
 // shortcuts_posix.cpp: desktop entries for the launchers in the applications menu's folder and,
 // when there is one, the desktop folder, valid by the Desktop Entry Specification.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "base/folders.h"
+#include "base/paths.h"
 #include "base/utf8.h"
 #include "game/manifest.h"
 #include "play/play.h"
@@ -51,7 +53,7 @@ std::string execArgument(std::string_view path) {
 std::string entry(const std::string& launcher) {
   return "[Desktop Entry]\nType=Application\nName=" + escaped(shortName(launcher)) +
          "\nExec=" + escaped(execArgument(launcher)) +
-         "\nPath=" + escaped(fs::path(launcher).parent_path().string()) + "\nTerminal=false\n";
+         "\nPath=" + escaped(pathText(pathOf(launcher).parent_path())) + "\nTerminal=false\n";
 }
 
 // The desktop folder that xdg-user-dir names, when it runs and the folder exists.
@@ -62,14 +64,18 @@ std::string desktopFolder() {
   return !dir.empty() && isDir(dir) ? dir : "";
 }
 
+// Written to a new file beside the entry and renamed over its name: whatever stands there, a
+// link included, is replaced, never written through.
 Failure writeEntry(const fs::path& file, const std::string& content) {
   auto failure = [&](const char* what, int err) -> Failure {
-    return Error{std::string(what) + " " + file.string() + ": " + std::strerror(err)};
+    return Error{std::string(what) + " " + pathText(file) + ": " + std::strerror(err)};
   };
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-  if (fd < 0) return failure("open", errno);
+  // Hidden and without the ".desktop" ending, so no menu reads it half written.
+  std::string temp = pathText(file.parent_path() / ".recomp-entry-XXXXXX");
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return failure("create", errno);
   Failure failed;
-  // A file that was there keeps its old bits, and the umask takes some of a new one's.
+  // mkostemp makes it 0600, whatever the umask.
   if (::fchmod(fd, 0755) != 0) failed = failure("chmod", errno);
   for (std::size_t done = 0; !failed && done < content.size();) {
     ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -77,27 +83,41 @@ Failure writeEntry(const fs::path& file, const std::string& content) {
     else if (errno != EINTR) failed = failure("write", errno);
   }
   if (::close(fd) != 0 && !failed) failed = failure("close", errno);
+  if (!failed && ::rename(temp.c_str(), file.c_str()) != 0) failed = failure("rename", errno);
+  if (failed) ::unlink(temp.c_str());
   return failed;
+}
+
+// Writes the launcher's entry into each folder; the first failure, if any.
+Failure writeEntries(const std::vector<fs::path>& folders, const std::string& file, const std::string& content) {
+  Failure first;
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // a folder that cannot be made fails the write below
+    if (auto e = writeEntry(folder / pathOf(file), content); e && !first) first = e;
+  }
+  return first;
 }
 
 }  // namespace
 
 Result<std::string> makeShortcuts(const std::vector<std::string>& launchers, const std::string& name) {
-  std::vector<fs::path> folders{fs::path(home()) / ".local" / "share" / "applications"};
+  std::vector<fs::path> folders{pathOf(home()) / ".local" / "share" / "applications"};
   const std::string desktop = desktopFolder();
-  if (!desktop.empty()) folders.emplace_back(desktop);
+  if (!desktop.empty()) folders.push_back(pathOf(desktop));
+  std::vector<shortcutFailure> failed;
   for (const auto& launcher : launchers) {
-    const std::string file = name + "-" + slug(shortName(launcher)) + ".desktop", content = entry(launcher);
-    for (const auto& folder : folders) {
-      std::error_code ec;
-      fs::create_directories(folder, ec);  // a folder that cannot be made fails the write below
-      if (auto e = writeEntry(folder / file, content)) return std::unexpected(*e);
+    const std::string file = fileStem(name + "-" + slug(shortName(launcher))) + ".desktop";
+    if (auto e = writeEntries(folders, file, entry(launcher))) {
+      failed.push_back({shortName(launcher), e->text});
+      continue;
     }
     // GNOME's file manager runs an entry on the desktop only once it is marked as trusted; where
     // gio is missing or fails, the entry is still made.
     if (!desktop.empty())
-      (void)term::Command("gio", {"set", (fs::path(desktop) / file).string(), "metadata::trusted", "true"}).run();
+      (void)term::Command("gio", {"set", pathText(folders.back() / pathOf(file)), "metadata::trusted", "true"}).run();
   }
+  if (!failed.empty()) return std::unexpected(Error{failuresText(failed)});
   if (desktop.empty()) return "The shortcuts are in your applications menu.";
   return "The shortcuts are in your applications menu and on the desktop.";
 }

@@ -149,7 +149,7 @@ std::int64_t App::runBuild(buildRun& run) {
   }
   out("\n> " + join(words, " ") + "\n", run);
 
-  auto started = term::Start(run.repoDir, words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+  auto started = term::Start(pathOf(run.repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
     out(started.error().text + "\n", run);
     setReason("Could not start the setup: " + started.error().text, run);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/paths.h"
+
 namespace term {
 
 void FileDesc::reset(int fd) {
@@ -40,7 +42,7 @@ Result<std::filesystem::path> lookPath(const std::string& name, const std::files
   const std::string head = "exec: \"" + name + "\": ";
   if (name.find('/') != std::string::npos) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(dir / name, ec);
+    std::filesystem::path p = std::filesystem::absolute(dir / pathOf(name), ec);
     if (ec) return std::unexpected(Error{head + ec.message()});
     if (int err = runnable(p)) return std::unexpected(Error{head + std::strerror(err)});
     return p;
@@ -51,7 +53,7 @@ Result<std::filesystem::path> lookPath(const std::string& name, const std::files
     const std::size_t colon = rest.find(':');
     const std::string_view entry = rest.substr(0, colon);
     if (!entry.empty() && entry.front() == '/') {
-      std::filesystem::path p = std::filesystem::path(entry) / name;
+      std::filesystem::path p = pathOf(entry) / pathOf(name);
       if (runnable(p) == 0) return p;
     }
     if (colon == std::string_view::npos) break;

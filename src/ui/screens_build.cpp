@@ -16,7 +16,8 @@ namespace {
 
 constexpr double contentWidth = layout::right - layout::left;  // 828
 constexpr double boxTextWidth = 796;                           // an output box's lines
-constexpr std::size_t workRows = 14, tailRows = 12;
+constexpr std::size_t workRows = 14, tailRows = 12, doneRows = 4;
+constexpr double labelMargin = 16;  // a Play label's room on either side within its button
 
 bool blank(std::string_view s) {
   for (std::size_t i = 0; i < s.size();)
@@ -40,6 +41,11 @@ std::vector<std::string> tail(const std::deque<std::string>& lines) {
   }
   std::reverse(kept.begin(), kept.end());
   return kept;
+}
+
+std::string moreLaunchersText(std::size_t more) {
+  if (more == 1) return "1 more launcher is in the build folder.";
+  return std::to_string(more) + " more launchers are in the build folder.";
 }
 
 void App::drawWork(gfx::Image& dst) {
@@ -75,10 +81,15 @@ void App::drawDone(gfx::Image& dst) {
   text(dst, "Ready to play", 36, 120, 24, bold, ink);
   const std::string dir = repoDir();
   text(dst, fit("Built in " + dir, 14, regular, contentWidth), 36, 156, 14, regular, dim);
-  for (std::size_t i = 0; i < launchers.size(); ++i) {
+  // Four buttons fit above the hint line; a line below them says how many more there are.
+  const std::size_t shown = std::min(launchers.size(), doneRows);
+  for (std::size_t i = 0; i < shown; ++i) {
     const std::string& p = launchers[i];
-    button(dst, 36, 196 + 72 * double(i), 420, 58, playLabel(p), true, true, [this, p] { play(p); });
+    const std::string label = fit(playLabel(p), 18, bold, 420 - 2 * labelMargin);
+    button(dst, 36, 196 + 72 * double(i), 420, 58, label, true, true, [this, p] { play(p); });
   }
+  if (std::size_t more = launchers.size() - shown; more > 0)
+    text(dst, moreLaunchersText(more), 36, 196 + 72 * double(shown), 14, regular, dim);
   button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, [this] { desktop(); });
   button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this, dir] { open(dir); });
   const bool other = !st.Built.empty() && st.Built != commit;

@@ -115,10 +115,13 @@ TEST(StartLauncher, MissingLauncherIsAnError) {
   EXPECT_TRUE(e->text.starts_with("open " + launcher + ": ")) << e->text;
 }
 
-TEST(Shortcuts, TargetsText) {
+TEST(Shortcuts, TargetsAndShortcutsText) {
   EXPECT_EQ(targetsText({"C:\\b\\One.cmd"}), "C:\\b\\One.cmd");
   EXPECT_EQ(targetsText({"C:\\b\\One.cmd", "D:\\x y\\Ünï & 100%.bat", "E:\\z.lnk"}),
             "C:\\b\\One.cmd|D:\\x y\\Ünï & 100%.bat|E:\\z.lnk");
+  const std::string longName(240, 'L');
+  EXPECT_EQ(shortcutsText({"C:\\b\\Cobalt Verge (recomp).cmd", "D:\\x y\\Ünï & 100%.bat", "C:\\b\\" + longName + ".cmd"}),
+            "Cobalt Verge (recomp).lnk|Ünï & 100%.lnk|" + fileStem(longName) + ".lnk");
 }
 
 TEST(Shortcuts, ScriptGetsItsArgumentsAndTargets) {
@@ -128,22 +131,36 @@ TEST(Shortcuts, ScriptGetsItsArgumentsAndTargets) {
   const fs::path record = dir.path() / L"record.txt";
   EnvVar path("PATH", pathText(dir / "bin"));
   EnvVar rec("RECORD", pathText(record));
+  EnvVar names("RECORD_VARIABLE", "TARGETS,SHORTCUTS");
   EnvVar stale("TARGETS", "inherited and replaced");
 
-  const std::vector<std::string> launchers = {"C:\\b\\Cobalt Verge (recomp).cmd", "D:\\x y\\Ünï & 100%.bat"};
+  const std::vector<std::string> launchers = {"C:\\b\\Cobalt Verge (recomp).cmd", "D:\\x y\\Ünï & 100%.bat",
+                                              "C:\\b\\Three.cmd", "C:\\b\\Four.cmd", "C:\\b\\Five.cmd"};
   {
     EnvVar code("EXIT_CODE", "0");
     auto made = makeShortcuts(launchers, "proj");
     ASSERT_TRUE(made.has_value()) << made.error().text;
     EXPECT_EQ(*made, "The shortcuts are on your desktop.");
-    EXPECT_EQ(readFile(record), "-NoProfile\n-Command\n" + std::string(shortcutScript) +
-                                    "\nTARGETS=C:\\b\\Cobalt Verge (recomp).cmd|D:\\x y\\Ünï & 100%.bat\n");
+    EXPECT_EQ(readFile(record), "-NoProfile\n-Command\n" + std::string(shortcutScript) + "\nTARGETS=" +
+                                    targetsText(launchers) + "\nSHORTCUTS=" + shortcutsText(launchers) + "\n");
   }
-  {
-    EnvVar code("EXIT_CODE", "3");
+  // The script tells which shortcuts failed by their number; the message names their launchers.
+  const struct {
+    const char* output;
+    const char* code;
+    const char* error;
+  } failures[] = {
+      {"1\r\n", "1", "Ünï & 100%"},
+      {"0\r\n2\r\n3\r\n4\r\n", "1", "Cobalt Verge (recomp); Three; Four; and 1 more"},
+      {"", "3", "exit status 3"},
+      {"Exception calling \"Save\"\r\n9\r\n", "1", "exit status 1"},  // nothing it can name
+  };
+  for (const auto& f : failures) {
+    EnvVar out("OUTPUT", f.output);
+    EnvVar code("EXIT_CODE", f.code);
     auto made = makeShortcuts(launchers, "proj");
-    ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error().text, "exit status 3");
+    ASSERT_FALSE(made.has_value()) << f.output;
+    EXPECT_EQ(made.error().text, f.error) << f.output;
   }
   fs::remove(dir / "bin" / "powershell.exe");
   auto made = makeShortcuts(launchers, "proj");

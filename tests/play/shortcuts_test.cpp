@@ -253,23 +253,99 @@ TEST_F(Desk, SecondPressReplacesTheFiles) {
   EXPECT_EQ(modeOf(apps() / "proj-one.desktop"), 0755u);
 }
 
-TEST_F(Desk, FileThatCannotBeWrittenStopsWithTheReason) {
+TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
   fakeGio();
   const fs::path desk = desktopAt("Desktop");
-  // The desktop's entry for the second launcher is a folder: the first launcher's entries stay.
+  // The desktop's entry for the second launcher is a folder: only that one copy fails.
   fs::create_directories(desk / "proj-two.desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh", "/b/proj/Three.sh"};
   a.desktop();
-  EXPECT_EQ(a.msg, "Could not make the shortcuts: open " + (desk / "proj-two.desktop").string() + ": Is a directory");
-  EXPECT_TRUE(fs::exists(apps() / "proj-one.desktop"));
-  EXPECT_TRUE(fs::exists(desk / "proj-one.desktop"));
-  EXPECT_TRUE(fs::exists(apps() / "proj-two.desktop"));
-  EXPECT_FALSE(fs::exists(apps() / "proj-three.desktop"));
+  EXPECT_EQ(a.msg, "Could not make the shortcuts: Two: rename " + (desk / "proj-two.desktop").string() +
+                       ": Is a directory");
+  for (const char* name : {"proj-one.desktop", "proj-two.desktop", "proj-three.desktop"})
+    EXPECT_TRUE(fs::is_regular_file(apps() / name)) << name;
+  EXPECT_TRUE(fs::is_regular_file(desk / "proj-three.desktop"));
+  // Nothing half written is left beside the entries.
+  EXPECT_EQ(treeOf(desk), (std::set<std::string>{"proj-one.desktop", "proj-two.desktop/", "proj-three.desktop"}));
+  // gio marks only the desktop's copies that were made.
+  EXPECT_EQ(readFile(h.path() / "gio-calls").find("proj-two"), std::string::npos);
 
-  // A folder that cannot be made: its write reports it.
+  // A folder that cannot be made: every launcher fails; the message names the first three.
   fs::remove_all(h.path() / ".local");
   h.write(".local/share", "a file in the way");
   usePath(false);
+  a.launchers.push_back("/b/proj/Four.sh");
   a.desktop();
-  EXPECT_EQ(a.msg, "Could not make the shortcuts: open " + (apps() / "proj-one.desktop").string() + ": Not a directory");
+  EXPECT_EQ(a.msg, "Could not make the shortcuts: One: create " + (apps() / "proj-one.desktop").string() +
+                       ": Not a directory; Two: create " + (apps() / "proj-two.desktop").string() +
+                       ": Not a directory; Three: create " + (apps() / "proj-three.desktop").string() +
+                       ": Not a directory; and 1 more");
+}
+
+TEST_F(Desk, LinkAtTheEntrysNameIsReplacedNotFollowed) {
+  usePath(false);
+  fs::create_directories(apps());
+  h.write("private/secret", "mine\n");
+  fs::permissions(h.path() / "private/secret", fs::perms(0600));
+  fs::create_symlink(h.path() / "private/secret", apps() / "proj-one.desktop");
+  fs::create_symlink(h.path() / "private/made-by-the-link", apps() / "proj-two.desktop");  // dangling
+  a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh"};
+  a.desktop();
+  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  EXPECT_EQ(readFile(h.path() / "private/secret"), "mine\n");
+  EXPECT_EQ(modeOf(h.path() / "private/secret"), 0600u);
+  EXPECT_EQ(treeOf(h.path() / "private"), std::set<std::string>{"secret"});
+  for (const char* name : {"proj-one.desktop", "proj-two.desktop"}) {
+    EXPECT_EQ(fs::symlink_status(apps() / name).type(), fs::file_type::regular) << name;
+    EXPECT_EQ(modeOf(apps() / name), 0755u) << name;
+  }
+  EXPECT_EQ(valueOf(readFile(apps() / "proj-one.desktop"), "Exec"), "\"/b/proj/One.sh\"");
+}
+
+TEST(FileStem, LongStemsAreCutAndStayApart) {
+  const std::string base(200, 'x');
+  const struct {
+    std::string stem;
+    std::size_t keep;  // bytes of the stem kept before the hash; all when it is not cut
+  } cases[] = {
+      {"proj-cobalt-verge-recomp", 24},
+      {std::string(120, 'a'), 120},
+      {std::string(121, 'a'), 111},
+      {base + "-one", 111},
+      {base + "-two", 111},
+      // Cut before a character, never inside one: "é" takes bytes 110 and 111.
+      {std::string(110, 'a') + "\u00e9" + base, 110},
+      {std::string(109, 'a') + "\u30b2" + base, 109},
+  };
+  std::set<std::string> made;
+  for (const auto& c : cases) {
+    const std::string got = fileStem(c.stem);
+    EXPECT_EQ(got.substr(0, c.keep), c.stem.substr(0, c.keep)) << c.stem;
+    if (c.keep == c.stem.size()) {
+      EXPECT_EQ(got, c.stem);
+    } else {
+      EXPECT_EQ(got.size(), c.keep + 9) << got;
+      EXPECT_EQ(got[c.keep], '-') << got;
+      EXPECT_EQ(got.find_first_not_of("0123456789abcdef", c.keep + 1), std::string::npos) << got;
+    }
+    EXPECT_EQ(fileStem(c.stem), got) << "the same stem, the same file";
+    made.insert(got);
+  }
+  EXPECT_EQ(made.size(), std::size(cases));
+}
+
+TEST_F(Desk, LongLauncherNamesGiveShortUniqueFiles) {
+  usePath(false);
+  const std::string longName(240, 'L');
+  a.launchers = {"/b/proj/" + longName + " one.sh", "/b/proj/" + longName + " two.sh", "/b/proj/Short.sh"};
+  a.desktop();
+  ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  const std::set<std::string> files = treeOf(apps());
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_TRUE(files.contains("proj-short.desktop"));
+  for (const auto& l : a.launchers) {
+    const fs::path file = apps() / (fileStem("proj-" + slug(fs::path(l).stem().string())) + ".desktop");
+    EXPECT_LE(file.filename().string().size(), longestStem + 8);
+    EXPECT_EQ(execArguments(unescape(valueOf(readFile(file), "Exec"))), std::vector<std::string>{l});
+  }
 }

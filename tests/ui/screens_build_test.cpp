@@ -272,12 +272,47 @@ TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
   EXPECT_EQ(a->scr, startScreen);
 }
 
-TEST_F(Screens, DoneButtonsRunOnPastTheWindow) {
-  for (int i = 0; i < 7; ++i) a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
+TEST_F(Screens, DoneShowsTheButtonsThatFitThenHowManyMore) {
+  const struct {
+    std::size_t launchers, buttons;
+    const char* more;
+  } cases[] = {
+      {4, 4, nullptr},
+      {5, 4, "1 more launcher is in the build folder."},  // a fifth button would cover the hint line
+      {10000, 4, "9996 more launchers are in the build folder."},
+  };
+  for (const auto& c : cases) {
+    a->launchers.clear();
+    for (std::size_t i = 0; i < c.launchers; ++i) a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
+    draw(doneScreen);
+    ASSERT_EQ(a->nextHits.size(), c.buttons + 3) << c.launchers;
+    const int last = 196 + 72 * int(c.buttons - 1);
+    EXPECT_TRUE(sameRect(a->nextHits[c.buttons - 1].r, 36, last, 456, last + 58)) << c.launchers;
+    EXPECT_TRUE(labelled(playLabel(a->launchers[c.buttons - 1]), 36, last, 420, 58, true, true)) << c.launchers;
+    if (c.more) {
+      EXPECT_TRUE(drawnAt(c.more, 36, last + 72, 14, regular, dim, bg)) << c.launchers;
+    }
+    EXPECT_TRUE(drawnAt("In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, regular, dim, bg))
+        << c.launchers;
+  }
+}
+
+TEST_F(Screens, LongPlayLabelIsFittedToItsButton) {
+  const std::string name = "Cobalt Verge " + std::string(200, 'W') + " Édition spéciale (recomp)";
+  a->launchers = {a->repoDir() + "/" + name + ".sh", a->repoDir() + "/Short.sh"};
   draw(doneScreen);
-  ASSERT_EQ(a->nextHits.size(), 10u);
-  EXPECT_TRUE(sameRect(a->nextHits[4].r, 36, 484, 456, 542));  // the fifth ends at 542
-  EXPECT_TRUE(sameRect(a->nextHits[6].r, 36, 628, 456, 686));
+  const std::string label = a->fit(playLabel(a->launchers[0]), 18, bold, 388);
+  EXPECT_TRUE(label.starts_with("Play Cobalt Verge")) << label;
+  EXPECT_TRUE(label.ends_with("spéciale")) << label;
+  EXPECT_NE(label.find(" … "), std::string::npos) << label;
+  EXPECT_LE(a->width(label, 18, bold), 388);
+  EXPECT_TRUE(labelled(label, 36, 196, 420, 58, true, true));
+  // The margins on both sides are the button's own face.
+  EXPECT_EQ(at(40, 225), a->accent);
+  EXPECT_EQ(at(452, 225), a->accent);
+  EXPECT_TRUE(labelled("Play Short", 36, 268, 420, 58, true, true));
+  press(40, 200);
+  EXPECT_EQ(calls, std::vector<std::string>{"play " + a->launchers[0]});
 }
 
 TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
