@@ -155,14 +155,15 @@ Failure NoDisplay() {
   const std::string how =
       "; start the installer from a desktop session, or with -shots DIR to render its screens "
       "into DIR without one";
-  if (!displayNamed()) return Error{"no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set" + how};
+  const std::string none = "no display to open the window on: ";
+  if (!displayNamed()) return Error{none + "neither DISPLAY nor WAYLAND_DISPLAY is set" + how};
   // SDL falls back on these silently, and the window would run on unseen.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};  // RunGame says why
   const char* chosen = SDL_GetCurrentVideoDriver();
   const std::string driver = chosen != nullptr ? chosen : "";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (driver == "offscreen" || driver == "dummy")
-    return Error{"no display to open the window on: the one named in DISPLAY or WAYLAND_DISPLAY cannot be opened" + how};
+    return Error{none + "the one named in DISPLAY or WAYLAND_DISPLAY cannot be opened" + how};
   return {};
 }
 
