@@ -10,8 +10,8 @@ run_pkgs=(cmake make gcc g++ pkg-config git libsdl2-dev libcairo2-dev libfreetyp
   libutf8proc-dev fonts-noto-core fonts-noto-mono libx11-dev librsvg2-bin)
 test_pkgs=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev libssl-dev zlib1g-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils xauth zip unzip openssl curl python3 procps jq
-  g++-mingw-w64-x86-64-posix wine wine64 libclang-rt-14-dev desktop-file-utils xdg-user-dirs
-  dpkg-dev file appstream)
+  g++-mingw-w64-x86-64-posix wine wine64 libclang-rt-14-dev clang-format-14 desktop-file-utils
+  xdg-user-dirs dpkg-dev file appstream)
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
 # dpkg-query fails for a package the machine has never heard of: that one is missing too.

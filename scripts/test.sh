@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+# Cheap, and a reason to stop before any build: no include reaches up the folders' order.
+bash scripts/check-order.sh
 jobs=$(nproc)
 runner=()
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/env.h"
@@ -141,6 +142,117 @@ class Presenter {
   SurfacePtr staging_{nullptr, &SDL_FreeSurface};
 };
 
+Failure startVideo() {
+  // Without this SDL presents through software OpenGL where there is no GPU, at a large cost.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // An installer sits beside a long compile: leave the screensaver and the compositor alone.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Windows: device pixels everywhere (SDL's own DPI scaling would size the window surface in
+  // logical units); desktop_windows.cpp follows the monitor's scale.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  catchEndSignals();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("starting the video");
+  return {};
+}
+
+// What the loop keeps of the events between frames, beside what Input holds.
+struct Arrivals {
+  bool touched = true;  // a press since the last frame
+  bool reshow = true;   // something happened to the window: it may have lost its pixels, size or place
+  bool held = false;    // the left button is down
+};
+
+// Drains SDL's queue into `in` and `got`, and counts how long the left button has been held.
+void readEvents(Uint32 id, Input& in, Arrivals& got) {
+  bool pressed = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        in.closing = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID != id) break;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.closing = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
+        got.reshow = true;
+        break;
+      case SDL_MOUSEMOTION:  // the game's to judge: a move changes the frame over a button
+        in.x = e.motion.x;
+        in.y = e.motion.y;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        got.touched = true;
+        in.x = e.button.x;
+        in.y = e.button.y;
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          got.held = e.type == SDL_MOUSEBUTTONDOWN;
+          pressed = pressed || got.held;
+        }
+        break;
+    }
+  }
+  if (endSignalled()) in.closing = true;
+  // A press seen since the last update is a fresh one even when it was already released.
+  in.leftHeld = pressed ? 1 : got.held ? in.leftHeld + 1 : 0;
+}
+
+// Carries what the game asks of the window through Input (pointer shape, title, attention) to
+// SDL, each only when it changes.
+class WindowAsks {
+ public:
+  WindowAsks(SDL_Window* win, std::string title) : win_(win), named_(std::move(title)) {}
+
+  void follow(const Input& in) {
+    if (in.cursor != shape_) {
+      if (SDL_Cursor* c = in.cursor == Cursor::hand ? hand_.get() : arrow_.get()) SDL_SetCursor(c);
+      shape_ = in.cursor;
+    }
+    if (in.title != named_) {
+      SDL_SetWindowTitle(win_, in.title.c_str());
+      nameWindow(win_, in.title);
+      named_ = in.title;
+    }
+    if (in.attention != asked_) {
+      SDL_FlashWindow(win_, SDL_FLASH_UNTIL_FOCUSED);  // unsupported by some drivers: no harm
+      asked_ = in.attention;
+    }
+  }
+
+ private:
+  SDL_Window* win_;
+  // Either may be missing (the dummy driver has no cursors): the shape then stays as it is.
+  CursorPtr arrow_{SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), &SDL_FreeCursor};
+  CursorPtr hand_{SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND), &SDL_FreeCursor};
+  Cursor shape_ = Cursor::arrow;
+  std::string named_;
+  int asked_ = 0;
+};
+
+// Holds the loop to a fixed number of updates a second.
+class Pacer {
+  using clock = std::chrono::steady_clock;
+
+ public:
+  explicit Pacer(int perSecond)
+      : period_(std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, perSecond)))),
+        next_(clock::now()) {}
+
+  void wait() {
+    next_ += period_;
+    const auto now = clock::now();
+    if (next_ < now - period_) next_ = now;  // fell far behind: start afresh rather than rush
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  clock::duration period_;
+  clock::time_point next_;
+};
+
 }  // namespace
 
 Input& input() {
@@ -168,16 +280,7 @@ Failure NoDisplay() {
 }
 
 Failure RunGame(Game& game, const Window& window) {
-  // Without this SDL presents through software OpenGL where there is no GPU, at a large cost.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // An installer sits beside a long compile: leave the screensaver and the compositor alone.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Windows: device pixels everywhere (SDL's own DPI scaling would size the window surface in
-  // logical units); desktop_windows.cpp follows the monitor's scale.
-  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  catchEndSignals();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("starting the video");
+  if (auto err = startVideo()) return err;
   VideoSession video;
 
   Input& in = input();
@@ -191,89 +294,26 @@ Failure RunGame(Game& game, const Window& window) {
   const Uint32 id = SDL_GetWindowID(win.get());
   in.title = window.title;
   in.focused = SDL_GetWindowFlags(win.get()) & SDL_WINDOW_INPUT_FOCUS;
-  std::string named = in.title;
-  int asked = 0;
 
-  // Either may be missing (the dummy driver has no cursors): the shape then stays as it is.
-  CursorPtr arrow(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), &SDL_FreeCursor);
-  CursorPtr hand(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND), &SDL_FreeCursor);
-  Cursor shape = Cursor::arrow;
+  WindowAsks asks(win.get(), in.title);
   Presenter presenter;
   counts() = {};
-  // A press since the last frame.
-  bool touched = true;
-  // Something happened to the window: it may have lost its pixels, or its size or place.
-  bool reshow = true;
-
-  using clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<clock::duration>(
-      std::chrono::duration<double>(1.0 / std::max(1, window.updatesPerSecond)));
-  auto next = clock::now();
-  bool held = false;
-  for (;;) {
-    bool pressed = false;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          in.closing = true;
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.windowID != id) break;
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.closing = true;
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
-          reshow = true;
-          break;
-        case SDL_MOUSEMOTION:  // the game's to judge: a move changes the frame over a button
-          in.x = e.motion.x;
-          in.y = e.motion.y;
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          touched = true;
-          in.x = e.button.x;
-          in.y = e.button.y;
-          if (e.button.button == SDL_BUTTON_LEFT) {
-            held = e.type == SDL_MOUSEBUTTONDOWN;
-            pressed = pressed || held;
-          }
-          break;
-      }
-    }
-    if (endSignalled()) in.closing = true;
-    // A press seen since the last update is a fresh one even when it was already released.
-    in.leftHeld = pressed ? 1 : held ? in.leftHeld + 1 : 0;
+  Arrivals got;
+  for (Pacer pacer(window.updatesPerSecond);; pacer.wait()) {
+    readEvents(id, in, got);
     if (in.closing && !window.closeHandled) return {};
 
     followScale(win.get(), window.width, window.height, in.scale);
     auto [dw, dh] = game.Layout(window.width, window.height);
     if (game.Update()) return {};
-    if (in.cursor != shape) {
-      if (SDL_Cursor* c = in.cursor == Cursor::hand ? hand.get() : arrow.get()) SDL_SetCursor(c);
-      shape = in.cursor;
-    }
-    if (in.title != named) {
-      SDL_SetWindowTitle(win.get(), in.title.c_str());
-      nameWindow(win.get(), in.title);
-      named = in.title;
-    }
-    if (in.attention != asked) {
-      SDL_FlashWindow(win.get(), SDL_FLASH_UNTIL_FOCUSED);  // unsupported by some drivers: no harm
-      asked = in.attention;
-    }
+    asks.follow(in);
     // A minimised window shows no frame; it gets a whole one when it comes back.
     if (!(SDL_GetWindowFlags(win.get()) & SDL_WINDOW_MINIMIZED)) {
-      Bands stale = touched || reshow ? Bands{Rows::all()} : game.Stale();
+      Bands stale = got.touched || got.reshow ? Bands{Rows::all()} : game.Stale();
       if (!stale.empty())
-        if (auto err = presenter.frame(win.get(), game, dw, dh, stale, reshow)) return err;
-      touched = reshow = false;
+        if (auto err = presenter.frame(win.get(), game, dw, dh, stale, got.reshow)) return err;
+      got.touched = got.reshow = false;
     }
-
-    next += period;
-    const auto now = clock::now();
-    if (next < now - period) next = now;  // fell far behind: start afresh rather than rush
-    std::this_thread::sleep_until(next);
   }
 }
 

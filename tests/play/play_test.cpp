@@ -1,9 +1,11 @@
 // Launcher buttons' labels, starting launchers and opening targets, with real programs: the
 // launchers are shell scripts, the opener a stand-in for xdg-open on PATH.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -146,6 +148,10 @@ TEST(Open, NothingHappensWithoutAnOpener) {
   TempHome h;
   fs::create_directories(h.path() / "empty");
   EnvVar path("PATH", (h.path() / "empty").string());
-  open("https://example.invalid/release");  // returns, and starts nothing
+  open("https://example.invalid/release");
   open("");
+  // Nothing was started: no child runs, and none is left to collect.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }

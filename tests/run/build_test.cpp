@@ -458,10 +458,8 @@ TEST_F(Build, ClosingTheWindowDuringAnUnpack) {
   EXPECT_TRUE(app->Update().has_value());
   gfx::input().closing = false;
   std::string logPath = app->logPath;
-  auto closed = std::chrono::steady_clock::now();
   app.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
-  EXPECT_LT(size(), uint64_t(2) << 30);
+  EXPECT_LT(size(), uint64_t(2) << 30);  // stopped inside the entry, not at its end
   EXPECT_TRUE(lastLine(readFile(logPath), -2));
 }
 

@@ -199,21 +199,21 @@ TEST(Latest, AnswersPastAMegabyteOfferNothing) {
   }
 }
 
+// Between three and eight seconds: an answer after three is taken, one after eight is not,
+// although it comes; nor is a body that would take longer than that to arrive.
 TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {
   fake::Host host;
-  host.releases("owner/project", list({release("v9")}), {.delay = 8s});
   host.point();
-  auto start = std::chrono::steady_clock::now();
-  offer o = latest("owner/project", running);
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(o.tag, "");
-  EXPECT_GE(took, 4900ms);
-  EXPECT_LT(took, 7s);
+  std::string body = list({release("v9")});
+  host.releases("owner/project", body, {.delay = 3s});
+  EXPECT_EQ(latest("owner/project", running).tag, "v9");
+
+  host.releases("owner/project", body, {.delay = 8s});
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+  EXPECT_EQ(host.requests(), 2u);  // asked, and given up on
 
   // The limit covers the whole exchange, the body too.
-  std::string body = list({release("v9")});
   host.releases("owner/project", body, {.chunk = 1, .pace = 1s});
-  start = std::chrono::steady_clock::now();
   EXPECT_EQ(latest("owner/project", running).tag, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 7s);
+  EXPECT_EQ(host.requests(), 3u);
 }

@@ -15,8 +15,8 @@ struct Drawn : testing::Test {
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
-    // No screen below the header: these tests look at the header and the message line alone.
-    a->scr = screen(5);
+    // These tests look at the header and the message line, around the start screen.
+    a->scr = startScreen;
   }
   void TearDown() override { gfx::input() = {}; }
 
@@ -39,9 +39,10 @@ TEST_F(Drawn, HeaderBandAccentLineAndBackground) {
     EXPECT_EQ(at(450, 91.5), (gfx::Color{11, 14, 20, 255})) << scale;
     EXPECT_EQ(at(450, 94), a->accent) << scale;
     EXPECT_EQ(at(5, 95.5), a->accent) << scale;
-    EXPECT_EQ(at(450, 300), bg) << scale;
+    EXPECT_EQ(at(5, 300), bg) << scale;  // the margin below it
     EXPECT_EQ(at(899.5, 579.5), bg) << scale;
-    EXPECT_TRUE(a->nextHits.empty());
+    // Without an offer the header holds nothing to press.
+    for (const auto& hit : a->nextHits) EXPECT_GE(hit.r.minY, 96) << scale;
   }
 }
 

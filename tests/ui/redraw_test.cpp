@@ -169,10 +169,11 @@ TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
 
 TEST_F(Redraw, RowsOfTheTimeAskedForWhenItComes) {
   draw();
-  a->redrawAt(std::chrono::steady_clock::now() + 100ms, 222, 28);
-  a->redrawAt(std::chrono::steady_clock::now() + 1h, 300, 10);  // the earliest time counts, in both bands
+  const auto due = std::chrono::steady_clock::now() + 100ms;
+  a->redrawAt(due, 222, 28);
+  a->redrawAt(due + 1h, 300, 10);  // the earliest time counts, in both bands
   EXPECT_TRUE(a->Stale().empty());
-  std::this_thread::sleep_for(110ms);
+  std::this_thread::sleep_until(due);
   EXPECT_EQ(a->Stale(), (gfx::Bands{{221, 311}}));
   draw();
   EXPECT_TRUE(a->Stale().empty());
@@ -293,9 +294,13 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
     }
     a->details = false;
     a->drawn.reset();
+    // The clock's next second after `t`, as the work screen counts them from the start.
+    auto nextSecond = [&](std::chrono::steady_clock::time_point t) {
+      return a->start + std::chrono::floor<std::chrono::seconds>(t - a->start) + 1s;
+    };
     Twin t(*a, a->Layout(900, 580));
     for (int n = 1; n <= 120; ++n) {
-      if (n == 10) std::this_thread::sleep_for(150ms);  // past the next second
+      if (n == 10) std::this_thread::sleep_until(nextSecond(a->frameTime));  // past the second shown
       if (n % 7 == 0) onTask([&] { a->out("  compiling func_" + std::to_string(n) + ".cpp\n", run); });
       if (n % 11 == 0) onTask([&] { a->out("partial line " + std::to_string(n), run); });
       if (n == 60) onTask([&] { a->out("[4/11] Undertow: writing the functions\n", run); });
@@ -310,7 +315,9 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
         ++a->changes;
       }
       // At 41 the next second comes between the look at the clock and the drawing.
-      ASSERT_EQ(t.step([&] { if (n == 41) std::this_thread::sleep_for(100ms); }), -1) << "scale " << k << ", update " << n;
+      ASSERT_EQ(t.step([&] {
+        if (n == 41) std::this_thread::sleep_until(nextSecond(a->lookedAt.value_or(a->frameTime)));
+      }), -1) << "scale " << k << ", update " << n;
     }
     EXPECT_EQ(a->details, false);
     // The sweep repaints its rows at every update; little else is repainted whole.
