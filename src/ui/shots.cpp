@@ -50,7 +50,8 @@ std::pair<fs::path, std::string> samplePlace(const manifest& m) {
   if (!m.Game.Steam.empty())
     return {tmp / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam), "Found in your Steam library"};
   std::string folder = m.Title.empty() ? "Game" : m.Title;
-  std::replace_if(folder.begin(), folder.end(), [](char c) { return c == '/' || c == '\\'; }, '-');
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::replace_if(folder.begin(), folder.end(), separator, '-');
   return {tmp / "Games" / pathOf(folder), "The folder you chose before"};
 }
 

@@ -111,7 +111,8 @@ std::string valueOf(const std::string& entry, const std::string& key) {
 // escaped in them, a Flatpak export.
 TEST(EntryReader, ReadsEntriesOfOtherTools) {
   const std::string wine = readFile(fixture("desktop/wine-verge.desktop"));
-  EXPECT_EQ(unescape(valueOf(wine, "Path")), "/home/player/.wine/dosdevices/c:/Program Files (x86)/Cobalt Verge (1998)");
+  EXPECT_EQ(unescape(valueOf(wine, "Path")),
+            "/home/player/.wine/dosdevices/c:/Program Files (x86)/Cobalt Verge (1998)");
   EXPECT_EQ(execArguments(unescape(valueOf(wine, "Exec"))).at(1), "WINEPREFIX=/home/player/.wine");
 
   const std::string quoted = readFile(fixture("desktop/quoted-arguments.desktop"));
