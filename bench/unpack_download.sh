@@ -98,7 +98,7 @@ for scheme in ['http', 'https']:
     cert = srv.stdout.readline().strip() if scheme == 'https' else None
     url = web + 'owner/name/archive/ref.zip'
     out = os.path.join(work, 'curl.zip')
-    ours = [driver, 'download', url] + ([cert] if cert else [])
+    ours = [driver, "download", url, os.path.join(work, "tmp", "ours.part")] + ([cert] if cert else [])
     theirs = ['curl', '-s', '-f', '-o', out, url] + (['--cacert', cert] if cert else [])
     compare('download %-5s: ours vs curl -o' % scheme, ours, theirs, lambda: os.path.exists(out) and os.remove(out))
     srv.stdin.close()

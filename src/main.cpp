@@ -28,14 +28,17 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots = parsed.flags.shots;
-  // Before a build starts: without a display the window would run on unseen.
-  if (app.shots.empty())
+  if (app.shots.empty()) {
+    // Before a build starts: without a display the window would run on unseen.
     if (auto err = gfx::NoDisplay()) fatal(*err);
+    app.sweepDownloads();
+  }
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.empty()) {
     std::thread([&app] {
       offer o = latest(app.m.Repo, version);
+      if (!o.log.empty()) note(o.log);
       std::scoped_lock lock(app.mu);
       app.newTag = o.tag;
       app.newURL = o.url;

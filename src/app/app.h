@@ -67,7 +67,7 @@ struct App : gfx::Game {
   int shotN = 0;
   std::int64_t shotFrame = -1;  // the update whose scene was last captured
   bool quitting = false;
-  screen taskbarScr = startScreen;  // the screen when the taskbar was last told
+  screen taskbarScr = startScreen;   // the screen when the taskbar was last told
   std::string offerTag, offerLabel;  // the header's update offer, as last measured
   double offerWidth = 0;
   std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
@@ -78,11 +78,12 @@ struct App : gfx::Game {
   };
   // What the last Draw was drawn from, and what it said of the rows that show what, for Stale.
   struct drawnFrom {
-    std::uint64_t changes = 0, output = 0, acted = 0;
+    std::uint64_t changes = 0, output = 0, stepLine = 0, acted = 0;
     double k = 0;
     std::int64_t frame = 0;
     std::optional<band> moving;                                  // drawn from `frame`
     std::optional<band> outputRows;                              // where `lines` show; unsaid: anywhere
+    std::optional<band> statusRows;                              // where `stepText` shows; unsaid: anywhere
     std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
     band untilRows;                                              // and where
     std::vector<std::pair<rectangle, bool>> probes;              // what it asked of the pointer
@@ -99,6 +100,7 @@ struct App : gfx::Game {
   std::deque<std::string> lines{""};  // a deque, since the oldest lines go first
   std::int64_t step = 0, steps = 0;
   std::string stepText;
+  double fetchShare = -1;  // the share of the archive downloaded, 0 to 1, for the title; -1: none
   std::chrono::steady_clock::time_point start;
   int pid = 0;
   std::string reason;
@@ -106,9 +108,10 @@ struct App : gfx::Game {
   std::vector<std::function<void()>> later;
   std::uint64_t gen = 0;  // the current build's number; tasks of older builds are stale
   // Bumped with each write of the fields above, so that the frame loop draws it: `output` when out
-  // changes only `lines`, `changes` for every other write. (An action queued in `later` changes
+  // changes only `lines`, `stepLine` when a download's progress changes only `stepText` and
+  // `fetchShare`, `changes` for every other write. (An action queued in `later` changes
   // the frame when it runs: Update counts it in `acted`.)
-  std::uint64_t changes = 0, output = 0;
+  std::uint64_t changes = 0, output = 0, stepLine = 0;
 
   // The build task.
   struct buildTask {
@@ -139,6 +142,8 @@ struct App : gfx::Game {
   void redrawAt(std::chrono::steady_clock::time_point t, double y, double h);
   // `lines` show in those rows only; nowhere when h is 0. Unsaid, a change of them repaints all.
   void showOutputIn(double y, double h);
+  // `stepText` shows in those rows only.
+  void showStatusIn(double y, double h);
 
   // Start-up, state and launchers.
   std::string repoDir() const;
@@ -147,16 +152,15 @@ struct App : gfx::Game {
 
   // The drawing kit.
   std::shared_ptr<Face> face(double size, int kind);
-  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
-            gfx::Color c);
+  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind, gfx::Color c);
   double width(std::string_view s, double size, int kind);
   std::vector<std::string> wrap(std::string_view s, double size, int kind, double w);
   std::string fit(std::string_view s, double size, int kind, double w);
   void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
   void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
   void dot(gfx::Image& dst, double x, double y, gfx::Color c);
-  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
-              bool primary, bool on, std::function<void()> fn);
+  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary, bool on,
+              std::function<void()> fn);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
   // The pointer in whole logical units.
   std::pair<int, int> pointer() const;
@@ -186,8 +190,15 @@ struct App : gfx::Game {
   // `run` is the current build.
   void build();
   std::int64_t runBuild(buildRun& run);
+  std::int64_t fetchSources(buildRun& run);
+  // The recomp's own source at `commit`, then the manifest's.
+  std::vector<source> buildSources() const;
+  // Removes what earlier downloads left that no build of this installer resumes (start-up).
+  void sweepDownloads() const;
   void out(std::string_view s, buildRun& run);
   void setReason(std::string s, buildRun& run);
+  // A source's progress on the step line: `text`, and `share` of it downloaded (-1: not known).
+  void showFetch(std::string text, double share, buildRun& run);
   void finish(std::int64_t code, buildRun& run);
   void cancel();
   // Stops the current build for Cancel and the window's close: raises its cancel flag and

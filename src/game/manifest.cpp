@@ -89,7 +89,9 @@ Failure decode(const json& v, const std::string& at, std::map<std::string, T>& o
 }
 
 Failure decode(const json& v, const std::string& at, source& out) {
-  return object(v, at, [&](record& r) { r.field("repo", out.Repo).field("ref", out.Ref).field("dir", out.Dir); });
+  return object(v, at, [&](record& r) {
+    r.field("repo", out.Repo).field("ref", out.Ref).field("dir", out.Dir).field("sha256", out.Sha256);
+  });
 }
 
 Failure decode(const json& v, const std::string& at, choice& out) {
@@ -144,6 +146,16 @@ Failure checkFolders(const manifest& m) {
   return {};
 }
 
+// A pin is a whole SHA-256, or none.
+Failure checkPins(const manifest& m) {
+  for (size_t i = 0; i < m.Sources.size(); ++i) {
+    const std::string& pin = m.Sources[i].Sha256;
+    if (!pin.empty() && (pin.size() != 64 || pin.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
+      return Error{"sources[" + std::to_string(i) + "].sha256: \"" + pin + "\" is not 64 hex digits"};
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<manifest> loadManifest(std::string_view b) {
@@ -156,6 +168,7 @@ Result<manifest> loadManifest(std::string_view b) {
   manifest m;
   if (auto e = decode(j, "", m)) return std::unexpected(*e);
   if (auto e = checkFolders(m)) return std::unexpected(*e);
+  if (auto e = checkPins(m)) return std::unexpected(*e);
   return m;
 }
 

@@ -11,6 +11,7 @@
 
 struct source {
   std::string Repo, Ref, Dir;
+  std::string Sha256;  // its archive's pinned SHA-256 (64 hex digits); empty: not pinned
 };
 
 struct choice {
@@ -47,7 +48,8 @@ struct manifest {
 
 // Decodes launcher.json; the error is the JSON reader's, unwrapped. A manifest whose repository
 // name or source folder would lead out of the build root (absolute, a drive, "..", or the name
-// "." or "/") is refused, the error naming the key.
+// "." or "/") is refused, the error naming the key, and so is a source's sha256 that is not 64
+// hex digits.
 Result<manifest> loadManifest(std::string_view b);
 
 // The entry of a table keyed by system name for the running system (even an empty one), else the

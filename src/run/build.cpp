@@ -6,6 +6,8 @@
 #include "app/app.h"
 #include "base/build_info.h"
 #include "run/build_run.h"
+#include "run/fetch_text.h"
+#include "sources/download.h"
 #include "sources/fetch.h"
 #include "base/local_time.h"
 #include "base/open_file.h"
@@ -48,15 +50,19 @@ bool openEscape(std::string_view t) {
 std::string fetchReason(const SourceError& e, const std::string& repo, const fs::path& folder) {
   if (e.cause == SourceError::download)
     return "Could not download " + repo + ". Check the internet connection and try again.";
-  if (e.cause == SourceError::space) return e.text;
+  if (e.cause == SourceError::space || e.cause == SourceError::check) return e.text;
   return "Could not unpack " + repo + " into " + pathText(folder) + ": " + e.text + ".";
+}
+
+// A line in the build log alone: the screen keeps the output's.
+void logLine(std::string_view line, buildRun& run) {
+  if (run.log) std::fwrite(line.data(), 1, line.size(), run.log);
 }
 
 }  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
-  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc)))
-    return s.size() - esc;
+  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc))) return s.size() - esc;
   if (!s.empty() && s.back() == '\r') return 1;
   return unfinishedChar(s);
 }
@@ -84,6 +90,7 @@ void App::build() {
     lines = {""};
     step = steps = 0;
     stepText = "Getting the recomp's source";
+    fetchShare = -1;
     reason.clear();
     start = run->start = std::chrono::steady_clock::now();
     // A setup of an earlier build is gone (cancel waited for it); its number means nothing now.
@@ -94,11 +101,10 @@ void App::build() {
   fs::path logs = pathOf(st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
-  logPath = run->logPath =
-      pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
-  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " +
-                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + st.Game +
-                     "\nbuilding in: " + run->repoDir + "\n";
+  logPath = run->logPath = pathText(
+      logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
+  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " + std::string(osName) + "/" +
+                     std::string(archName) + "\ngame: " + st.Game + "\nbuilding in: " + run->repoDir + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
@@ -118,23 +124,62 @@ void App::build() {
   });
 }
 
-std::int64_t App::runBuild(buildRun& run) {
+void App::showFetch(std::string text, double share, buildRun& run) {
+  std::scoped_lock lock(mu);
+  if (gen != run.gen) return;
+  stepText = std::move(text);
+  fetchShare = share;
+  ++stepLine;
+}
+
+std::vector<source> App::buildSources() const {
+  std::vector<source> sources{{m.Repo, std::string(commit), m.name(), std::string(commitSha256)}};
+  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
+  return sources;
+}
+
+void App::sweepDownloads() const {
+  std::vector<std::pair<std::string, std::string>> keep;
+  for (const source& src : buildSources()) keep.emplace_back(src.Repo, src.Ref);
+  ::sweepDownloads(pathOf(st.Root) / ".downloads", keep);
+}
+
+// The build's sources into their folders, one after the other: 0, or the build's outcome.
+std::int64_t App::fetchSources(buildRun& run) {
   const state& s = run.st;
   CancelFlag& cancelled = *run.cancel;
-
-  std::vector<source> sources{{m.Repo, std::string(commit), m.name()}};
-  sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
-  for (const source& src : sources) {
+  const std::vector<source> sources = buildSources();
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const source& src = sources[i];
     if (cancelled) return -2;
     out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
+    const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
+    showFetch(label, -1, run);
     fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
-    if (auto err = fetch(src.Repo, src.Ref, folder, cancelled)) {
+    SourceFailure err = fetch(
+        {.repo = src.Repo,
+         .ref = src.Ref,
+         .sha256 = src.Sha256,
+         .dest = folder,
+         .downloads = pathOf(s.Root) / ".downloads",
+         .cancel = &cancelled,
+         .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p), run); },
+         .log = [&](std::string_view line) { logLine(line, run); }});
+    if (err) {
       if (cancelled) return -2;
       out(err->text + "\n", run);
       setReason(fetchReason(*err, src.Repo, folder), run);
       return -1;
     }
   }
+  showFetch("Starting the setup", -1, run);
+  return 0;
+}
+
+std::int64_t App::runBuild(buildRun& run) {
+  const state& s = run.st;
+  CancelFlag& cancelled = *run.cancel;
+  if (std::int64_t fetched = fetchSources(run)) return fetched;
   if (cancelled) return -2;
 
   std::vector<std::string> words = perOS(m.Setup);
@@ -184,10 +229,9 @@ std::int64_t App::runBuild(buildRun& run) {
   if (!pending.empty()) out(term::Clean(pending), run);
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
-  if (std::size_t left = proc.LeftRunning(); left > 0 && run.log) {
-    std::string line = "\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
-                       " that the setup left running\n";
-    std::fwrite(line.data(), 1, line.size(), run.log);
-  }
+  if (std::size_t left = proc.LeftRunning(); left > 0)
+    logLine("\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
+                " that the setup left running\n",
+            run);
   return code;
 }

@@ -1,53 +1,56 @@
-// fetch.cpp: a source archive from the code host into a temporary file, then unpacked.
+// fetch.cpp: a source from the code host: unpacked from the cache when it was kept, else
+// downloaded into the build folder (resuming a cut download), checked, unpacked and kept.
 #include "sources/fetch.h"
 
+#include "base/ascii.h"
+#include "sources/download.h"
 #include "sources/host.h"
-#include "sources/http.h"
-#include "sources/temp_file.h"
+#include "sources/kept.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-SourceError downloadError(const Error& e) { return {e, SourceError::download}; }
-SourceError localError(const Error& e) { return {e, SourceError::unpack}; }
-
-}  // namespace
-
-SourceFailure fetch(const std::string& repo, const std::string& ref, const fs::path& dest, const CancelFlag& cancel,
-                    const Transfer& t) {
+SourceFailure fetch(const SourceFetch& f) {
   std::error_code ec;
-  if (fs::is_directory(dest / ".git", ec)) return {};
-  http::Request r{.url = webAddress() + repo + "/archive/" + ref + ".zip",
-                  .stall = t.stall,
-                  .cancel = &cancel,
-                  .trust = t.trust};
-  std::unique_ptr<TempFile> tmp;
-  Failure made, written;
-  auto head = [&](const http::Head& h) {
-    if (h.status != 200) return false;
-    auto f = TempFile::create();
-    if (!f) {
-      made = f.error();
-      return false;
-    }
-    tmp = std::move(*f);
-    return true;
+  if (fs::is_directory(f.dest / ".git", ec)) return {};
+  static const CancelFlag never{false};
+  const CancelFlag& cancel = f.cancel != nullptr ? *f.cancel : never;
+  auto log = [&](const std::string& line) {
+    if (f.log) f.log(line);
   };
-  auto body = [&](std::string_view b) { return written = tmp->write(b); };
-  http::Outcome o = http::get(r, head, body);
-  if (made) return localError(*made);
-  const std::string prefix = "downloading " + repo + ": ";
-  if (o.failure && !o.head && !o.interrupted) return downloadError(*o.failure);
-  if (o.head && o.head->status != 200) return downloadError({prefix + o.head->text});
-  // The disk refusing the download is this computer's failure, not the network's.
-  if (written) return localError(wrap(prefix, *written));
-  if (o.failure) return downloadError(wrap(prefix, *o.failure));
-  if (!tmp) return downloadError({prefix + "no response"});
-  if (auto e = tmp->close()) return localError(wrap(prefix, *e));
-  return unzip(tmp->path(), dest, cancel);
-}
+  const std::string name = f.repo + " (" + f.ref + ")";
+  const std::string pin = asciiLower(f.sha256);
+  const bool commit = isCommit(f.ref);
+  if (commit)
+    if (auto kept = keptArchive(f.repo, f.ref, pin)) {
+      log("SHA-256 of " + name + ": " + kept->sha256 + ", kept from an earlier download\n");
+      return unzip(kept->file, f.dest, cancel, f.watch);
+    }
 
-SourceFailure fetch(const std::string& repo, const std::string& ref, const fs::path& dest, const CancelFlag& cancel) {
-  return fetch(repo, ref, dest, cancel, Transfer{});
+  const fs::path part = partFile(f.downloads, f.repo, f.ref);
+  auto got = download({.what = f.repo,
+                       .url = webAddress() + f.repo + "/archive/" + f.ref + ".zip",
+                       .part = part,
+                       .cancel = &cancel,
+                       .t = f.t,
+                       .watch = f.watch});
+  if (!got) return got.error();
+  log("SHA-256 of " + name + ": " + got->sha256 + "\n");
+  if (!pin.empty() && pin != got->sha256) {
+    dropPart(part);
+    return SourceError{{"The archive of " + name +
+                        " has a SHA-256 that differs from the pinned one, so none of it was unpacked."},
+                       SourceError::check};
+  }
+  SourceFailure e = unzip(part, f.dest, cancel, f.watch);
+  // A whole archive stays for the next build: kept when it is a commit's, else as a partial file
+  // that the next download confirms with one byte. One that did not unpack is not trusted again.
+  if (e && !cancel) {
+    dropPart(part);
+  } else if (commit) {
+    keepArchive(f.repo, f.ref, part, got->sha256);
+    dropPart(part);
+  } else if (!e) {
+    dropPart(part);
+  }
+  return e;
 }

@@ -1,9 +1,11 @@
-// http.cpp: the libcurl exchange: initialised once, redirects, trust, status text, cancel, stall.
+// http.cpp: the libcurl exchange: initialised once, redirects, trust, proxy, status text, header
+// fields, cancel, stall.
 #include "sources/http.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <expected>
 #include <memory>
 #include <mutex>
 
@@ -11,6 +13,7 @@
 #include "base/os.h"
 #include "base/paths.h"
 #include "sources/host.h"
+#include "sources/proxy.h"
 
 namespace http {
 
@@ -101,6 +104,13 @@ struct Exchange {
   }
 };
 
+std::string_view trimmed(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
+    v.remove_suffix(1);
+  return v;
+}
+
 size_t onHeader(char* p, size_t size, size_t n, void* data) {
   auto& x = *static_cast<Exchange*>(data);
   std::string_view line(p, size * n);
@@ -108,10 +118,11 @@ size_t onHeader(char* p, size_t size, size_t n, void* data) {
   if (line.starts_with("HTTP/")) {
     x.current = statusLine(line);
     x.location = false;
-  } else if (startsWithFold(line, "location:")) {
-    x.location = true;
   } else if (line == "\r\n" || line == "\n") {
     if (!x.headEnds()) return 0;
+  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+    x.location = x.location || startsWithFold(line, "location:");
+    x.current.fields.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
   }
   return size * n;
 }
@@ -142,21 +153,19 @@ int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-}  // namespace
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
-            const std::function<Failure(std::string_view)>& body) {
-  initOnce();
-  Outcome out;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
-  if (!h) {
-    out.failure = Error{"the HTTP client could not start"};
-    return out;
-  }
-  Exchange x{r, head, body};
+// What one exchange holds beside the handle, alive until it ends.
+struct Setup {
   char errbuf[CURL_ERROR_SIZE] = "";
-  CURL* c = h.get();
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  std::string agent, trust;
+  Slist headers{nullptr, &curl_slist_free_all};
+  std::optional<Proxy> proxy;
+};
+
+void configure(CURL* c, Exchange& x, Setup& s) {
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.errbuf);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   // Redirects are followed here, one hop at a time, each checked before it is made; libcurl's own
   // following would connect first and ask afterwards.
@@ -164,8 +173,8 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   // The client's own name, as any HTTP client sends one; the code host's API refuses requests
   // without it.
-  std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
-  curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
+  s.agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  curl_easy_setopt(c, CURLOPT_USERAGENT, s.agent.c_str());
   // A proxy's answer to CONNECT is no head of the server's.
   curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
@@ -176,51 +185,84 @@ Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &x);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
-  if (!r.trust.empty()) {
-    std::string file = pathText(r.trust);
-    curl_easy_setopt(c, CURLOPT_CAINFO, file.c_str());
+  curl_slist* list = nullptr;
+  for (const std::string& h : x.r.headers)
+    if (curl_slist* more = curl_slist_append(list, h.c_str())) list = more;
+  s.headers.reset(list);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, s.headers.get());
+  if (!x.r.trust.empty()) {
+    s.trust = pathText(x.r.trust);
+    curl_easy_setopt(c, CURLOPT_CAINFO, s.trust.c_str());
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   } else if constexpr (windows) {
     curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
   }
+  if ((s.proxy = systemProxy(x.r.url))) {
+    curl_easy_setopt(c, CURLOPT_PROXY, s.proxy->proxy.c_str());
+    curl_easy_setopt(c, CURLOPT_NOPROXY, s.proxy->noProxy.c_str());
+  }
+}
+
+// Makes the request, and each redirect it is answered with that may be followed; the failure of
+// a hop that is not made, else what libcurl said of the last one.
+std::expected<CURLcode, Error> perform(CURL* c, Exchange& x) {
   const Clock::time_point began = Clock::now();
-  std::string url = r.url;
-  CURLcode rc;
+  std::string url = x.r.url;
   for (int hops = 0;; ++hops) {
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    if (r.timeout.count() > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.timeout - (Clock::now() - began));
+    if (x.r.timeout.count() > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(x.r.timeout - (Clock::now() - began));
       curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max<std::int64_t>(left.count(), 1)));
     }
     x.redirect = false;
     x.lastData = Clock::now();
-    rc = curl_easy_perform(c);
-    if (rc != CURLE_OK || !x.redirect) break;
+    CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK || !x.redirect) return rc;
     char* next = nullptr;
     curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
-    if (next == nullptr) {
-      out.failure = Error{"a redirect without an address to follow"};
-      return out;
-    }
-    if (hops == maxRedirects) {
-      out.failure = Error{"Maximum (" + std::to_string(maxRedirects) + ") redirects followed"};
-      return out;
-    }
-    if (!followable(r.url, next)) {
-      out.failure = Error{"refused to follow a redirect to " + std::string(next) + ": not https"};
-      return out;
-    }
+    if (next == nullptr) return std::unexpected(Error{"a redirect without an address to follow"});
+    if (hops == maxRedirects)
+      return std::unexpected(Error{"Maximum (" + std::to_string(maxRedirects) + ") redirects followed"});
+    if (!followable(x.r.url, next))
+      return std::unexpected(Error{"refused to follow a redirect to " + std::string(next) + ": not https"});
     url = next;
   }
+}
+
+}  // namespace
+
+std::string Head::field(std::string_view name) const {
+  for (const auto& [k, v] : fields)
+    if (equalFold(k, name)) return v;
+  return {};
+}
+
+Outcome get(const Request& r, const std::function<bool(const Head&)>& head,
+            const std::function<Failure(std::string_view)>& body) {
+  initOnce();
+  Outcome out;
+  Easy h(curl_easy_init(), &curl_easy_cleanup);
+  if (!h) {
+    out.failure = Error{"the HTTP client could not start"};
+    return out;
+  }
+  Exchange x{r, head, body};
+  Setup s;
+  configure(h.get(), x, s);
+  auto rc = perform(h.get(), x);
+  if (!rc) {
+    out.failure = rc.error();
+    return out;
+  }
   out.head = x.final;
-  if (rc == CURLE_OK || x.declined) return out;
+  if (*rc == CURLE_OK || x.declined) return out;
   if (x.interruption) {
     out.failure = x.interruption;
     out.interrupted = true;
   } else if (x.bodyFailure) {
     out.failure = x.bodyFailure;
   } else {
-    out.failure = Error{errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc))};
+    out.failure = Error{s.errbuf[0] != '\0' ? std::string(s.errbuf) : std::string(curl_easy_strerror(*rc))};
   }
   return out;
 }

@@ -3,10 +3,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include "base/ascii.h"
+#include "base/files.h"
+#include "base/folders.h"
 #include "base/json_keys.h"
+#include "base/open_file.h"
+#include "base/paths.h"
 #include "base/utf8.h"
 #include "sources/host.h"
 #include "sources/http.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,15 +42,58 @@ bool readText(const nlohmann::json& release, std::string_view key, std::string& 
   return true;
 }
 
+// The last answer, saved for a 304.
+struct Saved {
+  std::string url, etag, body;
+};
+
+fs::path savedListPath(const std::string& repo) {
+  std::string cache = cacheDir();
+  if (cache.empty()) return {};
+  std::string name;
+  for (char c : repo) name += asciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' ? c : '-';
+  return pathOf(cache) / "quorvane" / pathOf("releases-" + name + ".json");
+}
+
+std::optional<Saved> readSaved(const fs::path& p, const std::string& url) {
+  if (p.empty()) return std::nullopt;
+  auto text = readFile(pathText(p), 2 * longestList);
+  if (!text) return std::nullopt;
+  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+  if (!j.is_object() || !j["url"].is_string() || !j["etag"].is_string() || !j["body"].is_string())
+    return std::nullopt;
+  Saved s{j["url"], j["etag"], j["body"]};
+  // An ETag is a header's value: one with a line end would add headers of its own.
+  if (s.url != url || s.etag.empty() || s.etag.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  return s;
+}
+
+void save(const fs::path& p, const Saved& s) {
+  if (p.empty()) return;
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  nlohmann::json j{{"url", s.url}, {"etag", s.etag}, {"body", s.body}};
+  (void)writeNewFile(pathText(p), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0644);
+}
+
 }  // namespace
 
 offer latest(const std::string& repo, std::string_view version) {
   http::Request r{.url = apiAddress() + "/repos/" + repo + "/releases?per_page=5",
                   .timeout = std::chrono::seconds(5)};
-  std::string body;
+  const fs::path saved = savedListPath(repo);
+  auto before = readSaved(saved, r.url);
+  if (before) r.headers = {"If-None-Match: " + before->etag};
+  std::string body, etag;
+  long status = 0;
   bool ok = false, tooLong = false;
-  http::get(
-      r, [&](const http::Head& h) { return ok = h.status == 200; },
+  http::Outcome got = http::get(
+      r,
+      [&](const http::Head& h) {
+        status = h.status;
+        etag = h.field("ETag");
+        return ok = h.status == 200;
+      },
       [&](std::string_view b) -> Failure {
         if (body.size() + b.size() > longestList) {
           tooLong = true;
@@ -50,9 +102,15 @@ offer latest(const std::string& repo, std::string_view version) {
         body.append(b);
         return {};
       });
+  if (status == 304 && before) return newer(before->body, version);
+  if (status == 403 || status == 429)
+    return {.log = "release check: the code host answered " + std::to_string(status) + ", no news this time"};
   // A body that breaks off is used as far as it came; newer finds it is no list.
   if (!ok || tooLong) return {};
-  return newer(body, version);
+  offer o = newer(body, version);
+  // Only a whole answer is worth a 304 later.
+  if (!etag.empty() && !got.failure) save(saved, {r.url, etag, body});
+  return o;
 }
 
 offer newer(std::string_view list, std::string_view version) {

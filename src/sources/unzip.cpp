@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "base/paths.h"
 #include "sources/entry_path.h"
 #include "sources/fetch.h"
+#include "sources/free_space.h"
 #include "sources/out_file.h"
 
 namespace fs = std::filesystem;
@@ -80,20 +82,11 @@ Kind kindOf(zip_t* za, zip_uint64_t i, std::string_view name) {
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-// Tenths of a gigabyte of 2^30 bytes, as Windows counts them; rounded up or down.
-std::string gigabytes(std::uint64_t bytes, bool up) {
-  constexpr std::uint64_t gib = std::uint64_t(1) << 30;
-  std::uint64_t whole = bytes / gib, rest = (bytes % gib) * 10, tenths = rest / gib;
-  if (up && rest % gib != 0 && ++tenths == 10) tenths = 0, ++whole;
-  return std::to_string(whole) + "." + std::to_string(tenths);
-}
-
 // The archive as a whole, before anything is written. Each entry has a local record of at least
 // 30 bytes plus its data, and a central one of at least 46 bytes plus its name: when these add up
 // to more than the archive holds, entries share their data (a zip bomb's overlap). And the files'
-// declared sizes must fit in the space free at `dest`; the need is rounded up and the free space
-// down, so that the message never reads as if it fitted.
-SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& dest) {
+// declared sizes must fit in the space free at `dest`. Counts the files into `files`.
+SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& dest, std::uint64_t& fileCount) {
   std::uint64_t records = 22, files = 0;  // the end record
   zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t n = 0; n < count; ++n) {
@@ -106,19 +99,15 @@ SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& d
     size_t slash = name.find('/');
     Kind k = kindOf(za, i, name);
     if (slash != std::string_view::npos && slash + 1 < name.size() && !k.folder && !k.link &&
-        (st.valid & ZIP_STAT_SIZE))
+        (st.valid & ZIP_STAT_SIZE)) {
       files = plus(files, st.size);
+      ++fileCount;
+    }
   }
   std::error_code ec;
   std::uint64_t size = fs::file_size(zipPath, ec);
   if (!ec && records > size) return unpackError({"the archive's entries overlap"});
-  fs::path at = dest;
-  while (!fs::exists(at, ec) && at.has_relative_path()) at = at.parent_path();
-  fs::space_info free = fs::space(at, ec);
-  if (!ec && files > free.available)
-    return SourceError{{"Not enough free space in " + pathText(dest) + ": the source needs " + gigabytes(files, true) +
-                        " GB, " + gigabytes(free.available, false) + " GB are free."},
-                       SourceError::space};
+  if (auto e = needSpace(dest, files, "the source")) return e;
   return {};
 }
 
@@ -182,6 +171,31 @@ class Folders {
   FolderPtr lastFolder_;
 };
 
+// The files written so far, told to the watch at most a few times a second, by one thread at a time.
+class Written {
+ public:
+  Written(const Watch& w, std::uint64_t files) : watch(w), total(files) {}
+  void one() {
+    std::uint64_t now = ++done;
+    if (!watch) return;
+    auto t = std::chrono::steady_clock::now();
+    // The last file is always told; the others when no thread is telling one.
+    std::unique_lock lock(mu, std::defer_lock);
+    if (now == total) lock.lock();
+    else if (!lock.try_lock() || t - told < std::chrono::milliseconds(250))
+      return;
+    told = t;
+    watch({.unpacking = true, .done = now, .total = total});
+  }
+
+ private:
+  const Watch& watch;
+  const std::uint64_t total;
+  std::atomic<std::uint64_t> done{0};
+  std::mutex mu;
+  std::chrono::steady_clock::time_point told;  // mu
+};
+
 struct Job {
   zip_uint64_t index;
   std::string name;  // as stored in the archive, for messages
@@ -224,7 +238,8 @@ Failure extract(zip_t* za, const Job& j, const CancelFlag& cancel) {
 // archive's. Paths are known by their hashes: two that collide only make a flush come early.
 class Batch {
  public:
-  Batch(const fs::path& archive, zip_t* first, const CancelFlag& c) : zipPath(archive), handles{first}, cancel(c) {}
+  Batch(const fs::path& archive, zip_t* first, const CancelFlag& c, Written& w)
+      : zipPath(archive), handles{first}, cancel(c), written(w) {}
 
   bool holds(std::uint64_t path) const { return paths.contains(path); }
   // Whether a planned file stands where `path` (which begins with `root` and a separator) or a
@@ -262,8 +277,10 @@ class Batch {
 
  private:
   Failure serial() {
-    for (const Job& j : jobs)
+    for (const Job& j : jobs) {
       if (auto e = extract(handles[0], j, cancel)) return e;
+      written.one();
+    }
     return {};
   }
 
@@ -286,6 +303,7 @@ class Batch {
           }
           return;
         }
+        written.one();
       }
     };
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
@@ -324,6 +342,7 @@ class Batch {
   std::vector<zip_t*> handles;  // sized before the threads start; entries under opening
   std::vector<Archive> owned;   // opening
   const CancelFlag& cancel;
+  Written& written;
   std::vector<Job> jobs;
   std::unordered_set<std::uint64_t> paths;
   size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
@@ -331,13 +350,15 @@ class Batch {
 
 }  // namespace
 
-SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel) {
+SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch) {
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
-  if (auto e = checkArchive(za->get(), zipPath, dest)) return e;
+  std::uint64_t files = 0;
+  if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
   const std::string root = cleanPath(pathText(dest), windows);
   Folders folders{pathOf(root)};
-  Batch batch(zipPath, za->get(), cancel);
+  Written written(watch, files);
+  Batch batch(zipPath, za->get(), cancel, written);
   auto stop = [&](Error e) -> SourceFailure {
     if (auto first = batch.flush()) return unpackError(*first);
     return unpackError(std::move(e));
@@ -362,7 +383,8 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
     Landing l = landing(root, name, windows);
     if (l.kind == Landing::skipped) continue;
     if (l.kind == Landing::outside) return stop(Error{std::string(name) + ": a path outside the folder"});
-    if (l.path.size() >= longestPath) return stop(Error{std::string(name) + ": a path longer than the system allows"});
+    if (l.path.size() >= longestPath)
+      return stop(Error{std::string(name) + ": a path longer than the system allows"});
     Kind k = kindOf(za->get(), i, name);
     if (k.folder) {
       if (auto f = folderAt(l.path, name); !f) return stop(f.error());

@@ -60,15 +60,16 @@ App::band joined(const std::optional<App::band>& a, App::band b) {
 
 }  // namespace
 
-// A frame shows the fields under mu (counted by `changes` and `output`), the frame loop's own
+// A frame shows the fields under mu (counted by `changes`, `output` and `stepLine`), the frame loop's own
 // fields (which only actions change), the scale, what it asked of the pointer, and what it said
 // changes by itself: the rows drawn from `frame`, and the rows that change at a time.
 gfx::Bands App::Stale() {
-  std::uint64_t now, out;
+  std::uint64_t now, out, stat;
   {
     std::scoped_lock lock(mu);
     now = changes;
     out = output;
+    stat = stepLine;
   }
   if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue())
     return {gfx::Rows::all()};
@@ -84,6 +85,10 @@ gfx::Bands App::Stale() {
   if (drawn->output != out) {
     if (!drawn->outputRows) return {gfx::Rows::all()};
     add(*drawn->outputRows);
+  }
+  if (drawn->stepLine != stat) {
+    if (!drawn->statusRows) return {gfx::Rows::all()};
+    add(*drawn->statusRows);
   }
   if (drawn->moving && drawn->frame != frame) add(*drawn->moving);
   lookedAt = std::chrono::steady_clock::now();
@@ -101,6 +106,8 @@ void App::redrawAt(std::chrono::steady_clock::time_point t, double y, double h) 
 }
 
 void App::showOutputIn(double y, double h) { drawn->outputRows = joined(drawn->outputRows, {y, y + h}); }
+
+void App::showStatusIn(double y, double h) { drawn->statusRows = joined(drawn->statusRows, {y, y + h}); }
 
 void App::drawHeader(gfx::Image& dst) {
   rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
@@ -123,6 +130,7 @@ void App::Draw(gfx::Image& dst) {
     std::scoped_lock lock(mu);
     drawn->changes = changes;
     drawn->output = output;
+    drawn->stepLine = stepLine;
     if (!newTag.empty()) {
       if (offerTag != newTag) {  // measured once per tag, not on every frame
         offerTag = newTag;
@@ -141,8 +149,7 @@ void App::Draw(gfx::Image& dst) {
     }
   }
   if (!msg.empty())
-    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
-         regular, warn);
+    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14, regular, warn);
   if (captureDue()) {
     shotFrame = frame;
     saveShot(dst);

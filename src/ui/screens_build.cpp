@@ -51,9 +51,9 @@ std::string moreLaunchersText(std::size_t more) {
 void App::drawWork(gfx::Image& dst) {
   text(dst, "Building your recomp", 36, 120, 24, bold, ink);
   std::string status = stepText;
-  if (steps > 0)
-    status = "Step " + std::to_string(step) + " of " + std::to_string(steps) + ":  " + stepText;
+  if (steps > 0) status = "Step " + std::to_string(step) + " of " + std::to_string(steps) + ":  " + stepText;
   text(dst, fit(status, 16, regular, contentWidth), 36, 162, 16, regular, ink);
+  showStatusIn(158, 32);
 
   const double bw = barFraction(step, steps) * contentWidth;
   round(dst, 36, 196, contentWidth, 14, 7, panel);
@@ -62,7 +62,9 @@ void App::drawWork(gfx::Image& dst) {
   redrawEachUpdate(196, 14);
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(frameTime - start);
-  text(dst, elapsedText(std::max(took, std::chrono::seconds(0))) + " so far. The first build is long; you can leave it running.",
+  text(dst,
+       elapsedText(std::max(took, std::chrono::seconds(0))) +
+           " so far. The first build is long; you can leave it running.",
        36, 222, 14, regular, dim);
   redrawAt(start + took + std::chrono::seconds(1), 222, 28);
 
@@ -73,7 +75,8 @@ void App::drawWork(gfx::Image& dst) {
     for (std::size_t i = first; i < lines.size(); ++i)
       text(dst, fit(lines[i], 12, mono, boxTextWidth), 52, 268 + 16.5 * double(i - first), 12, mono, dim);
   }
-  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true, [this] { details = !details; });
+  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
+         [this] { details = !details; });
   button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); });
 }
 

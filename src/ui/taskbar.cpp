@@ -7,9 +7,10 @@
 
 namespace {
 
-// The finished steps in whole percent, 0 before the first progress line.
-int percentDone(std::int64_t step, std::int64_t steps) {
-  if (steps <= 0) return 0;
+// The finished steps in whole percent; before the first progress line, the share of the archive
+// downloading, else 0.
+int percentDone(std::int64_t step, std::int64_t steps, double fetchShare) {
+  if (steps <= 0) return fetchShare > 0 ? int(std::floor(100 * std::min(fetchShare, 1.0))) : 0;
   return int(std::clamp(std::floor(100 * (double(step) - 1) / double(steps)), 0.0, 100.0));
 }
 
@@ -21,7 +22,7 @@ void App::taskbar() {
   {
     std::scoped_lock lock(mu);
     now = scr;
-    if (now == workScreen) shown = std::to_string(percentDone(step, steps)) + "% \u00b7 " + title;
+    if (now == workScreen) shown = std::to_string(percentDone(step, steps, fetchShare)) + "% \u00b7 " + title;
   }
   gfx::SetWindowTitle(shown);
   // A build ends by leaving the work screen for the done or the fail screen; the screenshot

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
 mkdir -p "$home/game" "$home/.config/quorvane"
 touch "$home/game/disc.iso" "$home/game/patch.exe"
 state=$home/.config/quorvane/test-verge-recomp.json

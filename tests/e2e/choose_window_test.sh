@@ -29,7 +29,7 @@ asked() {
   for _ in $(seq 300); do [ -e "$home/bin/asked-$1" ] && return; sleep 0.1; done
   fail "the dialog \"$1\" did not run"
 }
-export HOME=$home XDG_CONFIG_HOME=$home/.config PATH=$home/bin:$PATH QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache PATH=$home/bin:$PATH QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # pixels X,Y...: the window's colours there, one a line.

@@ -13,7 +13,7 @@ pid=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
 unset GDK_SCALE
 mkdir -p "$home/bin" "$home/Desktop" "$home/.config/quorvane" "$home/game"
 echo 'XDG_DESKTOP_DIR="$HOME/Desktop"' > "$home/.config/user-dirs.dirs"

@@ -10,7 +10,7 @@ installer=$1 test_installer=$2 probe=$3
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-export HOME=$home XDG_CONFIG_HOME=$home/.config TMPDIR=$home/tmp
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache TMPDIR=$home/tmp
 mkdir -p "$TMPDIR"
 
 # shots PROGRAM DIR [ENV...]: the mode run to its end, which must come by itself with status 0.

@@ -134,13 +134,41 @@ TEST(LoadManifest, FoldersStayInsideTheBuildRoot) {
   };
   for (const auto& c : cases) {
     nlohmann::json j = {{"repo", c.repo},
-                        {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}}, {{"repo", "o/u"}, {"dir", c.dir}}}}};
+                        {"sources",
+                         {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}}, {{"repo", "o/u"}, {"dir", c.dir}}}}};
     auto m = loadManifest(j.dump());
     if (*c.error == '\0') {
       EXPECT_TRUE(m.has_value()) << c.repo << " " << c.dir << ": " << (m ? "" : m.error().text);
     } else {
       ASSERT_FALSE(m.has_value()) << c.repo << " " << c.dir;
       EXPECT_EQ(m.error().text, c.error);
+    }
+  }
+}
+
+TEST(LoadManifest, SourcePinsAreWholeSha256s) {
+  const std::string sha(64, 'a');
+  const struct {
+    std::string pin;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"", ""},
+      {sha, ""},
+      {std::string(32, 'A') + std::string(32, '0'), ""},
+      {sha.substr(1), R"(sources[0].sha256: ")"},
+      {sha + "0", R"(sources[0].sha256: ")"},
+      {sha.substr(1) + "g", R"(sources[0].sha256: ")"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json j = {{"repo", "o/p"},
+                        {"sources", {{{"repo", "o/t"}, {"ref", "r"}, {"dir", "t"}, {"SHA256", c.pin}}}}};
+    auto m = loadManifest(j.dump());
+    if (*c.error == '\0') {
+      ASSERT_TRUE(m.has_value()) << c.pin << ": " << m.error().text;
+      EXPECT_EQ(m->Sources[0].Sha256, c.pin);
+    } else {
+      ASSERT_FALSE(m.has_value()) << c.pin;
+      EXPECT_EQ(m.error().text, c.error + c.pin + "\" is not 64 hex digits");
     }
   }
 }
@@ -175,8 +203,8 @@ TEST(LoadManifest, WrongTypesNameTheKey) {
 }
 
 TEST(LoadManifest, TextThatIsNotJSON) {
-  for (const char* text : {"", "{", "not json", R"({"title": "a",})", R"({"title": "a"} x)",
-                           "{\"title\": \"\xff\"}", "{'title': 'a'}", R"({"title": "a" /* c */})"}) {
+  for (const char* text : {"", "{", "not json", R"({"title": "a",})", R"({"title": "a"} x)", "{\"title\": \"\xff\"}",
+                           "{'title': 'a'}", R"({"title": "a" /* c */})"}) {
     auto m = loadManifest(text);
     ASSERT_FALSE(m.has_value()) << text;
     EXPECT_NE(m.error().text.find("parse error"), std::string::npos) << m.error().text;
@@ -227,9 +255,15 @@ TEST(Manifest, Name) {
     const char* repo;
     const char* name;
   } cases[] = {
-      {"owner/project", "project"}, {"owner/project/", "project"}, {"owner/project///", "project"},
-      {"project", "project"},       {"", "."},                     {"/", "/"},
-      {"///", "/"},                 {"owner\\project", "owner\\project"}, {"/project", "project"},
+      {"owner/project", "project"},
+      {"owner/project/", "project"},
+      {"owner/project///", "project"},
+      {"project", "project"},
+      {"", "."},
+      {"/", "/"},
+      {"///", "/"},
+      {"owner\\project", "owner\\project"},
+      {"/project", "project"},
   };
   for (const auto& c : cases) {
     manifest m;

@@ -54,8 +54,7 @@ class Build : public ::testing::Test {
     host.point();
     host.archive(recomp, std::string(commit),
                  fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
-    host.archive(tools, toolsRef,
-                 fake::archiveOf("test-tools-" + toolsRef, {{"bin/tool.sh", "echo tool\n", 0755}}));
+    host.archive(tools, toolsRef, fake::archiveOf("test-tools-" + toolsRef, {{"bin/tool.sh", "echo tool\n", 0755}}));
 
     game = dir / "my game";  // a space in the path
     fs::create_directories(game);
@@ -143,7 +142,7 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_NE(readFile(app->stPath).find("\"built\": \"" + std::string(commit) + "\""), std::string::npos);
   fs::path repo = dir / "root" / "test-verge-recomp";
   EXPECT_EQ(app->launchers, (std::vector<std::string>{(repo / "Extra (recomp).sh").string(),
-                                                       (repo / "Test Verge (recomp).sh").string()}));
+                                                      (repo / "Test Verge (recomp).sh").string()}));
   EXPECT_TRUE(fs::exists(dir / "root" / "tools" / "bin" / "tool.sh"));
   EXPECT_EQ(reason(), "");
   {
@@ -162,17 +161,53 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
 
   fs::path log(app->logPath);
   EXPECT_EQ(log.parent_path(), dir / "root" / "logs");
-  EXPECT_TRUE(RE2::FullMatch(log.filename().string(), R"(test-verge-recomp-\d{8}-\d{6}\.log)"))
-      << log;
+  EXPECT_TRUE(RE2::FullMatch(log.filename().string(), R"(test-verge-recomp-\d{8}-\d{6}\.log)")) << log;
   std::string text = readFile(log);
-  std::string head = "recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
-                     std::string(archName) + "\ngame: " + game.string() + "\nbuilding in: " + repo.string() +
-                     "\nDownloading " + recomp + " (" + std::string(commit) + ")\nDownloading " + tools + " (" +
-                     toolsRef + ")\n\n> sh setup.sh " + game.string() + " main,extra\n";
-  EXPECT_TRUE(text.starts_with(head)) << text;
+  // Each archive's SHA-256 follows its download line, in the log alone.
+  auto sha = [](const std::string& what) { return RE2::QuoteMeta("SHA-256 of " + what + ": ") + "[0-9a-f]{64}\n"; };
+  std::string head = RE2::QuoteMeta("recomp installer: " + recomp + " at " + std::string(commit) + ", linux/" +
+                                    std::string(archName) + "\ngame: " + game.string() + "\nbuilding in: " +
+                                    repo.string() + "\nDownloading " + recomp + " (" + std::string(commit) + ")\n") +
+                     sha(recomp + " (" + std::string(commit) + ")") +
+                     RE2::QuoteMeta("Downloading " + tools + " (" + toolsRef + ")\n") +
+                     sha(tools + " (" + toolsRef + ")") +
+                     RE2::QuoteMeta("\n> sh setup.sh " + game.string() + " main,extra\n");
+  EXPECT_TRUE(RE2::PartialMatch(text, "^" + head)) << text;
+  EXPECT_FALSE(linesHave("SHA-256"));
   EXPECT_NE(text.find("[1/3] Checking the game\n[2/3] Building\n"), std::string::npos) << text;
   EXPECT_TRUE(lastLine(text, 0)) << text;
   EXPECT_NE(appLog().find(" setup exit 0:  (its output: " + app->logPath + ")\n"), std::string::npos);
+}
+
+// Both archives are of commits: building again unpacks them from the cache. A cut download
+// leaves nothing in the temporary folder, and its partial file is resumed by the next build.
+TEST_F(Build, TryAgainUsesTheKeptArchivesAndResumesACutOne) {
+  EnvVar tmpdir("TMPDIR", pathText(dir / "tmp"));
+  fs::create_directories(dir / "tmp");
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  endTask();
+  const size_t asked = host.requests();
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  endTask();
+  EXPECT_EQ(host.requests(), asked);
+  EXPECT_NE(readFile(app->logPath).find("kept from an earlier download"), std::string::npos);
+
+  fs::remove_all(dir / ".cache");
+  std::string zip = fake::archiveOf("test-tools-" + toolsRef, {{"bin/tool.sh", std::string(200000, 'x'), 0755}});
+  host.archive(tools, toolsRef, zip, {.cutAt = zip.size() / 2});
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }, 30s)) << reason();
+  endTask();
+  EXPECT_EQ(reason(), "Could not download " + tools + ". Check the internet connection and try again.");
+  EXPECT_EQ(treeOf(dir / "tmp"), std::set<std::string>{});
+  EXPECT_EQ(treeOf(dir / "root" / ".downloads").size(), 2u);
+  host.archive(tools, toolsRef, zip);
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_EQ(host.seen().back().headers["Range"], "bytes=" + std::to_string(zip.size() / 2) + "-");
+  EXPECT_EQ(treeOf(dir / "root" / ".downloads"), std::set<std::string>{});
 }
 
 TEST_F(Build, FailingSetupGivesItsReason) {
@@ -199,8 +234,9 @@ TEST_F(Build, WhatTheSetupLeftRunningIsStopped) {
   ASSERT_EQ(left.size(), 4u);
   for (int p : left) EXPECT_TRUE(gone(p)) << p;
   std::string text = readFile(app->logPath);
-  EXPECT_TRUE(RE2::PartialMatch(text, "\n\\[3/3\\] Done\n\n== stopped 4 processes that the setup left running\n"
-                                      "\n== exit code 0 after \\d+s\n$"))
+  EXPECT_TRUE(RE2::PartialMatch(text,
+                                "\n\\[3/3\\] Done\n\n== stopped 4 processes that the setup left running\n"
+                                "\n== exit code 0 after \\d+s\n$"))
       << text;
   for (int p : left)
     if (!gone(p)) ::kill(p, SIGKILL);
@@ -231,7 +267,8 @@ TEST_F(Build, LocalFailuresSayWhatFailed) {
   } cases[] = {
       {"an entry outside the folder", [] {}, fake::zipOf({{top + "/../../evil", "x"}}),
        RE2::QuoteMeta(into + top + "/../../evil: a path outside the folder.")},
-      {"a link in the folder", [&] {
+      {"a link in the folder",
+       [&] {
          fs::create_directories(repo);
          fs::create_symlink("../../elsewhere", repo / "setup.sh");
        },
@@ -265,10 +302,12 @@ TEST_F(Build, SetupThatCannotRun) {
     std::map<std::string, std::vector<std::string>> setup;
     std::string reason;
   } cases[] = {
-      {"an empty list for this system", {{"linux", {}}, {"default", {"sh", "setup.sh"}}},
+      {"an empty list for this system",
+       {{"linux", {}}, {"default", {"sh", "setup.sh"}}},
        "This installer has no setup command for linux."},
       {"none at all", {}, "This installer has no setup command for linux."},
-      {"a program that is not there", {{"default", {"no-such-setup-program", "{game}"}}},
+      {"a program that is not there",
+       {{"default", {"no-such-setup-program", "{game}"}}},
        "Could not start the setup: exec: \"no-such-setup-program\": executable file not found in $PATH"},
   };
   for (const auto& c : cases) {
@@ -284,8 +323,7 @@ TEST_F(Build, SetupThatCannotRun) {
 
 TEST_F(Build, CancelDuringTheDownload) {
   // An archive that trickles in: the build would sit in the download for minutes.
-  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'),
-               fake::Fault{.chunk = 100, .pace = 100ms});
+  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'), fake::Fault{.chunk = 100, .pace = 100ms});
   app->build();
   ASSERT_TRUE(until([&] { return host.requests() > 0; }));
   std::this_thread::sleep_for(200ms);
@@ -324,8 +362,7 @@ TEST_F(Build, CancelDuringTheSetupStopsItsWholeTree) {
 }
 
 TEST_F(Build, BuildAgainRightAfterCancel) {
-  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'),
-               fake::Fault{.chunk = 100, .pace = 100ms});
+  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'), fake::Fault{.chunk = 100, .pace = 100ms});
   app->build();
   ASSERT_TRUE(until([&] { return host.requests() > 0; }));
   std::string firstLog = app->logPath;
@@ -428,8 +465,7 @@ TEST_F(Build, ClosingTheWindowAsTheSetupStarts) {
 }
 
 TEST_F(Build, ClosingTheWindowDuringADownload) {
-  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'),
-               fake::Fault{.chunk = 100, .pace = 100ms});
+  host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'), fake::Fault{.chunk = 100, .pace = 100ms});
   app->build();
   ASSERT_TRUE(until([&] { return host.requests() > 0; }));
   gfx::input().closing = true;

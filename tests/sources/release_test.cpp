@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_host.h"
+#include "env_var.h"
 #include "samples.h"
 #include "scratch.h"
 #include "sources/release.h"
@@ -25,6 +26,13 @@ std::string list(const std::vector<std::string>& releases) {
   for (size_t i = 0; i < releases.size(); ++i) out += (i ? "," : "") + releases[i];
   return out + "]";
 }
+
+// The saved answers go to a cache folder of the test's own.
+class Latest : public ::testing::Test {
+ protected:
+  Scratch s;
+  EnvVar cache{"XDG_CACHE_HOME", pathText(s.path())};
+};
 
 }  // namespace
 
@@ -125,7 +133,8 @@ TEST(Newer, ReleaseListsOfOtherProjects) {
       {"phpvms_releases_prerelease.json", running.c_str(), "v7.0.0-beta",
        "https://github.com/nabeelio/phpvms/releases/tag/v7.0.0-beta"},
       {"phpvms_releases_prerelease.json", "v7.0.0-beta", "", ""},
-      {"setup-licensed_releases.json", running.c_str(), "2.15.2", "https://github.com/github/licensed/releases/tag/2.15.2"},
+      {"setup-licensed_releases.json", running.c_str(), "2.15.2",
+       "https://github.com/github/licensed/releases/tag/2.15.2"},
       {"setup-licensed_releases.json", "2.15.2", "", ""},
       {"grab-github-release_releases.json", "v0.0.5", "v0.0.6",
        "https://github.com/prantlf/v-jsonlint/releases/tag/v0.0.6"},
@@ -142,7 +151,7 @@ TEST(Newer, ReleaseListsOfOtherProjects) {
   }
 }
 
-TEST(Latest, AsksTheListOfTheRepository) {
+TEST_F(Latest, AsksTheListOfTheRepository) {
   fake::Host host;
   host.releases("owner/project", list({release("v0.2.0", true), release("v0.1.0")}));
   host.point();
@@ -156,7 +165,7 @@ TEST(Latest, AsksTheListOfTheRepository) {
   EXPECT_EQ(latest("owner/project", "v0.1.0").tag, "");
 }
 
-TEST(Latest, FailuresOfferNothing) {
+TEST_F(Latest, FailuresOfferNothing) {
   const std::string good = list({release("v9")});
   const struct {
     const char* what;
@@ -177,6 +186,14 @@ TEST(Latest, FailuresOfferNothing) {
     EXPECT_EQ(o.tag, "") << c.what;
     EXPECT_EQ(o.url, "") << c.what;
   }
+  // A rate limit is no news, with a line for the installer's log.
+  for (int status : {403, 429}) {
+    fake::Host host;
+    host.releases("owner/project", good, {.status = status});
+    host.point();
+    EXPECT_EQ(latest("owner/project", running).log,
+              "release check: the code host answered " + std::to_string(status) + ", no news this time");
+  }
   fake::Host tls(fake::Host::Scheme::https);  // a certificate nobody trusts
   tls.releases("owner/project", good);
   tls.point();
@@ -184,7 +201,7 @@ TEST(Latest, FailuresOfferNothing) {
 }
 
 // Five releases fit in a few kilobytes: past 1 MB the answer is read no further.
-TEST(Latest, AnswersPastAMegabyteOfferNothing) {
+TEST_F(Latest, AnswersPastAMegabyteOfferNothing) {
   const size_t limit = 1 << 20;
   const std::string good = list({release("v9")});
   const struct {
@@ -201,7 +218,7 @@ TEST(Latest, AnswersPastAMegabyteOfferNothing) {
 
 // Between three and eight seconds: an answer after three is taken, one after eight is not,
 // although it comes; nor is a body that would take longer than that to arrive.
-TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {
+TEST_F(Latest, SlowServerGivesUpAfterFiveSeconds) {
   fake::Host host;
   host.point();
   std::string body = list({release("v9")});
@@ -212,8 +229,32 @@ TEST(Latest, SlowServerGivesUpAfterFiveSeconds) {
   EXPECT_EQ(latest("owner/project", running).tag, "");
   EXPECT_EQ(host.requests(), 2u);  // asked, and given up on
 
-  // The limit covers the whole exchange, the body too.
-  host.releases("owner/project", body, {.chunk = 1, .pace = 1s});
+  // The limit covers the whole exchange, the body too (another list: the saved one would be
+  // answered with a 304 at once).
+  host.releases("owner/project", list({release("v10")}), {.chunk = 1, .pace = 1s});
   EXPECT_EQ(latest("owner/project", running).tag, "");
   EXPECT_EQ(host.requests(), 3u);
+}
+
+// The answer is saved with its ETag: the next check asks with If-None-Match, and a 304 offers
+// what the saved answer offers. A cut answer is never saved.
+TEST_F(Latest, NotModifiedReusesTheSavedAnswer) {
+  fake::Host host;
+  const std::string good = list({release("v0.3.0")});
+  host.releases("owner/project", good, {.cutAt = good.size() / 2});
+  host.point();
+  EXPECT_EQ(latest("owner/project", running).tag, "");
+  host.releases("owner/project", good);
+  EXPECT_EQ(latest("owner/project", running).tag, "v0.3.0");
+  EXPECT_FALSE(host.seen()[1].headers.contains("If-None-Match"));
+  const size_t sent = host.sent();
+  offer o = latest("owner/project", running);
+  EXPECT_EQ(o.tag, "v0.3.0");
+  EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.3.0");
+  EXPECT_FALSE(host.seen()[2].headers["If-None-Match"].empty());
+  EXPECT_EQ(host.sent(), sent);  // answered with a 304, no body
+
+  // Another list, another ETag: the new answer wins.
+  host.releases("owner/project", list({release("v0.4.0")}));
+  EXPECT_EQ(latest("owner/project", running).tag, "v0.4.0");
 }

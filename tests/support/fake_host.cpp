@@ -81,11 +81,12 @@ struct Route {
   std::filesystem::path file;
   Fault fault;
   std::string type;
+  int answered = 0;  // answers given, for Fault::times
 };
 
 struct Host::Impl {
   Scheme scheme;
-  std::optional<Scratch> certs;  // the https host's certificate and key
+  std::optional<Scratch> certs;    // the https host's certificate and key
   std::optional<EnvVar> web, api;  // while the host is pointed at
   std::unique_ptr<httplib::Server> server;
   std::thread loop;
@@ -93,10 +94,11 @@ struct Host::Impl {
 
   mutable std::mutex mu;
   std::condition_variable wake;
-  bool stopping = false;                 // mu
-  std::map<std::string, Route> routes;   // mu
-  std::filesystem::path folder;          // mu
-  std::vector<Seen> seen;                // mu
+  bool stopping = false;                // mu
+  std::map<std::string, Route> routes;  // mu
+  std::filesystem::path folder;         // mu
+  std::vector<Seen> seen;               // mu
+  size_t sent = 0;                      // mu
 
   // Waits `d`, or until the host stops; false when it stops.
   bool pause(std::chrono::milliseconds d) {
@@ -108,14 +110,62 @@ struct Host::Impl {
     wake.wait(lock, [&] { return stopping; });
   }
 
+  // The route at `path`, its fault cleared once it has held for its number of answers.
   std::optional<Route> find(const std::string& path) {
     std::scoped_lock lock(mu);
-    if (auto it = routes.find(path); it != routes.end()) return it->second;
+    if (auto it = routes.find(path); it != routes.end()) {
+      Route r = it->second;
+      if (r.fault.times >= 0 && it->second.answered++ >= r.fault.times) r.fault = {};
+      return r;
+    }
     if (folder.empty() || path.find("..") != std::string::npos || !path.starts_with("/")) return {};
     std::filesystem::path p = folder / path.substr(1);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(p, ec)) return {};
     return Route{nullptr, p, {}, "application/zip"};
+  }
+
+  // Whether the answer is a redirect, a delay cut short or a status of the fault's; it is then given.
+  bool answeredByFault(const httplib::Request& req, httplib::Response& res, const Fault& f) {
+    int hop = req.has_param("hop") ? std::atoi(req.get_param_value("hop").c_str()) : 0;
+    if (!f.location.empty()) {
+      res.status = 302;
+      res.set_header("Location", f.location);
+      return true;
+    }
+    if (hop < f.redirects) {
+      res.status = 302;
+      res.set_header("Location", req.path + "?hop=" + std::to_string(hop + 1));
+      return true;
+    }
+    if (f.delay.count() > 0 && !pause(f.delay)) return true;
+    if (f.status != 200) {
+      res.status = f.status;
+      res.set_content(std::to_string(f.status) + "\n", "text/plain");
+      return true;
+    }
+    return false;
+  }
+
+  // Where the answer's body starts: 0 for the whole body, or the start of a Range that is served
+  // (set as a 206); SIZE_MAX when the Range lies past the body (set as a 416).
+  size_t rangeStart(const httplib::Request& req, httplib::Response& res, const Fault& f, const std::string& tag,
+                    size_t size) {
+    std::string range = req.get_header_value("Range");
+    std::string ifRange = req.get_header_value("If-Range");
+    if (f.wholeOnly || !range.starts_with("bytes=") || range.back() != '-') return 0;
+    if (!ifRange.empty() && ifRange != tag) return 0;
+    size_t from = size_t(std::stoull(range.substr(6)));
+    if (from >= size) {
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return SIZE_MAX;
+    }
+    res.status = 206;
+    res.set_header("Content-Range", f.contentRange.empty() ? "bytes " + std::to_string(from) + "-" +
+                                                                 std::to_string(size - 1) + "/" + std::to_string(size)
+                                                           : f.contentRange);
+    return from;
   }
 
   void answer(const httplib::Request& req, httplib::Response& res) {
@@ -125,6 +175,8 @@ struct Host::Impl {
       std::scoped_lock lock(mu);
       seen.push_back(std::move(s));
     }
+    // Ranges are served here, If-Range with them, which the server's own handling ignores.
+    const_cast<httplib::Request&>(req).ranges.clear();
     std::optional<Route> r = find(req.path);
     if (!r) {
       res.status = 404;
@@ -132,23 +184,7 @@ struct Host::Impl {
       return;
     }
     const Fault f = r->fault;
-    int hop = req.has_param("hop") ? std::atoi(req.get_param_value("hop").c_str()) : 0;
-    if (!f.location.empty()) {
-      res.status = 302;
-      res.set_header("Location", f.location);
-      return;
-    }
-    if (hop < f.redirects) {
-      res.status = 302;
-      res.set_header("Location", req.path + "?hop=" + std::to_string(hop + 1));
-      return;
-    }
-    if (f.delay.count() > 0 && !pause(f.delay)) return;
-    if (f.status != 200) {
-      res.status = f.status;
-      res.set_content(std::to_string(f.status) + "\n", "text/plain");
-      return;
-    }
+    if (answeredByFault(req, res, f)) return;
     std::shared_ptr<const std::string> body = r->body;
     std::shared_ptr<std::ifstream> in;
     size_t size;
@@ -163,26 +199,45 @@ struct Host::Impl {
         return;
       }
     }
+    std::string tag = f.etag;
+    if (tag.empty() && body) tag = "\"" + std::to_string(std::hash<std::string>{}(*body)) + "\"";
+    if (tag.empty() && !body) tag = "\"" + std::to_string(size) + "\"";
+    if (f.noEtag) tag = f.lastModified;
+    else
+      res.set_header("ETag", tag);
+    if (f.noEtag && !f.lastModified.empty()) res.set_header("Last-Modified", f.lastModified);
+    if (!f.noEtag && req.get_header_value("If-None-Match") == tag) {
+      res.status = 304;
+      return;
+    }
+    size_t from = rangeStart(req, res, f, tag, size);
+    if (from == SIZE_MAX) return;
     if (size == 0) {
       res.set_content("", r->type);
       return;
     }
-    res.set_content_provider(size, r->type, [this, f, body, in, size](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset >= f.cutAt) return false;
-      if (offset >= f.stallAt) {
-        holdUntilStop();
-        return false;
-      }
-      size_t n = std::min<size_t>(size - offset, 256 * 1024);
-      if (f.chunk > 0) n = std::min(n, f.chunk);
-      n = std::min({n, f.cutAt - offset, f.stallAt - offset});
-      if (f.pace.count() > 0 && !pause(f.pace)) return false;
-      if (body) return sink.write(body->data() + offset, n);
-      std::string buf(n, '\0');
-      in->seekg(std::streamoff(offset));
-      if (!in->read(buf.data(), std::streamsize(n))) return false;
-      return sink.write(buf.data(), n);
-    });
+    res.set_content_provider(size - from, r->type,
+                             [this, f, body, in, size, from](size_t rel, size_t, httplib::DataSink& sink) {
+                               const size_t offset = from + rel;
+                               if (offset >= f.cutAt) return false;
+                               if (offset >= f.stallAt) {
+                                 holdUntilStop();
+                                 return false;
+                               }
+                               size_t n = std::min<size_t>(size - offset, 256 * 1024);
+                               if (f.chunk > 0) n = std::min(n, f.chunk);
+                               n = std::min({n, f.cutAt - offset, f.stallAt - offset});
+                               if (f.pace.count() > 0 && !pause(f.pace)) return false;
+                               {
+                                 std::scoped_lock lock(mu);
+                                 sent += n;
+                               }
+                               if (body) return sink.write(body->data() + offset, n);
+                               std::string buf(n, '\0');
+                               in->seekg(std::streamoff(offset));
+                               if (!in->read(buf.data(), std::streamsize(n))) return false;
+                               return sink.write(buf.data(), n);
+                             });
   }
 };
 
@@ -191,9 +246,11 @@ Host::Host(Scheme scheme) : impl(std::make_unique<Impl>()) {
   if (scheme == Scheme::https) {
     impl->certs.emplace("fakehost");
     std::string cert = (*impl->certs / "cert.pem").string(), key = (*impl->certs / "key.pem").string();
-    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
-                      " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
+    std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+        " -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
     check(std::system(cmd.c_str()) == 0, "openssl could not make a certificate");
     impl->server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
   } else {
@@ -257,6 +314,11 @@ std::vector<Seen> Host::seen() const {
 size_t Host::requests() const {
   std::scoped_lock lock(impl->mu);
   return impl->seen.size();
+}
+
+size_t Host::sent() const {
+  std::scoped_lock lock(impl->mu);
+  return impl->sent;
 }
 
 void Host::point() const {

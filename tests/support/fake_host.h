@@ -23,7 +23,7 @@ struct Entry {
   uint32_t mode = 0100644;  // made on Unix: type and permission bits (040755, 0120777, ...);
                             // made on MS-DOS: the attribute byte (0x10 folder, 0x01 read-only)
   uint8_t made = unixMade;
-  bool store = false;       // kept uncompressed, so that a test can find and damage its bytes
+  bool store = false;  // kept uncompressed, so that a test can find and damage its bytes
 };
 
 // The ZIP bytes of `entries`, in that order.
@@ -42,14 +42,24 @@ std::string archiveOf(const std::string& top, const std::vector<File>& files);
 
 // How a route answers instead of at once and whole.
 struct Fault {
-  int status = 200;                       // another status, with a short text body
-  int redirects = 0;                      // reached through a chain of this many redirects
-  std::string location;                   // instead of answering, redirect once to this address
-  std::chrono::milliseconds delay{0};     // wait before the head
-  size_t cutAt = SIZE_MAX;                // drop the connection after this many body bytes
-  size_t stallAt = SIZE_MAX;              // after this many body bytes send nothing more
-  size_t chunk = 0;                       // slow: send `chunk` bytes ...
-  std::chrono::milliseconds pace{0};      // ... every `pace`
+  int status = 200;                    // another status, with a short text body
+  int redirects = 0;                   // reached through a chain of this many redirects
+  std::string location;                // instead of answering, redirect once to this address
+  std::chrono::milliseconds delay{0};  // wait before the head
+  size_t cutAt = SIZE_MAX;             // drop the connection after this many body bytes
+  size_t stallAt = SIZE_MAX;           // after this many body bytes send nothing more
+  size_t chunk = 0;                    // slow: send `chunk` bytes ...
+  std::chrono::milliseconds pace{0};   // ... every `pace`
+  int times = -1;                      // the fault holds for this many answers, then the
+                                       // route answers whole; -1: for every answer
+  // Resuming. A route serves "Range: bytes=N-" (a 206 with its Content-Range) and sends an ETag
+  // of its body; an If-Range that names another ETag gets the whole body, an If-None-Match that
+  // names its own a 304.
+  std::string etag;          // the ETag sent instead of the body's own
+  std::string lastModified;  // a Last-Modified, sent when there is no ETag
+  bool noEtag = false;       // no ETag at all
+  bool wholeOnly = false;    // a Range is not served: 200 and the whole body
+  std::string contentRange;  // a 206 with this Content-Range instead of the right one
 };
 
 // A request the host received.
@@ -83,6 +93,8 @@ class Host {
 
   std::vector<Seen> seen() const;
   size_t requests() const;
+  // Body bytes sent so far, over every answer.
+  size_t sent() const;
 
   // Points the installer at this host: QUORVANE_WEB and QUORVANE_API, until the host goes (or
   // another host is pointed at, until that one goes).

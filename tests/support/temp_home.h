@@ -1,4 +1,4 @@
-// temp_home.h: a fresh folder that stands in for the user's home and configuration folders.
+// temp_home.h: a fresh folder that stands in for the user's home, configuration and cache folders.
 #pragma once
 #include "env_var.h"
 #include "scratch.h"
@@ -14,4 +14,5 @@ class TempHome : public Scratch {
   // Put back when the home goes; a test may change or unset them meanwhile.
   EnvVar home{"HOME", pathText(path())};
   EnvVar config{"XDG_CONFIG_HOME", pathText(path() / ".config")};
+  EnvVar cache{"XDG_CACHE_HOME", pathText(path() / ".cache")};
 };

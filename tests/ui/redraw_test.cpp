@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 struct Driven : gfx::Game {
   App& a;
   std::map<std::int64_t, std::function<void()>> before;
-  std::vector<std::int64_t> drawnAt;            // the update after which each frame was drawn
+  std::vector<std::int64_t> drawnAt;           // the update after which each frame was drawn
   std::map<std::int64_t, gfx::Cursor> cursor;  // the cursor each update left
   std::int64_t last = 40;
 
@@ -97,7 +97,8 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
   d.before = {
       {5, [&] { onTask([&] { a->out("a line\n", run); }); }},
       {9, [&] { onTask([&] { a->setReason("the disc is scratched", run); }); }},
-      {13, [&] {  // as the release check hands over its offer
+      {13,
+       [&] {  // as the release check hands over its offer
          onTask([&] {
            std::scoped_lock lock(a->mu);
            a->newTag = "v9.9.9";
@@ -105,19 +106,21 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
            ++a->changes;
          });
        }},
-      {17, [&] {  // an action handed over through `later` is drawn when it has run
+      {17,
+       [&] {  // an action handed over through `later` is drawn when it has run
          onTask([&] {
            std::scoped_lock lock(a->mu);
            a->later.push_back([&] { a->msg = "handed over"; });
          });
        }},
       {21, [&] { onTask([&] { a->finish(-2, run); }); }},  // with the action it queues
-      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},        // onto the update button
-      {29, [&] {  // a press where there is no button
+      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},       // onto the update button
+      {29,
+       [&] {  // a press where there is no button
          push(SDL_MOUSEBUTTONDOWN, 450, 10);
          push(SDL_MOUSEBUTTONUP, 450, 10);
        }},
-      {33, [&] { gfx::input().scale = 2; }},  // read by the next Layout
+      {33, [&] { gfx::input().scale = 2; }},          // read by the next Layout
       {37, [&] { push(SDL_MOUSEMOTION, 400, 20); }},  // a move that takes the pointer onto nothing
   };
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
@@ -199,6 +202,25 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
     out(c.output);
     EXPECT_EQ(a->Stale(), c.want) << c.what;
   }
+}
+
+// A download's progress changes the step line alone: its row is repainted, no more, and only
+// where the screen said it shows.
+TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
+  {
+    std::scoped_lock lock(a->mu);
+    a->scr = workScreen;
+    ++a->changes;
+  }
+  auto show = [&](std::string text) { onTask([&] { a->showFetch(std::move(text), 0.5, run); }); };
+  draw();
+  show("Getting the recomp's source: 1.0 of 2.0 MB");
+  EXPECT_EQ(a->Stale(), (gfx::Bands{{157, 191}}));
+  draw();
+  EXPECT_TRUE(a->Stale().empty());
+  a->drawn->statusRows.reset();
+  show("Getting the recomp's source: 1.5 of 2.0 MB");
+  EXPECT_EQ(a->Stale(), (gfx::Bands{gfx::Rows::all()}));
 }
 
 TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
@@ -304,6 +326,8 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
       if (n % 7 == 0) onTask([&] { a->out("  compiling func_" + std::to_string(n) + ".cpp\n", run); });
       if (n % 11 == 0) onTask([&] { a->out("partial line " + std::to_string(n), run); });
       if (n == 60) onTask([&] { a->out("[4/11] Undertow: writing the functions\n", run); });
+      if (n % 5 == 0)
+        onTask([&] { a->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1, run); });
       if (n == 30 || n == 80) {  // a press on Show details, then on Hide details
         gfx::input().x = 116 * k;
         gfx::input().y = 538 * k;
@@ -317,7 +341,9 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
       // At 41 the next second comes between the look at the clock and the drawing.
       ASSERT_EQ(t.step([&] {
         if (n == 41) std::this_thread::sleep_until(nextSecond(a->lookedAt.value_or(a->frameTime)));
-      }), -1) << "scale " << k << ", update " << n;
+      }),
+                -1)
+          << "scale " << k << ", update " << n;
     }
     EXPECT_EQ(a->details, false);
     // The sweep repaints its rows at every update; little else is repainted whole.

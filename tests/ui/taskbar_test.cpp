@@ -41,10 +41,14 @@ TEST_F(Taskbar, TitleIsTheProgramsWithTheProgressWhileBuilding) {
     screen scr;
     std::int64_t step, steps;
     std::string prefix;
+    double fetched = -1;
   } cases[] = {
-      {workScreen, 0, 0, "0% \u00b7 "},     // before the first progress line
+      {workScreen, 0, 0, "0% \u00b7 "},          // before the first progress line
+      {workScreen, 0, 0, "37% \u00b7 ", 0.379},  // while the archive downloads
+      {workScreen, 0, 0, "100% \u00b7 ", 1.0},
+      {workScreen, 5, 11, "36% \u00b7 ", 0.9},  // the setup's steps once it reports them
       {workScreen, 1, 11, "0% \u00b7 "},
-      {workScreen, 5, 11, "36% \u00b7 "},   // 4 of 11 finished, cut to whole percent
+      {workScreen, 5, 11, "36% \u00b7 "},  // 4 of 11 finished, cut to whole percent
       {workScreen, 11, 11, "90% \u00b7 "},
       {workScreen, 14, 11, "100% \u00b7 "},  // a step past the count says no more than done
       {workScreen, -3, 11, "0% \u00b7 "},
@@ -57,6 +61,7 @@ TEST_F(Taskbar, TitleIsTheProgramsWithTheProgressWhileBuilding) {
     a->scr = c.scr;
     a->step = c.step;
     a->steps = c.steps;
+    a->fetchShare = c.fetched;
     a->Update();
     EXPECT_EQ(gfx::input().title, c.prefix + a->title) << c.scr << " " << c.step << "/" << c.steps;
   }
@@ -68,14 +73,11 @@ TEST_F(Taskbar, ABuildThatEndsUnseenAsksForAttentionOnce) {
     screen from, to;
     int asked;
   } cases[] = {
-      {false, workScreen, doneScreen, 1},
-      {false, workScreen, failScreen, 1},
-      {true, workScreen, doneScreen, 0},  // the user is looking already
-      {true, workScreen, failScreen, 0},
-      {false, workScreen, startScreen, 0},  // cancelled
-      {false, startScreen, doneScreen, 0},  // no build ended
-      {false, failScreen, startScreen, 0},
-      {false, workScreen, workScreen, 0},
+      {false, workScreen, doneScreen, 1},  {false, workScreen, failScreen, 1},
+      {true, workScreen, doneScreen, 0},                                         // the user is looking already
+      {true, workScreen, failScreen, 0},   {false, workScreen, startScreen, 0},  // cancelled
+      {false, startScreen, doneScreen, 0},                                       // no build ended
+      {false, failScreen, startScreen, 0}, {false, workScreen, workScreen, 0},
   };
   for (const auto& c : cases) {
     gfx::input().attention = 0;
