@@ -115,5 +115,10 @@ add_executable(tls_windows_test tests/sources/tls_windows_test.cpp)
 target_link_libraries(tls_windows_test PRIVATE installer GTest::gtest_main)
 add_test(NAME wine_tls_e2e COMMAND ${_e2e}/wine_tls_test.sh $<TARGET_FILE:tls_windows_test>
   ${_native}/tests/fake_host_main)
-set_tests_properties(wine_shots_e2e wine_build_e2e wine_tls_e2e PROPERTIES FIXTURES_REQUIRED wine
+# The clipboard through the window, both ways with another program.
+add_executable(clipboard_windows_test tests/gfx/clipboard_windows_test.cpp)
+target_link_libraries(clipboard_windows_test PRIVATE installer GTest::gtest_main)
+add_test(NAME wine_clipboard_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_window_run.sh
+  $<TARGET_FILE:clipboard_windows_test>)
+set_tests_properties(wine_shots_e2e wine_build_e2e wine_tls_e2e wine_clipboard_e2e PROPERTIES FIXTURES_REQUIRED wine
   TIMEOUT 300 ENVIRONMENT "${_wine_env}")

@@ -9,7 +9,7 @@ run_pkgs=(cmake make gcc g++ pkg-config git libsdl2-dev libcairo2-dev libfreetyp
   libharfbuzz-dev libcurl4-openssl-dev ca-certificates libzip-dev libre2-dev nlohmann-json3-dev
   libutf8proc-dev libssl-dev fonts-noto-core fonts-noto-mono libx11-dev librsvg2-bin)
 test_pkgs=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev zlib1g-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-xserver-utils xauth zip unzip openssl curl python3 procps jq
+  xvfb xdotool xclip x11-utils x11-xserver-utils xauth zip unzip openssl curl python3 procps jq
   g++-mingw-w64-x86-64-posix wine wine64 libclang-rt-14-dev clang-format-14 desktop-file-utils
   xdg-user-dirs dpkg-dev file appstream)
 pkgs=("${run_pkgs[@]}")

@@ -75,11 +75,8 @@ Result<std::unique_ptr<App>> newApp() {
 
   if (a->m.isGame(a->st.Game)) {
     a->found = "The folder you chose before";
-  } else if (std::string inBuild = pathText(pathOf(a->repoDir()) / "game"); a->m.isGame(inBuild)) {
-    a->st.Game = inBuild;
-    a->found = "Already in the build folder";
-  } else {
-    std::tie(a->st.Game, a->found) = a->m.findGame();
+  } else if (!a->lookForGame()) {
+    a->st.Game.clear();
   }
 
   a->findLaunchers();

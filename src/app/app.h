@@ -71,6 +71,7 @@ struct App : gfx::Game {
   std::string offerTag, offerLabel;  // the header's update offer, as last measured
   double offerWidth = 0;
   std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
+  std::chrono::steady_clock::time_point nextGameLook;  // when lookAtGame looks at the folder again
 
   // Logical rows [top, bottom) of the frame.
   struct band {
@@ -87,6 +88,7 @@ struct App : gfx::Game {
     std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
     band untilRows;                                              // and where
     std::vector<std::pair<rectangle, bool>> probes;              // what it asked of the pointer
+    std::optional<bool> gameShown;  // on the start screen: whether it showed the game as found
   };
   std::optional<drawnFrom> drawn;
   // The time a frame shows: when Stale looked at the clock for it, so that a second that ticks
@@ -184,6 +186,13 @@ struct App : gfx::Game {
   // Runs `apply`, a picked folder's change of `st`, now, or once a build's screens are left.
   void takeFolder(std::function<void()> apply);
   void toggle(const std::string& id);
+  // Looks for the game where start-up does after the folder chosen before: a `game` folder in
+  // the build folder, then the registry and Steam. Sets st.Game and `found` when it is there.
+  bool lookForGame();
+  // While the start screen shows, at most once a second: whether the game is there now, by the
+  // game folder or by lookForGame where it is not. An answer other than the frame's is an action:
+  // files put in place show without the pointer's help.
+  void lookAtGame();
 
   // The build run.
   // The build run: out, setReason and finish act for `run`, and on the shared fields only while

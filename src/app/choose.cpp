@@ -1,8 +1,11 @@
-// choose.cpp: the folder dialogs for the game and the build root, and ticking build targets.
+// choose.cpp: the folder dialogs for the game and the build root, looking for the game, and
+// ticking build targets.
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "app/app.h"
+#include "base/paths.h"
 #include "game/pick_folder.h"
 
 void App::pickFolder(std::string heading, std::function<void(std::string)> then) {
@@ -34,6 +37,29 @@ void App::takeFolder(std::function<void()> apply) {
     if (wait) later.push_back([this, apply] { takeFolder(apply); });
   }
   if (!wait) apply();
+}
+
+bool App::lookForGame() {
+  if (std::string inBuild = pathText(pathOf(repoDir()) / "game"); m.isGame(inBuild)) {
+    st.Game = std::move(inBuild);
+    found = "Already in the build folder";
+    return true;
+  }
+  auto [dir, how] = m.findGame();
+  if (dir.empty()) return false;
+  st.Game = std::move(dir);
+  found = std::move(how);
+  return true;
+}
+
+void App::lookAtGame() {
+  if (!drawn || !drawn->gameShown || !shots.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextGameLook) return;
+  nextGameLook = now + std::chrono::seconds(1);
+  // A game found in another folder changes the screen even where it showed one before: its path.
+  const bool changed = m.isGame(st.Game) ? !*drawn->gameShown : lookForGame() || *drawn->gameShown;
+  if (changed) ++acted;
 }
 
 void App::chooseGame() {

@@ -66,7 +66,8 @@ class Game {
   virtual std::optional<Termination> Update() = 0;
   // Asked after each Update: the rows in which a Draw now would paint differently from the last
   // one; none when the frame shown is still the frame. Presses and the window's own events need
-  // no asking: after them the loop repaints everything. A move of the pointer does need it.
+  // no asking: after them the loop repaints everything. A move of the pointer, and a key press,
+  // do need it.
   virtual Bands Stale() { return {Rows::all()}; }
   // Paints the frame into dst, whose pixels outside the stale rows hold the last frame and are
   // clipped away.
@@ -101,6 +102,15 @@ const Shown& shown();
 
 enum class Cursor { arrow, hand };
 
+// The keys the screens answer. Enter is either Enter key; copy is Ctrl+C (Cmd+C on macOS).
+enum class Key { tab, enter, space, escape, left, right, up, down, copy };
+struct Keystroke {
+  Key key;
+  bool shift = false;   // Shift held: Shift+Tab goes back
+  bool repeat = false;  // sent again by the key held down
+  friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
 // What the queries below report, as the loop last polled it. Tests may set it directly.
 struct Input {
   double scale = 1;
@@ -108,6 +118,7 @@ struct Input {
   int leftHeld = 0;  // updates the left button has been held; 1 on the update it went down
   double x = 0, y = 0;  // cursor, device pixels
   bool focused = false;  // whether the window has the keyboard focus
+  std::vector<Keystroke> keys;  // pressed since the last update, in order
   Cursor cursor = Cursor::arrow;
   // What the window should show and ask for; the loop applies changes after each update.
   std::string title;
@@ -126,6 +137,12 @@ int MouseButtonPressDuration();
 std::pair<double, double> CursorPosition();
 void SetCursorShape(Cursor c);
 bool IsWindowFocused();
+// The keys pressed since the last update, in order (input().keys).
+const std::vector<Keystroke>& KeysPressed();
+// The system clipboard, as UTF-8 text; an error when the desktop refuses it. Needs the window.
+Failure SetClipboardText(const std::string& text);
+// Empty when the clipboard holds no text.
+std::string ClipboardText();
 // The window's title, in UTF-8.
 void SetWindowTitle(const std::string& title);
 // Asks the desktop to draw the user to the window until it is focused: the taskbar flash on

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -163,12 +164,45 @@ struct Arrivals {
   bool held = false;    // the left button is down
 };
 
+#ifdef __APPLE__
+constexpr Uint16 copyModifier = KMOD_GUI;
+#else
+constexpr Uint16 copyModifier = KMOD_CTRL;
+#endif
+
+// The press as the screens know it; none for a key they do not answer, or one held with a
+// modifier that makes it another command (Ctrl+Tab, Alt+Enter).
+std::optional<Keystroke> keyOf(const SDL_Keysym& k, bool repeat) {
+  const bool shift = k.mod & KMOD_SHIFT;
+  const Uint16 others = k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI);
+  if (k.sym == SDLK_c && others == (k.mod & copyModifier) && others) return Keystroke{Key::copy, shift, repeat};
+  if (others) return std::nullopt;
+  switch (k.sym) {
+    case SDLK_TAB: return Keystroke{Key::tab, shift, repeat};
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Keystroke{Key::enter, shift, repeat};
+    case SDLK_SPACE: return Keystroke{Key::space, shift, repeat};
+    case SDLK_ESCAPE: return Keystroke{Key::escape, shift, repeat};
+    case SDLK_LEFT: return Keystroke{Key::left, shift, repeat};
+    case SDLK_RIGHT: return Keystroke{Key::right, shift, repeat};
+    case SDLK_UP: return Keystroke{Key::up, shift, repeat};
+    case SDLK_DOWN: return Keystroke{Key::down, shift, repeat};
+    default: return std::nullopt;
+  }
+}
+
 // Drains SDL's queue into `in` and `got`, and counts how long the left button has been held.
 void readEvents(Uint32 id, Input& in, Arrivals& got) {
   bool pressed = false;
+  in.keys.clear();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
+      case SDL_KEYDOWN:
+        // Where no window manager takes Alt+F4, the window still closes on it.
+        if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) in.closing = true;
+        if (auto key = keyOf(e.key.keysym, e.key.repeat != 0)) in.keys.push_back(*key);
+        break;
       case SDL_QUIT:
         in.closing = true;
         break;
@@ -323,6 +357,17 @@ int MouseButtonPressDuration() { return input().leftHeld; }
 std::pair<double, double> CursorPosition() { return {input().x, input().y}; }
 void SetCursorShape(Cursor c) { input().cursor = c; }
 bool IsWindowFocused() { return input().focused; }
+const std::vector<Keystroke>& KeysPressed() { return input().keys; }
+
+Failure SetClipboardText(const std::string& text) {
+  if (SDL_SetClipboardText(text.c_str()) != 0) return sdlError("copying to the clipboard");
+  return {};
+}
+
+std::string ClipboardText() {
+  std::unique_ptr<char, decltype(&SDL_free)> text(SDL_GetClipboardText(), &SDL_free);
+  return text ? text.get() : "";
+}
 void SetWindowTitle(const std::string& title) { input().title = title; }
 void RequestAttention() { ++input().attention; }
 

@@ -29,6 +29,7 @@ std::optional<gfx::Termination> App::Update() {
   }
   for (auto& action : queued) action();
   acted += queued.size();
+  lookAtGame();
   taskbar();
 
   if (!shots.empty()) shotScene();

@@ -20,6 +20,7 @@ constexpr double tileY(std::size_t i) { return 180 + 64.0 * double(i / 3); }
 
 void App::drawStart(gfx::Image& dst) {
   const bool ready = m.isGame(st.Game);
+  drawn->gameShown = ready;
   card(dst, 120, 120, "YOUR GAME");
   if (ready) {
     dot(dst, 62, 167, good);

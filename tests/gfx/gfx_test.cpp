@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "env_var.h"
@@ -363,6 +364,38 @@ TEST_F(Headless, PressesCountedInUpdates) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(seen[i + 1], steps[i].heldNext) << "after step " << i;
 }
 
+// Each update sees the keys pressed since the one before, and only those; a key press draws
+// nothing unless the game says its frame changed. Key repeats say so.
+TEST_F(Headless, KeysBelongToTheUpdateAfterThem) {
+  auto key = [](SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  using gfx::Key;
+  std::vector<std::vector<gfx::Keystroke>> seen;
+  Scripted g;
+  g.onStale = [](int) { return gfx::Bands{}; };
+  g.onUpdate = [&](int u) {
+    seen.push_back(gfx::KeysPressed());
+    if (u == 2) {
+      key(SDLK_DOWN);
+      key(SDLK_DOWN, KMOD_NONE, 1);
+      key(SDLK_c, KMOD_LCTRL | KMOD_LSHIFT);
+      key(SDLK_c, KMOD_LCTRL | KMOD_LALT);  // another command
+    }
+    return u > 4;
+  };
+  ASSERT_FALSE(gfx::RunGame(g, {"headless", 100, 100}));
+  const std::vector<gfx::Keystroke> typed = {{Key::down}, {Key::down, false, true}, {Key::copy, true}};
+  EXPECT_EQ(seen, (std::vector<std::vector<gfx::Keystroke>>{{}, {}, typed, {}, {}}));
+  EXPECT_EQ(g.calls.find('D'), g.calls.rfind('D')) << "drawn again after the keys: " << g.calls;
+}
+
 TEST_F(Headless, CursorFollowsTheMouseEvents) {
   std::vector<std::pair<double, double>> seen;
   Scripted g;
@@ -653,6 +686,113 @@ TEST(Window, TitleFocusAndAttention) {
     ask = 5;
   });
   auto err = gfx::RunGame(g, {"attention", 300, 200});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "");
+}
+
+// The keys typed into the window come to the updates as presses the screens know, others not at
+// all; Alt+F4 closes the window, as a window manager would have it.
+TEST(Window, KeysTypedAndAltF4) {
+  Xvfb x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  OnXvfb on(x);
+  using gfx::Key;
+  std::mutex mu;
+  std::vector<gfx::Keystroke> keys;
+  std::atomic<bool> focused = false, closed = false, failed = false;
+  Scripted g;
+  g.limit = 30 * 60;
+  g.onUpdate = [&](int) {
+    focused = gfx::IsWindowFocused();
+    std::scoped_lock lock(mu);
+    keys.insert(keys.end(), gfx::KeysPressed().begin(), gfx::KeysPressed().end());
+    closed = gfx::IsWindowBeingClosed();
+    return closed || failed;
+  };
+
+  std::string failure;
+  std::thread driver([&] {
+    auto fail = [&](std::string why) {
+      failure = std::move(why);
+      failed = true;
+    };
+    if (findWindow(x.name(), "keys").empty()) return fail("window not found");
+    if (!waitFor([&] { return bool(focused); })) return fail("the window never had the focus");
+    run("DISPLAY=" + x.name() +
+        " xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c");
+    const std::vector<gfx::Keystroke> want = {{Key::tab},   {Key::tab, true}, {Key::enter}, {Key::enter},
+                                              {Key::space}, {Key::escape},    {Key::left},  {Key::right},
+                                              {Key::up},    {Key::down},      {Key::copy}};
+    auto got = [&] {
+      std::scoped_lock lock(mu);
+      return keys;
+    };
+    if (!waitFor([&] { return got().size() >= want.size(); }))
+      return fail("keys missing: " + std::to_string(got().size()));
+    if (got() != want) return fail("not the keys typed");
+    run("DISPLAY=" + x.name() + " xdotool key alt+F4");
+    if (!waitFor([&] { return bool(closed); })) return fail("Alt+F4 did not close");
+  });
+  auto err = gfx::RunGame(g, {"keys", 300, 200});
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(closed);
+}
+
+// What the window copies, xclip pastes; what xclip copies, the window reads back.
+TEST(Window, ClipboardBothWaysWithAnotherProgram) {
+  Xvfb x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  OnXvfb on(x);
+  const std::string copied = "Setup stopped: the disc is scratched \u00e9\u00df \u65e5\u672c",
+                    pasted = "from xclip \u2713";
+  std::string readBack;
+  Failure copyResult;
+  std::atomic<int> ask = 0;  // 1 copy, 2 read the clipboard, 3 the end
+  std::atomic<bool> done = false;
+  Scripted g;
+  g.limit = 30 * 60;
+  g.onUpdate = [&](int) {
+    switch (ask.exchange(0)) {
+      case 1: copyResult = gfx::SetClipboardText(copied); break;
+      case 2: readBack = gfx::ClipboardText(); break;
+      case 3: return true;
+    }
+    done = true;
+    return false;
+  };
+  auto xdo = [&](const std::string& args) { return run("DISPLAY=" + x.name() + " " + args); };
+  // Runs step `what` at the next update and waits until it has.
+  auto asked = [&](int what) {
+    done = false;
+    ask = what;
+    return waitFor([&] { return ask == 0 && done; });
+  };
+
+  std::string failure;
+  std::thread driver([&] {
+    auto fail = [&](std::string why) {
+      failure = std::move(why);
+      ask = 3;
+    };
+    if (findWindow(x.name(), "clipboard").empty()) return fail("window not found");
+    if (!asked(1)) return fail("copy not asked");
+    if (copyResult) return fail("copying: " + copyResult->text);
+    // The claim on the clipboard reaches the X server when the loop next reads its events.
+    const int copiedAt = g.updates;
+    waitFor([&] { return g.updates > copiedAt + 1; });
+    std::string shown = xdo("xclip -o -selection clipboard -t UTF8_STRING");
+    if (shown != copied) return fail("xclip reads " + shown);
+
+    // xclip stays on as the clipboard's owner until the X server goes.
+    xdo("printf %s '" + pasted + "' | xclip -i -selection clipboard -t UTF8_STRING >/dev/null 2>&1");
+    if (!asked(2)) return fail("paste not asked");
+    if (readBack != pasted) return fail("the clipboard holds " + readBack);
+    ask = 3;
+  });
+  auto err = gfx::RunGame(g, {"clipboard", 300, 200});
   driver.join();
   ASSERT_FALSE(err) << err->text;
   EXPECT_EQ(failure, "");

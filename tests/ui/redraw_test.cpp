@@ -417,3 +417,55 @@ TEST_F(Redraw, ScreenshotsAsWhenEveryUpdateDrawsAll) {
     EXPECT_LT(drawn, everyUpdate) << "scale " << scale;
   }
 }
+
+// The start screen looks at the game folder by itself: files put in place (or taken away) are
+// drawn within about a second, and a look that finds what the screen shows draws nothing. The
+// loop keeps to 30 updates a second at most, so 60 updates take two seconds at least.
+TEST_F(Redraw, StartScreenNoticesTheGameFilesComingAndGoing) {
+  const std::string inBuild = pathText(pathOf(a->repoDir()) / "game");
+  const std::filesystem::path chosen = home.path() / "Games" / "Test Verge";
+  auto put = [](const std::filesystem::path& dir) {
+    writeFile(dir / "verge.iso", "");
+    writeFile(dir / "PATCH.EXE", "");
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before;  // the game as start-up found it
+    std::function<void()> change;  // what the user does while the screen shows
+    bool ready;                    // whether the screen shows the game found then
+    std::string folder;            // and where
+  } cases[] = {
+      {"put in the build folder with no game found", [] {}, [&] { put(inBuild); }, true, inBuild},
+      {"taken from the folder found",
+       [&] {
+         put(chosen);
+         a->st.Game = chosen.string();
+       },
+       [&] { std::filesystem::remove(chosen / "PATCH.EXE"); }, false, chosen.string()},
+      {"put back in the folder chosen before",
+       [&] {
+         writeFile(chosen / "verge.iso", "");
+         a->st.Game = chosen.string();
+       },
+       [&] { writeFile(chosen / "patch.exe", ""); }, true, chosen.string()},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    std::filesystem::remove_all(home.path() / "Games", ec);
+    std::filesystem::remove_all(inBuild, ec);
+    a->st.Game.clear();
+    a->frame = 0;
+    a->drawn.reset();
+    a->nextGameLook = {};
+    c.before();
+    Driven d(*a);
+    d.last = 130;
+    d.before = {{70, c.change}};
+    ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580})) << c.what;
+    ASSERT_EQ(d.drawnAt.size(), 2u) << c.what;
+    EXPECT_EQ(d.drawnAt[0], 1) << c.what;
+    EXPECT_GE(d.drawnAt[1], 70) << c.what;
+    EXPECT_EQ(a->m.isGame(a->st.Game), c.ready) << c.what;
+    EXPECT_EQ(a->st.Game, c.folder) << c.what;
+  }
+}
