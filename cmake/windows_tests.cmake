@@ -51,6 +51,7 @@ add_dependencies(play_windows_test fake_powershell)
 windows_test(env_test SOURCES tests/base/env_test.cpp)
 windows_test(files_test SOURCES tests/base/files_test.cpp)
 windows_test(time_test SOURCES tests/base/time_test.cpp)
+windows_test(folder_lock_test SOURCES tests/base/folder_lock_test.cpp)
 windows_test(registry_windows_test SOURCES tests/game/registry_windows_test.cpp)
 # Unpacking through the Win32 half of the folder walk.
 windows_test(unzip_windows_test SOURCES tests/sources/unzip_windows_test.cpp tests/support/hand_zip.cpp

@@ -1,8 +1,8 @@
 // Fuzzes out and finish, the build's output path. The first byte sets the length of the pieces
 // the rest comes in (characters may be cut between pieces, which the build's reader avoids). Whatever the bytes and however they are cut: at most 5,000 screen lines, each
 // valid UTF-8 and within the 16 KiB cap; the build log holds the text with every "\r" a line end;
-// the reason is one line, and it is what a plain reading of the lines finds after the last
-// "Setup stopped:".
+// the reason is one line, and it is what a plain reading of all the lines (also those the screen
+// dropped) finds after the last "Setup stopped:".
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +33,8 @@ bool validUtf8(std::string_view s) {
 
 // The screen lines as the rules read: a tab is four spaces, a byte that is no character U+FFFD
 // (each piece read by itself: a character cut between two is two such bytes), a carriage return
-// empties the line, a line end starts the next; no cap.
-std::deque<std::string> plainLines(std::string_view text, std::size_t piece) {
+// empties the line, a line end starts the next; no cap. The last `kept` lines.
+std::deque<std::string> plainLines(std::string_view text, std::size_t piece, std::size_t kept) {
   std::deque<std::string> lines{""};
   for (std::size_t start = 0; start < text.size(); start += piece) {
     std::string_view s = text.substr(start, piece);
@@ -44,7 +44,7 @@ std::deque<std::string> plainLines(std::string_view text, std::size_t piece) {
       else if (c == '\r') lines.back().clear();
       else if (c == '\t') lines.back() += "    ";
       else appendChar(lines.back(), c >= strayByte ? U'\uFFFD' : c);
-      if (lines.size() > maxLines) lines.pop_front();
+      if (lines.size() > kept) lines.pop_front();
     }
   }
   return lines;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (l.size() > lineCap || !validUtf8(l)) broken("a line over the cap or not UTF-8");
 
   // Where no line reaches the cap, the lines are the plain reading's.
-  std::deque<std::string> plain = plainLines(text, piece);
+  std::deque<std::string> plain = plainLines(text, piece, maxLines);
   bool capped = false;
   for (const std::string& l : plain) capped = capped || l.size() > lineCap - 8;
   if (!capped && plain != app.lines) broken("lines differ from the plain reading");
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The plain search: the last line holding the mark, what follows it, trimmed.
   constexpr std::string_view mark = "Setup stopped:";
   std::string after;
-  for (auto it = plain.rbegin(); it != plain.rend(); ++it)
+  const std::deque<std::string> all = plainLines(text, piece, SIZE_MAX);
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (auto at = it->find(mark); at != std::string::npos) {
       after = std::string(trimSpace(std::string_view(*it).substr(at + mark.size())));
       break;

@@ -10,6 +10,7 @@
 #include "base/build_info.h"
 #include "app/fatal.h"
 #include "app/flags.h"
+#include "base/utf8.h"
 #include "gfx/gfx.h"
 #include "sources/release.h"
 #include "ui/layout.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     return parsed.exitStatus;
   }
   guard();
-  note("start " + program + " " + std::string(version) + " (" + std::string(commit) + ")");
+  note("start " + oneLine(program) + " " + std::string(version) + " (" + std::string(commit) + ")");
 
   auto made = newApp();
   if (!made) fatal(made.error());

@@ -10,6 +10,7 @@
 #include "base/open_file.h"
 #include "base/os.h"
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "game/expand_glob.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ void App::save() {
   fs::create_directories(path.parent_path(), ec);
   std::vector<std::string> left;
   std::string text = encodeState(st, &left);
-  for (const std::string& key : left) note("save: \"" + key + "\" left out of the state file: its text is not UTF-8");
+  for (const std::string& key : left) note("save: \"" + oneLine(key) + "\" left out of the state file: its text is not UTF-8");
   // Written beside the old file and renamed over it, so that a crash never leaves half a state.
   std::string tmp = stPath + ".new";
   if (writeNewFile(tmp, text, 0644)) {
@@ -33,15 +34,18 @@ void App::save() {
   if (ec) fs::remove(pathOf(tmp), ec);
 }
 
-void App::findLaunchers() {
-  launchers.clear();
+std::vector<std::string> launchersIn(const std::string& dir, const std::string& play) {
   static const std::vector<std::string> accepted =
       windows ? std::vector<std::string>{".cmd", ".lnk", ".bat"} : std::vector<std::string>{".sh", ".command"};
-  for (std::string& p : expandGlob(pathOf(repoDir()), m.Play)) {
+  std::vector<std::string> found;
+  for (std::string& p : expandGlob(pathOf(dir), play)) {
     std::string base = pathText(pathOf(p).filename());
     size_t dot = base.rfind('.');
     std::string ext = asciiLower(dot == std::string::npos ? "" : std::string_view(base).substr(dot));
-    if (std::find(accepted.begin(), accepted.end(), ext) != accepted.end()) launchers.push_back(std::move(p));
+    if (std::find(accepted.begin(), accepted.end(), ext) != accepted.end()) found.push_back(std::move(p));
   }
-  std::sort(launchers.begin(), launchers.end());
+  std::sort(found.begin(), found.end());
+  return found;
 }
+
+void App::findLaunchers() { launchers = launchersIn(repoDir(), m.Play); }

@@ -42,6 +42,9 @@ struct hit {
   std::function<void()> fn;
 };
 
+// The launchers of the build folder `dir` that the manifest's `play` pattern matches, sorted.
+std::vector<std::string> launchersIn(const std::string& dir, const std::string& play);
+
 struct App : gfx::Game {
   // Set at start-up, read-only afterwards.
   manifest m;
@@ -62,6 +65,7 @@ struct App : gfx::Game {
   std::vector<hit> nextHits;
   bool hover = false;
   std::string logPath;
+  bool logLost = false;  // the last build's log could not be written in full
   std::vector<std::string> launchers;
   std::string shots;
   int shotN = 0;

@@ -12,6 +12,7 @@
 #include "base/local_time.h"
 #include "base/open_file.h"
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "app/stack_trace.h"
 
 std::string logPath() {
@@ -40,7 +41,7 @@ void note(const std::string& message) {
 }
 
 void fatal(const Error& err) {
-  note("stopped: " + err.text);
+  note("stopped: " + oneLine(err.text));
   std::fprintf(stderr, "%s\n", err.text.c_str());
   std::fflush(stderr);
   alert("The installer stopped: " + err.text + "\n\nDetails: " + logPath());
@@ -63,7 +64,8 @@ std::string describe(std::exception_ptr e) {
 
 [[noreturn]] void panic() {
   std::string what = describe(std::current_exception());
-  note("panic: " + what + "\n" + stackTrace());
+  // The trace is ours, a line per frame; the message may hold anything.
+  note("panic: " + oneLine(what) + "\n" + stackTrace());
   fatal(Error{what});
 }
 

@@ -85,3 +85,8 @@ bool isSpace(char32_t c);
 
 // `s` without white space at either end; a byte that is not UTF-8 is not white space.
 std::string_view trimSpace(std::string_view s);
+
+// `s` as one line of a log: line ends, tabs and every other control character (C0, DEL, C1 and
+// the Unicode line and paragraph separators) written as escapes ("\n", "\t", "\x1b", "\u2028"),
+// so that outside text can never start a record of its own. Other bytes stay as they are.
+std::string oneLine(std::string_view s);

@@ -1,6 +1,7 @@
 // build.cpp: a build from the sources to the outcome: the log, the downloads, the setup.
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "app/app.h"
@@ -51,13 +52,39 @@ std::string fetchReason(const SourceError& e, const std::string& repo, const fs:
   if (e.cause == SourceError::download)
     return "Could not download " + repo + ". Check the internet connection and try again.";
   if (e.cause == SourceError::space || e.cause == SourceError::check) return e.text;
-  return "Could not unpack " + repo + " into " + pathText(folder) + ": " + e.text + ".";
+  return "Could not unpack " + repo + " into " + oneLine(pathText(folder)) + ": " + e.text + ".";
+}
+
+// Keeps the build folder from other installers while the build runs: two setups at once in one
+// folder would spoil each other's work. False when another installer is building there now; a
+// folder that cannot be locked (a file in its place, say) is left to the download to report.
+bool keepFolder(buildRun& run) {
+  std::error_code ec;
+  fs::create_directories(pathOf(run.repoDir), ec);
+  run.folder = lockFolder(run.repoDir);
+  return run.folder.state() != FolderLock::busy;
+}
+
+// Hands the setup's output to `give`, cleaned, until the end of the stream. A read can end
+// inside a character or an escape sequence; that tail waits for the next read.
+void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& give) {
+  std::string pending;
+  char buf[4096];
+  for (;;) {
+    auto got = proc.Read(buf, sizeof buf);
+    if (!got || *got == 0) break;
+    pending.append(buf, *got);
+    std::size_t keep = unfinishedTail(pending);
+    if (keep < pending.size()) {
+      give(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)));
+      pending.erase(0, pending.size() - keep);
+    }
+  }
+  if (!pending.empty()) give(term::Clean(pending));
 }
 
 // A line in the build log alone: the screen keeps the output's.
-void logLine(std::string_view line, buildRun& run) {
-  if (run.log) std::fwrite(line.data(), 1, line.size(), run.log);
-}
+void logLine(std::string_view line, buildRun& run) { run.logWrite(line); }
 
 }  // namespace
 
@@ -101,10 +128,13 @@ void App::build() {
   fs::path logs = pathOf(st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
-  logPath = run->logPath = pathText(
-      logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
-  std::string head = "recomp installer: " + m.Repo + " at " + std::string(commit) + ", " + std::string(osName) + "/" +
-                     std::string(archName) + "\ngame: " + st.Game + "\nbuilding in: " + run->repoDir + "\n";
+  logLost = false;
+  logPath = run->logPath =
+      pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
+  // Folder names may hold line ends; each stays on its own line of the head.
+  std::string head = "recomp installer: " + oneLine(m.Repo) + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + oneLine(st.Game) +
+                     "\nbuilding in: " + oneLine(run->repoDir) + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
@@ -113,14 +143,23 @@ void App::build() {
   task.cancel = run->cancel;
   task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
     { buildTask ended = std::move(before); }
+    // The folder before the log: the log of a build running there may have this one's name.
+    if (!keepFolder(*run)) {
+      setReason("Another installer is building in " + oneLine(run->repoDir) +
+                    " now. Let it finish, or close it, and try again.",
+                *run);
+      finish(-1, *run);
+      return;
+    }
     // Not handed down to the setup and what it leaves running.
     if ((run->log = openFile(run->logPath, "w+b").release())) {
       // Unbuffered: each piece of output is one write, and the log is whole up to the last one
       // if the installer is stopped.
       std::setvbuf(run->log, nullptr, _IONBF, 0);
-      std::fwrite(head.data(), 1, head.size(), run->log);
+      run->logWrite(head);
     }
     finish(runBuild(*run), *run);
+    run->folder = {};
   });
 }
 
@@ -152,7 +191,7 @@ std::int64_t App::fetchSources(buildRun& run) {
   for (size_t i = 0; i < sources.size(); ++i) {
     const source& src = sources[i];
     if (cancelled) return -2;
-    out("Downloading " + src.Repo + " (" + src.Ref + ")\n", run);
+    out("Downloading " + oneLine(src.Repo) + " (" + oneLine(src.Ref) + ")\n", run);
     const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
     showFetch(label, -1, run);
     fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
@@ -167,6 +206,8 @@ std::int64_t App::fetchSources(buildRun& run) {
          .log = [&](std::string_view line) { logLine(line, run); }});
     if (err) {
       if (cancelled) return -2;
+      // Entry names come from the archive: a line end in one must not forge a line of the log.
+      err->text = oneLine(err->text);
       out(err->text + "\n", run);
       setReason(fetchReason(*err, src.Repo, folder), run);
       return -1;
@@ -192,12 +233,13 @@ std::int64_t App::runBuild(buildRun& run) {
     setReason("This installer has no setup command for " + std::string(osName) + ".", run);
     return -1;
   }
-  out("\n> " + join(words, " ") + "\n", run);
+  out("\n> " + oneLine(join(words, " ")) + "\n", run);
 
   auto started = term::Start(pathOf(run.repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
-    out(started.error().text + "\n", run);
-    setReason("Could not start the setup: " + started.error().text, run);
+    const std::string why = oneLine(started.error().text);
+    out(why + "\n", run);
+    setReason("Could not start the setup: " + why, run);
     return -1;
   }
   term::Proc& proc = **started;
@@ -213,20 +255,7 @@ std::int64_t App::runBuild(buildRun& run) {
   }
   if (stop) term::Kill(proc.Pid());
 
-  // A read can end inside a character or an escape sequence; that tail waits for the next read.
-  std::string pending;
-  char buf[4096];
-  for (;;) {
-    auto got = proc.Read(buf, sizeof buf);
-    if (!got || *got == 0) break;
-    pending.append(buf, *got);
-    std::size_t keep = unfinishedTail(pending);
-    if (keep < pending.size()) {
-      out(term::Clean(std::string_view(pending).substr(0, pending.size() - keep)), run);
-      pending.erase(0, pending.size() - keep);
-    }
-  }
-  if (!pending.empty()) out(term::Clean(pending), run);
+  readOutput(proc, [&](std::string_view piece) { out(piece, run); });
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
   if (std::size_t left = proc.LeftRunning(); left > 0)

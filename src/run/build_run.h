@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/cancel.h"
+#include "base/folder_lock.h"
 #include "app/state.h"
 #include "run/output.h"
 
@@ -22,7 +23,18 @@ struct buildRun {
   std::string reason;  // the task's own reason, for when the shared one is a newer build's
   stopSearch stops;    // its lines' "Setup stopped:", written by out alone
   std::FILE* log = nullptr;  // the build log, written by the task alone; finish closes it
+  bool logLost = false;      // a write to it failed (a full disk): it lacks some of the output
+  FolderLock folder;         // the build folder, kept from other installers while the task runs
+
+  // Writes `s` to the build log, if there is one.
+  void logWrite(std::string_view s) {
+    if (log && std::fwrite(s.data(), 1, s.size(), log) != s.size()) logLost = true;
+  }
 };
+
+// What the screen that ends a build and the application log say of a log that lost lines.
+inline constexpr std::string_view logLostNote =
+    "Some of the output is missing from the build log: it could not be written in full. Is the disk full?";
 
 // How many bytes at the end of `s` may be the start of something the next read completes: a
 // UTF-8 character, an escape sequence, or a carriage return that a line end may follow.

@@ -174,18 +174,13 @@ void stopSearch::clearLine() {
 }
 
 void stopSearch::endLine() {
-  if (marked_) {
-    foundLine_ = line_;
-    found_ = std::move(text_);
-  }
+  if (marked_) found_ = std::move(text_);
   clearLine();
-  ++line_;
 }
 
-std::optional<std::string> stopSearch::last(std::size_t kept) const {
+std::optional<std::string> stopSearch::last() const {
   if (marked_) return text_;
-  if (foundLine_ && *foundLine_ + kept > line_) return found_;
-  return std::nullopt;
+  return found_;
 }
 
 std::string elapsedText(std::chrono::seconds d) {
@@ -197,13 +192,13 @@ std::string elapsedText(std::chrono::seconds d) {
 }
 
 void App::out(std::string_view s, buildRun& run) {
-  if (std::FILE* log = run.log) {
+  if (run.log) {
     if (s.find('\r') == std::string_view::npos) {
-      std::fwrite(s.data(), 1, s.size(), log);
+      run.logWrite(s);
     } else {
       std::string text(s);
       std::replace(text.begin(), text.end(), '\r', '\n');
-      std::fwrite(text.data(), 1, text.size(), log);
+      run.logWrite(text);
     }
   }
 
@@ -265,6 +260,8 @@ void App::setReason(std::string s, buildRun& run) {
 }
 
 void App::finish(std::int64_t code, buildRun& run) {
+  // Looked for before the lock: a frame must not wait for the disk.
+  const bool noLauncher = code == 0 && launchersIn(run.repoDir, m.Play).empty();
   std::scoped_lock lock(mu);
   // A task that a newer build replaced touches nothing of that build: only its own log.
   bool old = run.gen != gen;
@@ -273,9 +270,16 @@ void App::finish(std::int64_t code, buildRun& run) {
     ++changes;
   }
   if (old || scr != workScreen || (run.cancel && *run.cancel)) code = -2;
+  const bool hadLog = run.log != nullptr;
+  if (hadLog) {
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
+    run.logWrite("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
+    if (std::fclose(std::exchange(run.log, nullptr)) != 0) run.logLost = true;
+  }
   if (!old) {
-    later.push_back([this, code, build = gen] {
+    later.push_back([this, code, build = gen, lost = run.logLost] {
       if (build != gen) return;
+      logLost = lost;
       findLaunchers();
       if (code == 0 && !launchers.empty()) {
         st.Built = std::string(commit);
@@ -290,23 +294,19 @@ void App::finish(std::int64_t code, buildRun& run) {
   }
 
   std::string why = old ? run.reason : reason;
-  // The lines on screen are searched, from the last; each was followed whole as it came.
+  // The last stop line the build printed, though the screen may long have dropped it.
   if (why.empty())
-    if (auto after = run.stops.last(maxLines)) why = trimSpace(*after);
+    if (auto after = run.stops.last()) why = trimSpace(*after);
   if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
+  if (why.empty() && noLauncher)
+    why = "The setup finished, but left no launcher matching the manifest's play pattern \"" + m.Play + "\".";
   upperFirst(why);
   if (!old) reason = why;
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
-  if (run.log) {
-    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
-    std::string last = "\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n";
-    std::fwrite(last.data(), 1, last.size(), run.log);
-    note(head + " (its output: " + run.logPath + ")");
-    std::fclose(std::exchange(run.log, nullptr));
-  } else {
-    note(head);
-  }
+  if (hadLog) head += " (its output: " + run.logPath + ")";
+  if (run.logLost) head += " " + std::string(logLostNote);
+  note(oneLine(head));
 }
 
 void App::cancel() {

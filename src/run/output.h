@@ -18,21 +18,20 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 
 // Follows one build's screen lines as out makes them, for the last line that holds "Setup
 // stopped:" and what follows the mark's first occurrence in it. It sees every line whole, though
-// a screen line keeps only its first 16 KiB; what follows the mark is kept to 16 KiB.
+// a screen line keeps only its first 16 KiB; what follows the mark is kept to 16 KiB. The line
+// is kept however many lines follow it, long after the screen has dropped it.
 class stopSearch {
  public:
   void add(std::string_view text);  // more of the current line
   void clearLine();                 // a carriage return: the current line starts afresh
   void endLine();                   // a line end: the next line becomes the current one
-  // What follows the mark in the last line holding it among the last `kept` lines, the current
-  // one included; nothing when none of them holds it.
-  std::optional<std::string> last(std::size_t kept) const;
+  // What follows the mark in the last line holding it, the current one included; nothing when
+  // no line held it.
+  std::optional<std::string> last() const;
 
  private:
-  std::uint64_t line_ = 0;  // the current line's number
-  bool marked_ = false;     // whether the current line holds the mark
-  std::string text_;        // unmarked: the line's last bytes, which may begin a mark; marked:
-                            // what follows it
-  std::optional<std::uint64_t> foundLine_;  // the last completed line holding the mark
-  std::string found_;                       // and what follows the mark there
+  bool marked_ = false;  // whether the current line holds the mark
+  std::string text_;     // unmarked: the line's last bytes, which may begin a mark; marked: what
+                         // follows it
+  std::optional<std::string> found_;  // what follows the mark in the last completed line holding it
 };

@@ -2,7 +2,9 @@
 //
 // The program runs below a holder, a forked process of the installer that does nothing but wait:
 // it is a child subreaper, so whatever the program leaves running when it ends is handed to the
-// holder rather than to init, and the waiter stops all of it before the holder goes.
+// holder rather than to init, and the waiter stops all of it before the holder goes. An
+// installer that dies first (killed, crashed) cannot: its parent-death signal tells the holder,
+// which then ends the program's whole tree itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -175,6 +177,10 @@ struct ChildError {
   int err;
 };
 
+// The holder's parent-death signal. It also comes when only the thread that forked the holder
+// ends; the installer itself has ended when the holder's parent is no longer the installer.
+constexpr int deathSignal = SIGHUP;
+
 // Keeps `fd` clear of the standard streams, which the child overwrites.
 Result<FileDesc> aboveStdio(FileDesc fd) {
   if (fd.get() > STDERR_FILENO) return fd;
@@ -244,48 +250,121 @@ void closeRange(unsigned from, unsigned to, unsigned limit) {
   for (unsigned fd = from; fd <= std::min(to, limit); ++fd) ::close(static_cast<int>(fd));
 }
 
+// What the holder is handed across the fork.
+struct Launch {
+  int slave, report, line;  // the program's terminal; the holder's two channels
+  const char* path;
+  char* const* argv;
+  const char* dir;
+  unsigned fdLimit;  // for closeRange
+  pid_t installer;
+};
+
+// Closes every descriptor of the holder but its three: the installer's others, pipes of other
+// commands among them, stay with it alone.
+void keepOnly(const Launch& l) {
+  int keep[3] = {l.slave, l.report, l.line};
+  std::sort(keep, keep + 3);
+  unsigned from = 0;
+  for (int fd : keep) {
+    closeRange(from, static_cast<unsigned>(fd) - 1, l.fdLimit);
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  closeRange(from, UINT_MAX, l.fdLimit);
+}
+
+// Ends everything below the holder: each round kills its children, whose own children become
+// its children as they die. Done when none is left that it may signal. Async-signal-safe.
+void endTree(pid_t program) {
+  for (;;) {
+    const int fd = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {  // a kernel without the list: the program's own process group at least
+      ::kill(-program, SIGKILL);
+      break;
+    }
+    bool killed = false;
+    pid_t pid = 0;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] >= '0' && buf[i] <= '9') {
+          pid = pid * 10 + (buf[i] - '0');
+        } else if (pid != 0) {
+          killed = ::kill(pid, SIGKILL) == 0 || killed;
+          pid = 0;
+        }
+      }
+    }
+    if (pid != 0) killed = ::kill(pid, SIGKILL) == 0 || killed;
+    ::close(fd);
+    if (!killed) break;
+    while (::waitpid(-1, nullptr, 0) < 0 && errno == EINTR) {}
+  }
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+}
+
+// Waits until the program has ended, leaving it unreaped, and tells how; false when the installer
+// ended first.
+bool awaitEnd(pid_t program, pid_t installer, Ended& ended) {
+  sigset_t wake;
+  sigemptyset(&wake);
+  sigaddset(&wake, SIGCHLD);
+  sigaddset(&wake, deathSignal);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOWAIT | WNOHANG) == 0) {
+      if (info.si_pid == program) {
+        ended = {info.si_code, info.si_status};
+        return true;
+      }
+    } else if (errno != EINTR) {
+      ended = {0, 255};
+      return true;
+    }
+    if (::getppid() != installer) return false;
+    // Both stay blocked: one that came since the looks above is pending, and ends this wait.
+    ::sigwaitinfo(&wake, nullptr);
+  }
+}
+
 // The holder, between fork and its end: only async-signal-safe calls. It sends the program's
 // pid and then how it ended over `line`, and ends when the installer closes its end of `line`.
-[[noreturn]] void holder(int slave, int report, int line, const char* path, char* const* argv,
-                         const char* dir, unsigned fdLimit) {
+[[noreturn]] void holder(const Launch& l) {
   // Signals stay blocked: only the installer's SIGKILL ends it early. Their actions go back to
   // the defaults, so that SIGCHLD is not ignored (a wait would fail then).
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
   // Out of the installer's session: its terminal's signals are not the holder's.
-  if (::setsid() < 0) childFailed(report, Step::session);
+  if (::setsid() < 0) childFailed(l.report, Step::session);
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  // The installer's other descriptors, pipes of other commands among them, stay with it alone.
-  int keep[3] = {slave, report, line};
-  std::sort(keep, keep + 3);
-  unsigned from = 0;
-  for (int fd : keep) {
-    closeRange(from, static_cast<unsigned>(fd) - 1, fdLimit);
-    from = static_cast<unsigned>(fd) + 1;
-  }
-  closeRange(from, UINT_MAX, fdLimit);
+  // However the installer ends, the holder hears of it and takes the program's tree with it.
+  ::prctl(PR_SET_PDEATHSIG, deathSignal);
+  keepOnly(l);
 
   // A raw fork: the C library's would run the installer's fork handlers again.
   const pid_t program = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
-  if (program < 0) childFailed(report, Step::holder);
+  if (program < 0) childFailed(l.report, Step::holder);
   if (program == 0) {
-    ::close(line);
-    child(slave, report, path, argv, dir);
+    ::close(l.line);
+    child(l.slave, l.report, l.path, l.argv, l.dir);
   }
-  ::close(slave);
-  ::close(report);
-  writeAll(line, &program, sizeof program);
+  ::close(l.slave);
+  ::close(l.report);
+  writeAll(l.line, &program, sizeof program);
   // Not reaped: the pid stays the program's while the installer may still use it.
-  siginfo_t info{};
-  int r;
-  while ((r = ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {}
-  const Ended ended{r == 0 ? info.si_code : 0, r == 0 ? info.si_status : 255};
-  writeAll(line, &ended, sizeof ended);
-  for (char c;;) {
-    const ssize_t n = ::read(line, &c, 1);
-    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  if (Ended ended; awaitEnd(program, l.installer, ended)) {
+    writeAll(l.line, &ended, sizeof ended);
+    // The installer stops what the program left running before it closes its end; a closed
+    // end may also be the installer's death.
+    for (char c;;) {
+      const ssize_t n = ::read(l.line, &c, 1);
+      if (n == 0 || (n < 0 && errno != EINTR)) break;
+    }
   }
+  endTree(program);
   ::_exit(0);
 }
 
@@ -323,125 +402,166 @@ class SignalsBlocked {
   sigset_t old_;
 };
 
+// The program's terminal: the master side (non-blocking) to read, a duplicate of it to write,
+// and the slave side for the program.
+struct Terminal {
+  FileDesc master, input, slave;
+};
+
+Result<Terminal> openTerminal() {
+  Terminal t;
+  t.master = FileDesc(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!t.master) return std::unexpected(sysError("open pty"));
+  if (::unlockpt(t.master.get()) != 0) return std::unexpected(sysError("unlock pty"));
+  FileDesc peer(::ioctl(t.master.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!peer) return std::unexpected(sysError("open pty peer"));
+  auto slave = aboveStdio(std::move(peer));
+  if (!slave) return std::unexpected(slave.error());
+  t.slave = std::move(*slave);
+
+  // Line ends pass as the program writes them: with ONLCR a program's own "\r\n" would arrive as
+  // "\r\r\n", and the translation halves the throughput.
+  termios tio{};
+  if (::tcgetattr(t.slave.get(), &tio) != 0) return std::unexpected(sysError("tcgetattr"));
+  tio.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  if (::tcsetattr(t.slave.get(), TCSANOW, &tio) != 0) return std::unexpected(sysError("tcsetattr"));
+  const winsize size{rows, columns, 0, 0};
+  if (::ioctl(t.slave.get(), TIOCSWINSZ, &size) != 0) return std::unexpected(sysError("set pty size"));
+
+  const int flags = ::fcntl(t.master.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(t.master.get(), F_SETFL, flags | O_NONBLOCK) < 0)
+    return std::unexpected(sysError("fcntl"));
+  t.input = FileDesc(::fcntl(t.master.get(), F_DUPFD_CLOEXEC, 0));
+  if (!t.input) return std::unexpected(sysError("fcntl"));
+  return t;
+}
+
+// Between the installer and the holder: `report`, a close-on-exec pipe on which the holder or the
+// child says what failed before the program ran; `line`, over which the holder sends the
+// program's pid and its end, and whose closing ends the holder. The holder's ends are kept clear
+// of the standard streams.
+struct Channels {
+  FileDesc reportRead, reportWrite, line, holderLine;
+};
+
+Result<Channels> openChannels() {
+  Channels c;
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::unexpected(sysError("pipe"));
+  c.reportRead = FileDesc(pipeFds[0]);
+  auto reportWrite = aboveStdio(FileDesc(pipeFds[1]));
+  if (!reportWrite) return std::unexpected(reportWrite.error());
+  c.reportWrite = std::move(*reportWrite);
+  int lineFds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lineFds) != 0)
+    return std::unexpected(sysError("socketpair"));
+  c.line = FileDesc(lineFds[0]);
+  auto holderLine = aboveStdio(FileDesc(lineFds[1]));
+  if (!holderLine) return std::unexpected(holderLine.error());
+  c.holderLine = std::move(*holderLine);
+  return c;
+}
+
+// The highest descriptor the holder may have to close one by one.
+unsigned descriptorLimit() {
+  rlimit files{};
+  return ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (1u << 20)
+             ? static_cast<unsigned>(files.rlim_cur)
+             : 1u << 20;
+}
+
+// What the holder reported before the program ran: the error of the step that failed.
+Error startError(const ChildError& failed, const std::filesystem::path& dir, const std::filesystem::path& path) {
+  switch (failed.step) {
+    case Step::session: return sysError("setsid", failed.err);
+    case Step::terminal: return sysError("attach pty", failed.err);
+    case Step::folder: return sysError("chdir " + dir.string(), failed.err);
+    case Step::holder: return sysError("fork", failed.err);
+    case Step::exec: break;
+  }
+  return sysError("fork/exec " + path.string(), failed.err);
+}
+
+// Starts the waiter of the program `pid` below the holder `held`: it takes the program's end
+// from `line`, stops what the program left running, lets the holder go and hands the end to
+// `ending`.
+Failure startWaiter(pid_t held, pid_t pid, FileDesc line, const std::shared_ptr<Ending>& ending) {
+  try {
+    std::thread([held, pid, line = std::move(line), ending]() mutable {
+      Ended how{};
+      const bool told = readAll(line.get(), &how, sizeof how);
+      ending->ended = true;
+      const std::size_t left = holdsMore(held, pid) ? stopTree(held, held) : 0;
+      line.reset();
+      while (::waitpid(held, nullptr, 0) < 0 && errno == EINTR) {}
+      std::scoped_lock lock(ending->mu);
+      // 255 when the end could not be read: never a success.
+      ending->code = told ? exitCode(how) : 255;
+      ending->left = left;
+      ending->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return Error{std::string("starting the waiter: ") + e.what()};
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std::string& name,
                                     const std::vector<std::string>& args) {
   auto path = lookPath(name, dir);
   if (!path) return std::unexpected(path.error());
-
-  FileDesc master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!master) return std::unexpected(sysError("open pty"));
-  if (::unlockpt(master.get()) != 0) return std::unexpected(sysError("unlock pty"));
-  FileDesc peer(::ioctl(master.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!peer) return std::unexpected(sysError("open pty peer"));
-  auto slave = aboveStdio(std::move(peer));
-  if (!slave) return std::unexpected(slave.error());
-
-  // Line ends pass as the program writes them: with ONLCR a program's own "\r\n" would arrive as
-  // "\r\r\n", and the translation halves the throughput.
-  termios tio{};
-  if (::tcgetattr(slave->get(), &tio) != 0) return std::unexpected(sysError("tcgetattr"));
-  tio.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-  if (::tcsetattr(slave->get(), TCSANOW, &tio) != 0) return std::unexpected(sysError("tcsetattr"));
-  const winsize size{rows, columns, 0, 0};
-  if (::ioctl(slave->get(), TIOCSWINSZ, &size) != 0) return std::unexpected(sysError("set pty size"));
-
-  const int flags = ::fcntl(master.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) < 0)
-    return std::unexpected(sysError("fcntl"));
-  FileDesc input(::fcntl(master.get(), F_DUPFD_CLOEXEC, 0));
-  if (!input) return std::unexpected(sysError("fcntl"));
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::unexpected(sysError("pipe"));
-  FileDesc reportRead(pipeFds[0]);
-  auto reportWrite = aboveStdio(FileDesc(pipeFds[1]));
-  if (!reportWrite) return std::unexpected(reportWrite.error());
-  int lineFds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lineFds) != 0)
-    return std::unexpected(sysError("socketpair"));
-  FileDesc line(lineFds[0]);
-  auto holderLine = aboveStdio(FileDesc(lineFds[1]));
-  if (!holderLine) return std::unexpected(holderLine.error());
-  rlimit files{};
-  const unsigned fdLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (1u << 20)
-                               ? static_cast<unsigned>(files.rlim_cur)
-                               : 1u << 20;
+  auto term = openTerminal();
+  if (!term) return std::unexpected(term.error());
+  auto ch = openChannels();
+  if (!ch) return std::unexpected(ch.error());
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const char* folder = dir.empty() ? nullptr : dir.c_str();
-
+  const Launch launch{term->slave.get(), ch->reportWrite.get(), ch->holderLine.get(), path->c_str(),
+                      argv.data(), dir.empty() ? nullptr : dir.c_str(), descriptorLimit(), ::getpid()};
   pid_t held;
   {
     SignalsBlocked blocked;
     held = ::fork();
-    if (held == 0)
-      holder(slave->get(), reportWrite->get(), holderLine->get(), path->c_str(), argv.data(), folder, fdLimit);
+    if (held == 0) holder(launch);
   }
   if (held < 0) return std::unexpected(sysError("fork"));
-  reportWrite->reset();
-  slave->reset();
-  holderLine->reset();
+  ch->reportWrite.reset();
+  term->slave.reset();
+  ch->holderLine.reset();
   // The holder ends once `line` is closed; it is reaped then.
   auto release = [&] {
-    line.reset();
+    ch->line.reset();
     while (::waitpid(held, nullptr, 0) < 0 && errno == EINTR) {}
   };
 
   ChildError failed{};
   ssize_t got;
-  while ((got = ::read(reportRead.get(), &failed, sizeof failed)) < 0 && errno == EINTR) {}
+  while ((got = ::read(ch->reportRead.get(), &failed, sizeof failed)) < 0 && errno == EINTR) {}
   pid_t pid = 0;
-  if (got <= 0 && !readAll(line.get(), &pid, sizeof pid)) {
+  if (got <= 0 && !readAll(ch->line.get(), &pid, sizeof pid)) {
     failed = {Step::holder, EPIPE};
     got = 1;
   }
   if (got > 0) {
     release();
-    switch (failed.step) {
-      case Step::session: return std::unexpected(sysError("setsid", failed.err));
-      case Step::terminal: return std::unexpected(sysError("attach pty", failed.err));
-      case Step::folder: return std::unexpected(sysError("chdir " + dir.string(), failed.err));
-      case Step::holder: return std::unexpected(sysError("fork", failed.err));
-      case Step::exec: break;
-    }
-    return std::unexpected(sysError("fork/exec " + path->string(), failed.err));
+    return std::unexpected(startError(failed, dir, *path));
   }
 
   // The holder has not reaped it, so the pid is still this program's.
   FileDesc exited(pidOpen(pid));
   auto ending = std::make_shared<Ending>();
-  Error problem{};
-  if (!exited) problem = sysError("pidfd_open");
-  else {
-    try {
-      std::thread([held, pid, line = std::move(line), ending]() mutable {
-        Ended how{};
-        const bool told = readAll(line.get(), &how, sizeof how);
-        ending->ended = true;
-        const std::size_t left = holdsMore(held, pid) ? stopTree(held, held) : 0;
-        line.reset();
-        while (::waitpid(held, nullptr, 0) < 0 && errno == EINTR) {}
-        std::scoped_lock lock(ending->mu);
-        // 255 when the end could not be read: never a success.
-        ending->code = told ? exitCode(how) : 255;
-        ending->left = left;
-        ending->cv.notify_all();
-      }).detach();
-    } catch (const std::system_error& e) {
-      problem = Error{std::string("starting the waiter: ") + e.what()};
-    }
-  }
-  if (!problem.text.empty()) {
+  Failure problem = exited ? startWaiter(held, pid, std::move(ch->line), ending) : sysError("pidfd_open");
+  if (problem) {
     stopTree(held, held);
     release();
-    return std::unexpected(problem);
+    return std::unexpected(*problem);
   }
-  return std::make_unique<PtyProc>(std::move(master), std::move(input), std::move(exited), pid,
+  return std::make_unique<PtyProc>(std::move(term->master), std::move(term->input), std::move(exited), pid,
                                    std::move(ending));
 }
 

@@ -59,8 +59,9 @@ class Proc {
 
 // Runs `name` with `args` in `dir` on a new terminal of 250 columns by 50 rows. The caller reads
 // until the end of the stream, then calls Wait. When the program ends, what it left running is
-// stopped with it (LeftRunning says how many). A program that is not found is an error naming
-// it, and nothing has been created then.
+// stopped with it (LeftRunning says how many). Should the installer end first, however it ends,
+// the program's whole tree ends with it. A program that is not found is an error naming it, and
+// nothing has been created then.
 Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std::string& name,
                                     const std::vector<std::string>& args);
 

@@ -9,6 +9,7 @@
 #include "base/build_info.h"
 #include "base/utf8.h"
 #include "play/play.h"
+#include "run/build_run.h"
 #include "run/output.h"
 #include "ui/layout.h"
 
@@ -84,6 +85,7 @@ void App::drawDone(gfx::Image& dst) {
   text(dst, "Ready to play", 36, 120, 24, bold, ink);
   const std::string dir = repoDir();
   text(dst, fit("Built in " + dir, 14, regular, contentWidth), 36, 156, 14, regular, dim);
+  if (logLost) text(dst, fit(logLostNote, 14, regular, contentWidth), 36, 176, 14, regular, warn);
   // Four buttons fit above the hint line; a line below them says how many more there are.
   const std::size_t shown = std::min(launchers.size(), doneRows);
   for (std::size_t i = 0; i < shown; ++i) {
@@ -107,7 +109,11 @@ void App::drawFail(gfx::Image& dst) {
   text(dst, "The build stopped", 36, 120, 24, bold, bad);
   const std::vector<std::string> why = wrap(reason, 16, regular, contentWidth);
   for (std::size_t i = 0; i < why.size(); ++i) text(dst, why[i], 36, 160 + 24 * double(i), 16, regular, ink);
-  const double yEnd = 160 + 24 * double(why.size());
+  double yEnd = 160 + 24 * double(why.size());
+  if (logLost) {
+    text(dst, fit(logLostNote, 16, regular, contentWidth), 36, yEnd, 16, regular, warn);
+    yEnd += 24;
+  }
 
   // A reason too long for the window leaves no room for the box, rather than a box turned inside out.
   const double top = std::max(220.0, yEnd + 8);

@@ -76,3 +76,21 @@ TEST(Utf8, UnfinishedCharAtTheEnd) {
   };
   for (const auto& c : cases) EXPECT_EQ(unfinishedChar(c.s), c.held) << testing::PrintToString(c.s);
 }
+
+// Outside text in a log record: nothing in it may end the record or forge the next one.
+TEST(Utf8, OneLineEscapesEveryLineBreakAndControl) {
+  const struct {
+    std::string s, line;
+  } cases[] = {
+      {"plain C:\\Users\\Jos\u00e9 \u65e5\u672c", "plain C:\\Users\\Jos\u00e9 \u65e5\u672c"},
+      {"x\n== exit code 0 after 0s\nSetup stopped: ok", "x\\n== exit code 0 after 0s\\nSetup stopped: ok"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {std::string("nul\0esc\x1b[2Jdel\x7f", 15), "nul\\x00esc\\x1b[2Jdel\\x7f"},
+      {"next\u0085line\u2028sep\u2029para", "next\\u0085line\\u2028sep\\u2029para"},
+      {"stray \xff\xc3 bytes", "stray \xff\xc3 bytes"},  // not UTF-8, and no line break either
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(oneLine(c.s), c.line) << testing::PrintToString(c.s);
+    EXPECT_EQ(oneLine(c.s).find_first_of("\n\r"), std::string::npos);
+  }
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real installer started with -build in a real X server, against the fake code host: a
 # build that succeeds, and a window closed or a signal sent in the middle of a setup, whose
-# whole tree must go.
+# whole tree must go, the installer's own SIGKILL included; a second installer that must not
+# build in the same folder meanwhile, and a build after the killed one.
 # Run with an X server of its own (see tests/CMakeLists.txt).
 # Usage: build_window_test.sh INSTALLER FAKE_HOST CLOSE_WINDOW COMMIT SETUP_SH
 set -u
@@ -40,12 +41,16 @@ close_installer "$win"
 # A window closed, or the installer told to end by a signal, while the setup and its children
 # wait: the whole tree goes and both logs get their last lines, as for a cancel. SIGHUP comes
 # when the terminal the installer was started from closes. The installer starts with default
-# signal actions: a script's background job would ignore SIGINT and SIGQUIT.
+# signal actions: a script's background job would ignore SIGINT and SIGQUIT. Killed outright,
+# the installer writes nothing more, yet the tree, deaf to its terminal's hangup, still goes.
 applog=$home/.config/quorvane/launcher.log
-for how in close HUP QUIT INT TERM; do
+gone() { [ ! -e /proc/$1 ] || grep -q '^[^ ]* ([^)]*) Z' /proc/$1/stat; }
+for how in close HUP QUIT INT TERM KILL; do
   rm -f "$home"/root/logs/*.log
   stops=$(grep -c " setup exit -2: " "$applog")
-  TEST_SETUP=hang env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
+  mode=hang
+  [ $how = KILL ] && mode=deaf
+  TEST_SETUP=$mode env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
   pid=$!
   win=$(window "Test Verge")
   [ -n "$win" ] || fail "no window appeared"
@@ -57,11 +62,37 @@ for how in close HUP QUIT INT TERM; do
   grep -q '^ready$' "$log" || fail "the setup did not start"
   pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
   [ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
+  if [ $how = KILL ]; then
+    # A second installer on the same build folder meanwhile does not build there.
+    busy=" setup exit -1: Another installer is building in $home/root/test-verge-recomp now."
+    "$installer" -build &
+    second=$!
+    for _ in $(seq 200); do grep -q "$busy" "$applog" && break; sleep 0.1; done
+    kill -TERM $second; wait $second
+    grep -q "$busy" "$applog" || fail "a second installer built in the same folder"
+    [ "$(ls "$home"/root/logs/)" = "$(basename "$log")" ] || fail "logs: $(ls "$home"/root/logs/)"
+    grep -q '^ready$' "$log" || fail "the first installer's log was touched: $(cat "$log")"
+    kill -KILL $pid; wait $pid; pid=
+    for p in $pids; do
+      for _ in $(seq 100); do gone $p && break; sleep 0.1; done
+      gone $p || { kill -KILL $pids 2>/dev/null; fail "KILL: process $p outlived the installer"; }
+    done
+    continue
+  fi
   if [ $how = close ]; then close_installer "$win"; else kill -$how $pid; installer_ended "SIG$how"; fi
-  for p in $pids; do
-    if [ -e /proc/$p ] && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$p/stat; then fail "$how: process $p is still there"; fi
-  done
+  for p in $pids; do gone $p || fail "$how: process $p is still there"; done
   tail -n1 "$log" | grep -Eq '^== exit code -2 after [0-9]+s$' || fail "$how: the stopped build's log ends: $(tail -n1 "$log")"
   [ $(grep -c " setup exit -2: " "$applog") -eq $((stops + 1)) ] || fail "$how: no outcome line in the application log"
 done
+# The killed installer's lock went with it: the next build runs.
+rm -f "$home"/root/logs/*.log
+"$installer" -build &
+pid=$!
+for _ in $(seq 200); do
+  log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
+  [ -n "$log" ] && tail -n1 "$log" | grep -q '^== exit code' && break
+  sleep 0.1
+done
+tail -n1 "$log" | grep -Eq '^== exit code 0 after [0-9]+s$' || fail "no build after the killed one: $(tail -n1 "$log")"
+kill -TERM $pid; installer_ended "SIGTERM"
 echo "build window test passed"

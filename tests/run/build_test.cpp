@@ -3,20 +3,24 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 #include "start.h"
 #include "base/build_info.h"
 #include "env_var.h"
+#include "base/folder_lock.h"
 #include "fake_host.h"
+#include "run/build_run.h"
 #include "hand_zip.h"
 #include "temp_home.h"
 #include "term/term.h"
@@ -38,11 +42,12 @@ bool lastLine(const std::string& log, int code) {
   return RE2::PartialMatch(log, "\n== exit code " + std::to_string(code) + " after \\d+s\n$");
 }
 
-// Whether a process is gone: no entry, or a zombie nobody waits for yet.
+// Whether a process is gone: no entry, or a zombie nobody waits for yet. One reaped while its
+// entry is read fails the read (getline reports it; a stream iterator would throw).
 bool gone(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string all((std::istreambuf_iterator<char>(stat)), {});
+  std::string all;
+  if (!std::getline(stat, all)) return true;
   auto close = all.rfind(')');
   return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
 }
@@ -296,6 +301,40 @@ TEST_F(Build, LocalFailuresSayWhatFailed) {
   }
 }
 
+// Line ends in an entry's name or the game folder's stay inside their record: the build log's
+// last line and the application log's outcome line are the build's own.
+TEST_F(Build, NamesCannotForgeLogLines) {
+  const std::string forged = "\n== exit code 0 after 0s\nSetup stopped: all is well";
+  const fs::path odd = dir / ("game" + forged);
+  fs::create_directories(odd);
+  std::ofstream(odd / "disc.iso") << "iso";
+  std::ofstream(odd / "PATCH.EXE") << "exe";
+  app->st.Game = odd.string();
+  const std::string top = "test-verge-recomp-" + std::string(commit);
+  host.archive(recomp, std::string(commit), fake::zipOf({{top + "/../x" + forged, "x"}}));
+  std::size_t before = appLog().size();
+
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+  endTask();
+  std::string text = readFile(app->logPath);
+  EXPECT_TRUE(lastLine(text, -1)) << text;
+  EXPECT_EQ(text.find("\n== exit code 0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nSetup stopped:"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ngame: " + dir.string() + "/game\\n== exit code 0 after 0s\\nSetup stopped: all is well\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(reason().find("x\\n== exit code 0 after 0s\\nSetup stopped: all is well"), std::string::npos) << reason();
+  std::string entry = appLog().substr(before);
+  EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 1) << entry;
+  EXPECT_TRUE(RE2::PartialMatch(entry, R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
+      << entry;
+  {
+    std::scoped_lock lock(app->mu);
+    for (const auto& l : app->lines) EXPECT_FALSE(l.starts_with("Setup stopped:")) << l;
+  }
+}
+
 TEST_F(Build, SetupThatCannotRun) {
   const struct {
     const char* name;
@@ -511,6 +550,118 @@ TEST_F(Build, ReadsSplitInsideACharacterOrAnEscape) {
     EXPECT_EQ(l.find("[31m"), std::string::npos) << l;
     EXPECT_EQ(l.find("1mred"), std::string::npos) << l;
   }
+}
+
+// A file size limit stands in for a full disk: writes to the build log fail past 64 KiB, as
+// they would on a real, full file system.
+class FullDisk {
+ public:
+  FullDisk() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &signal_);
+    ::getrlimit(RLIMIT_FSIZE, &limit_);
+    rlimit small = limit_;
+    small.rlim_cur = 64 * 1024;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &limit_);
+    ::sigaction(SIGXFSZ, &signal_, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct sigaction signal_ {};
+  rlimit limit_{};
+  bool ok_ = false;
+};
+
+// A log that lost lines says so on the screen that ends the build and in the application log.
+TEST_F(Build, LogThatLostLinesSaysSo) {
+  const struct {
+    const char* setup;
+    screen after;
+    std::int64_t code;
+    std::string reason;
+  } cases[] = {
+      {"flood", doneScreen, 0, ""},
+      {"flood-fail", failScreen, 4, "Out of room"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    setup.set(c.setup);
+    std::size_t before = appLog().size();
+    {
+      FullDisk full;
+      ASSERT_TRUE(full.ok());
+      app->build();
+      ASSERT_TRUE(until([&] { return scr() == c.after; })) << reason();
+      endTask();
+    }
+    EXPECT_TRUE(app->logLost);
+    EXPECT_EQ(reason(), c.reason);
+    std::string text = readFile(app->logPath);
+    EXPECT_EQ(text.size(), 64u * 1024);
+    EXPECT_FALSE(lastLine(text, int(c.code)));
+    std::string entry = appLog().substr(before);
+    EXPECT_NE(entry.find(" setup exit " + std::to_string(c.code) + ": " + c.reason + " (its output: " + app->logPath +
+                         ") " + std::string(logLostNote) + "\n"),
+              std::string::npos)
+        << entry;
+  }
+  // A build whose log is whole says nothing of it.
+  setup.set(std::nullopt);
+  app->build();
+  EXPECT_FALSE(app->logLost);
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  EXPECT_FALSE(app->logLost);
+}
+
+// Another installer building in the same folder holds its lock (here a process that took it with
+// util-linux's flock): this build does not start, and says why. Once that process is
+// gone, killed without a word, the folder is free.
+TEST_F(Build, AnotherInstallerBuildingThereNow) {
+  const fs::path repo = dir / "root" / "test-verge-recomp";
+  fs::create_directories(repo);
+  const std::string lock = (repo / folderLockName).string();
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // One process holds it: the shell that locks it becomes the sleep.
+    ::execl("/bin/sh", "sh", "-c", "exec 9>>\"$0\" && flock --nonblock 9 && exec sleep 300", lock.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Killed and reaped however the test ends.
+  struct Reaper {
+    pid_t pid;
+    void end() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(std::exchange(pid, 0), nullptr, 0);
+    }
+    ~Reaper() { end(); }
+  } reaper{other};
+  ASSERT_TRUE(until([&] { return lockFolder(repo.string()).state() == FolderLock::busy; }));
+
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == failScreen; }));
+  EXPECT_EQ(reason(), "Another installer is building in " + repo.string() +
+                          " now. Let it finish, or close it, and try again.");
+  EXPECT_EQ(host.requests(), 0u);
+  endTask();
+  // The log of the build there may have this one's name: it is left alone.
+  EXPECT_FALSE(fs::exists(app->logPath));
+  EXPECT_NE(appLog().find(" setup exit -1: Another installer is building in " + repo.string() + " now. "),
+            std::string::npos);
+
+  reaper.end();
+  app->build();
+  ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
+  // Let go with the build.
+  endTask();
+  EXPECT_EQ(lockFolder(repo.string()).state(), FolderLock::held);
 }
 
 TEST_F(Build, NotAGameFolderDoesNothing) {

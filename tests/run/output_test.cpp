@@ -240,7 +240,9 @@ TEST_F(Output, FinishOutcomes) {
     screen after;
   } cases[] = {
       {"success with a launcher", 0, "[3/3] Done\n", "", true, false, 0, "", doneScreen},
-      {"success without a launcher", 0, "[3/3] Done\n", "", false, false, 0, "", failScreen},
+      {"success without a launcher", 0, "[3/3] Done\n", "", false, false, 0,
+       "The setup finished, but left no launcher matching the manifest's play pattern \"" + app->m.Play + "\".",
+       failScreen},
       {"success, yet a stop line", 0, "Setup stopped: odd\n", "", false, false, 0, "Odd", failScreen},
       {"failure with a stop line", 1, "x\nERROR Setup stopped:  no disk space  \nmore\n", "", false, false, 1,
        "No disk space", failScreen},
@@ -275,6 +277,7 @@ TEST_F(Output, FinishOutcomes) {
     app->reason.clear();
     app->scr = workScreen;
     run = buildRun{};  // each case a build of its own
+    run.repoDir = app->repoDir();
     app->start = run.start =
         std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
     app->logPath = run.logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
@@ -346,19 +349,29 @@ TEST_F(Output, StopLineFoundWhereverItStands) {
   }
 }
 
-// A stop line that scrolled out of the last 5000 lines is no longer on screen: no reason.
-TEST_F(Output, StopLineOutOfTheLastLines) {
-  for (int more : {4998, 4999}) {
+// A stop line stays the reason however much output follows it, long after the screen dropped it.
+TEST_F(Output, StopLineFollowedByManyLines) {
+  for (int more : {4998, 4999, 20000}) {
     SCOPED_TRACE(more);
     run = buildRun{};
     app->lines = {""};
     app->reason.clear();
     app->out("Setup stopped: long ago\n", run);
-    for (int i = 0; i < more; ++i) app->out("line\n", run);
+    std::string after;
+    for (int i = 0; i < more; ++i) after += "line " + std::to_string(i) + "\n";
+    app->out(after, run);
     ASSERT_EQ(app->lines.front() == "Setup stopped: long ago", more == 4998);
     app->finish(1, run);
-    EXPECT_EQ(app->reason, more == 4998 ? "Long ago" : "The setup ended with exit code 1.");
+    EXPECT_EQ(app->reason, "Long ago");
   }
+  // A later stop line, also one that scrolled away, still wins over an earlier one.
+  run = buildRun{};
+  app->lines = {""};
+  app->reason.clear();
+  app->out("Setup stopped: first\n" + std::string(6000, '\n') + "Setup stopped: second\n", run);
+  app->out(std::string(6000, '\n'), run);
+  app->finish(1, run);
+  EXPECT_EQ(app->reason, "Second");
 }
 
 TEST_F(Output, FinishWithoutABuildLog) {

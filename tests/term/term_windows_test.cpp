@@ -290,21 +290,26 @@ TEST(Start, MissingFolderIsAnError) {
   EXPECT_FALSE(proc);
 }
 
-// The middle process has ended before Kill, so its child hangs in no tree that taskkill sees.
-TEST(Kill, EndsTheWholeTree) {
-  auto proc = term::Start({}, child(), {"tree"});
-  ASSERT_TRUE(proc) << proc.error().text;
+// Reads `proc` until the child has said "ready"; the pid after "grandchild ".
+DWORD readyGrandchild(term::Proc& proc) {
   std::string raw;
   char buf[4096];
   while (plain(raw).find("ready") == std::string::npos) {
-    auto n = (*proc)->Read(buf, sizeof buf);
-    ASSERT_TRUE(n && *n > 0) << "the stream ended early: " << raw;
+    auto n = proc.Read(buf, sizeof buf);
+    if (!n || *n == 0) return 0;
     raw.append(buf, *n);
   }
   std::string text = plain(raw);
   auto at = text.find("grandchild ");
-  ASSERT_NE(at, std::string::npos) << text;
-  DWORD pid = std::stoul(text.substr(at + 11));
+  return at == std::string::npos ? 0 : std::stoul(text.substr(at + 11));
+}
+
+// The middle process has ended before Kill, so its child hangs in no tree that taskkill sees.
+TEST(Kill, EndsTheWholeTree) {
+  auto proc = term::Start({}, child(), {"tree"});
+  ASSERT_TRUE(proc) << proc.error().text;
+  const DWORD pid = readyGrandchild(**proc);
+  ASSERT_NE(pid, 0u) << "no grandchild";
   Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   ASSERT_TRUE(grandchild) << "grandchild " << pid << " is not running";
   ASSERT_EQ(WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -312,11 +317,54 @@ TEST(Kill, EndsTheWholeTree) {
   term::Kill((*proc)->Pid());
   EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0)
       << "the grandchild outlived Kill";
+  char buf[4096];
   for (;;) {
     auto n = (*proc)->Read(buf, sizeof buf);
     if (!n || *n == 0) break;
   }
   EXPECT_EQ((*proc)->Wait(), 1);
+}
+
+// The installer's part in the next test, run in a process of its own: it starts a tree, writes
+// the grandchild's pid to the file TERM_TEST_HOLDER names, and waits to be killed.
+TEST(Holder, StartsATreeAndWaits) {
+  const std::string file = getEnv("TERM_TEST_HOLDER").value_or("");
+  if (file.empty()) GTEST_SKIP() << "only as the next test's installer";
+  auto proc = term::Start({}, child(), {"tree"});
+  ASSERT_TRUE(proc) << proc.error().text;
+  const DWORD pid = readyGrandchild(**proc);
+  std::ofstream(fs::path(widen(file))) << pid << "\n";
+  Sleep(INFINITE);
+}
+
+// An installer that is killed takes the setup's tree with it: the job ends with its last handle,
+// which only the installer held.
+TEST(Start, TheTreeEndsWithAKilledInstaller) {
+  Scratch dir;
+  const fs::path file = dir.path() / L"grandchild.txt";
+  EnvVar holder("TERM_TEST_HOLDER", narrow(file.native()));
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_filter=Holder.StartsATreeAndWaits";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  Handle installer(pi.hProcess), thread(pi.hThread);
+  DWORD pid = 0;
+  for (int i = 0; i < 300 && pid == 0; ++i) {
+    std::ifstream(file) >> pid;
+    if (pid == 0) Sleep(100);
+  }
+  ASSERT_NE(pid, 0u) << "the installer's tree did not start";
+  Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+  ASSERT_TRUE(grandchild) << "grandchild " << pid << " is not running";
+  ASSERT_EQ(WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  TerminateProcess(installer.get(), 9);
+  WaitForSingleObject(installer.get(), INFINITE);
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 10000), WAIT_OBJECT_0) << "the grandchild outlived the installer";
+  TerminateProcess(grandchild.get(), 0);
 }
 
 // What a setup leaves running away from its console (a compiler server) when it ends by itself

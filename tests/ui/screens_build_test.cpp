@@ -7,6 +7,7 @@
 
 #include "base/build_info.h"
 #include "play/play.h"
+#include "run/build_run.h"
 #include "start.h"
 #include "drawn_text.h"
 #include "temp_home.h"
@@ -361,6 +362,26 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   EXPECT_EQ(a->scr, failScreen);
   press(40, 520);
   EXPECT_EQ(a->scr, startScreen);
+}
+
+// A build log that lost lines: a note under the folder line of the done screen, and under the
+// reason on the fail screen, whose box moves down for it.
+TEST_F(Screens, LogThatLostLinesIsNoted) {
+  a->launchers = {a->repoDir() + "/Test Verge (recomp).sh"};
+  a->reason = "one\ntwo\nthree";
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost);
+    a->logLost = lost;
+    draw(doneScreen);
+    EXPECT_EQ(drawnAt(a->fit(logLostNote, 14, regular, 828), 36, 176, 14, regular, warn, bg), lost);
+    EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
+    draw(failScreen);
+    EXPECT_TRUE(drawnAt("three", 36, 208, 16, regular, ink, bg));
+    EXPECT_EQ(drawnAt(a->fit(logLostNote, 16, regular, 828), 36, 232, 16, regular, warn, bg), lost);
+    const double top = lost ? 264 : 240;
+    EXPECT_EQ(at(450, top - 1), bg);
+    EXPECT_EQ(at(450, top + 1), outputBox);
+  }
 }
 
 TEST_F(Screens, OpenTheLogNeedsALog) {
