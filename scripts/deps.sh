@@ -11,7 +11,7 @@ run_pkgs=(cmake make gcc g++ pkg-config git libsdl2-dev libcairo2-dev libfreetyp
 test_pkgs=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   xvfb xdotool xclip x11-utils x11-xserver-utils xauth zip unzip openssl curl python3 procps jq
   g++-mingw-w64-x86-64-posix wine wine64 libclang-rt-14-dev clang-format-14 desktop-file-utils
-  xdg-user-dirs dpkg-dev file appstream)
+  xdg-user-dirs dpkg-dev file appstream icoutils osslsigncode)
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
 # dpkg-query fails for a package the machine has never heard of: that one is missing too.

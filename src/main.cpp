@@ -8,6 +8,7 @@
 
 #include "start.h"
 #include "base/build_info.h"
+#include "base/embedded.h"
 #include "app/fatal.h"
 #include "app/flags.h"
 #include "base/utf8.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     }).detach();
   }
 
-  gfx::Window window{app.title, 900, 580, true, 30};
+  auto icon = gameFS("icon.png");
+  gfx::Window window{app.title, 900, 580, true, 30, icon ? *icon : std::string_view()};
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are

@@ -7,7 +7,8 @@ installer=$1 broken=$2 escaping=$3
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-export HOME=$home XDG_CONFIG_HOME=$home/.config
+# The release check of a "v" version reaches a closed port on loopback, never the code host.
+export HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_API=http://127.0.0.1:9
 unset DISPLAY WAYLAND_DISPLAY
 
 "$installer" -help 2>"$home/err"; s=$?

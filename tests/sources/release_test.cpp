@@ -69,7 +69,8 @@ TEST(Newer, Table) {
   EXPECT_EQ(o.url, "https://example.com/r/v9");
 }
 
-// The header shows the tag on one line: a tag that cannot be shown so offers nothing.
+// The header shows the tag on one line: a tag that cannot be shown so, or that holds invisible
+// characters and could look like another, offers nothing.
 TEST(Newer, TagsTheHeaderCanShow) {
   std::string e64;
   for (int i = 0; i < 64; ++i) e64 += "\xc3\xa9";
@@ -90,6 +91,18 @@ TEST(Newer, TagsTheHeaderCanShow) {
       {"a delete", "v1\x7f", false},
       {"a C1 control", "v1\xc2\x85", false},
       {"a NUL", std::string("v1\0", 3), false},
+      {"the running version and a zero-width space", running + "\xe2\x80\x8b", false},
+      {"a zero-width joiner",
+       "v\xe2\x80\x8d"
+       "1.0",
+       false},
+      {"a byte-order mark", "\xef\xbb\xbfv1.0", false},
+      {"a right-to-left override", "v1.0\xe2\x80\xae", false},
+      {"a soft hyphen",
+       "v1.\xc2\xad"
+       "0",
+       false},
+      {"a line separator", "v1\xe2\x80\xa8v2", false},
       {"other Unicode", "v1.0-\xce\xb2\xe2\x80\x94rc", true},
   };
   for (const auto& c : cases) {
