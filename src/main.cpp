@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots = parsed.flags.shots;
-  if (app.shots.empty()) app.sweepDownloads();
+  if (app.shots.empty()) {
+    // Before a build starts: without a display the window would run on unseen.
+    if (auto err = gfx::NoDisplay()) fatal(*err);
+    app.sweepDownloads();
+  }
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.empty()) {
