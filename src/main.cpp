@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots.dir = parsed.flags.shots;
-  if (app.shots.dir.empty()) sweepDownloads(app);
+  if (app.shots.dir.empty()) {
+    // Before a build starts: without a display the window would run on unseen.
+    if (auto err = gfx::NoDisplay()) fatal(*err);
+    sweepDownloads(app);
+  }
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.dir.empty()) {

@@ -204,7 +204,7 @@ std::pair<int, int> Kit::pointer() const {
 
 bool Kit::pointerIn(const Rect& r) {
   auto [px, py] = pointer();
-  const bool in = r.contains(px, py);
+  const bool in = !pointerless && r.contains(px, py);
   probes.push_back({r, in});
   return in;
 }

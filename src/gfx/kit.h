@@ -44,6 +44,8 @@ class Kit {
   std::vector<hit> nextHits;
   bool hover = false;
   std::vector<std::pair<Rect, bool>> probes;
+  // The screenshot mode's: each screen as it is, wherever the pointer happens to be.
+  bool pointerless = false;
   // The clickable set: the hits of the last frame drawn.
   std::vector<hit> hits;
 

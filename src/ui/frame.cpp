@@ -121,6 +121,7 @@ bool App::captureDue() const { return !shots.dir.empty() && frame % 8 == 7 && sh
 
 void App::Draw(gfx::Image& dst) {
   kit.beginFrame();
+  kit.pointerless = !shots.dir.empty();
   drawn = DrawnFrom{.acted = acted, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
   cairo_t* cr = dst.cr();

@@ -2,6 +2,7 @@
 // written as a PNG file, then the end of the loop.
 #include "ui/shots.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,10 +45,21 @@ const char* const failLines[] = {
     "C++', then run Setup.cmd again.",
 };
 
+// Where the sample game lies, and how it was found: in a Steam library where the manifest looks
+// for it there, else in a games folder under its title, as a folder chosen before.
+std::pair<fs::path, std::string> samplePlace(const manifest& m) {
+  const fs::path tmp = pathOf(tempDir());
+  if (!m.Game.Steam.empty())
+    return {tmp / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam), "Found in your Steam library"};
+  std::string folder = m.Title.empty() ? "Game" : m.Title;
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::replace_if(folder.begin(), folder.end(), separator, '-');
+  return {tmp / "Games" / pathOf(folder), "The folder you chose before"};
+}
+
 // A folder that holds the game as the manifest describes it: an empty file for the first
 // alternative of each pattern, its wildcards filled in. Failures leave the folder short.
-std::string sampleGame(const manifest& m) {
-  fs::path dir = pathOf(tempDir()) / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam);
+std::string sampleGame(const fs::path& dir, const manifest& m) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   for (const std::string& pattern : m.Game.Files) {
@@ -65,7 +77,7 @@ std::string sampleGame(const manifest& m) {
 }
 
 // The scene's shared fields and its screen; none after the last scene.
-std::optional<screen> stage(App& a, Shared& s, const std::string& game) {
+std::optional<screen> stage(App& a, Shared& s, const std::string& game, const std::string& foundThere) {
   ++s.changes;
   s.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
   s.step = 4;
@@ -77,7 +89,7 @@ std::optional<screen> stage(App& a, Shared& s, const std::string& game) {
   switch (a.shots.n) {
     case 0:
       a.st.Game = game;
-      a.found = "Found in your Steam library";
+      a.found = foundThere;
       return startScreen;
     case 1:
       a.st.Game.clear();
@@ -110,8 +122,9 @@ std::optional<screen> stage(App& a, Shared& s, const std::string& game) {
 void stageShot(App& a) {
   if (a.frame % 8 != stageAt) return;
   // Made before the lock: it touches only files.
-  const std::string game = a.shots.n == 0 ? sampleGame(a.m) : "";
-  const std::optional<screen> next = stage(a, *a.shared.lock(), game);
+  const auto [place, foundThere] = samplePlace(a.m);
+  const std::string game = a.shots.n == 0 ? sampleGame(place, a.m) : "";
+  const std::optional<screen> next = stage(a, *a.shared.lock(), game, foundThere);
   if (next) a.show(*next);
   else a.quitting = true;
 }

@@ -5,6 +5,7 @@
 
 #include "fake_host.h"
 #include "env_var.h"
+#include "samples.h"
 #include "scratch.h"
 #include "sources/release.h"
 
@@ -25,8 +26,6 @@ std::string list(const std::vector<std::string>& releases) {
   for (size_t i = 0; i < releases.size(); ++i) out += (i ? "," : "") + releases[i];
   return out + "]";
 }
-
-std::string peer(const std::string& name) { return readFile(std::filesystem::path(PEER_DIR) / "releases" / name); }
 
 // The saved answers go to a cache folder of the test's own.
 class Latest : public ::testing::Test {
@@ -114,7 +113,30 @@ TEST(Newer, TagsTheHeaderCanShow) {
   }
 }
 
-TEST(Newer, ReleaseListsOfTheCodeHost) {
+// The code host's list as it answers it: the newest release first, a pre-release among them.
+TEST(Newer, ReleaseListOfTheCodeHost) {
+  const std::string bytes = readFile(fixture("releases/cobalt-verge-recomp.json"));
+  ASSERT_FALSE(bytes.empty());
+  const std::string page = "https://github.com/quorvane/cobalt-verge-recomp/releases/tag/v0.2.0-rc.1";
+  const struct {
+    const char* version;
+    const char* tag;
+    std::string url;
+  } cases[] = {
+      {"v0.1.0", "v0.2.0-rc.1", page},
+      {"v0.1.0-alpha.1", "v0.2.0-rc.1", page},
+      {"v0.2.0-rc.1", "", ""},
+  };
+  for (const auto& c : cases) {
+    Offer o = newer(bytes, c.version);
+    EXPECT_EQ(o.tag, c.tag) << c.version;
+    EXPECT_EQ(o.url, c.url) << c.version;
+  }
+}
+
+TEST(Newer, ReleaseListsOfOtherProjects) {
+  const std::filesystem::path dir = peerFolder("releases");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("releases");
   const struct {
     const char* file;
     const char* version;
@@ -134,7 +156,7 @@ TEST(Newer, ReleaseListsOfTheCodeHost) {
       {"download-github-release_draft_prerelease_minimal.json", "v0.2.0", "", ""},
   };
   for (const auto& c : cases) {
-    std::string bytes = peer(c.file);
+    std::string bytes = readFile(dir / c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
     Offer o = newer(bytes, c.version);
     EXPECT_EQ(o.tag, c.tag) << c.file << " " << c.version;
