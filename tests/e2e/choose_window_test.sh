@@ -7,10 +7,6 @@
 # Usage: choose_window_test.sh TEST_INSTALLER INSTALLER FAKE_HOST CLOSE_WINDOW PROBE COMMIT SETUP_SH
 set -u
 test_installer=$1 installer=$2 fake_host=$3 close_window=$4 probe=$5 commit=$6 setup=$7
-home=$(mktemp -d)
-pid= server=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 

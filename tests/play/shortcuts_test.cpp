@@ -162,7 +162,7 @@ TEST(Slug, FromShortNames) {
 TEST_F(Desk, EntryAsWrittenWithoutADesktop) {
   usePath(false);  // no xdg-user-dir
   a.launchers = {"/home/u/recomp/proj/Cobalt Verge (recomp).sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(treeOf(h.path() / ".local"), (std::set<std::string>{
       "share/", "share/applications/", "share/applications/proj-cobalt-verge-recomp.desktop"}));
@@ -178,7 +178,7 @@ TEST_F(Desk, DesktopCopyIsMarkedTrusted) {
   fakeGio();
   const fs::path desk = desktopAt("My Desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two (recomp).sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
   for (const char* name : {"proj-one.desktop", "proj-two-recomp.desktop"}) {
     EXPECT_EQ(modeOf(desk / name), 0755u) << name;
@@ -194,7 +194,7 @@ TEST_F(Desk, DesktopFolderThatIsNotThere) {
   fakeGio();
   desktopAt("Gone", false);
   a.launchers = {"/b/proj/One.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_TRUE(fs::exists(apps() / "proj-one.desktop"));
   EXPECT_FALSE(fs::exists(h.path() / "Gone"));
@@ -216,7 +216,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
       "/b/tab\there/semi;colon=equals#hash.sh",
   };
   a.launchers = launchers;
-  a.desktop();
+  desktop(a);
   ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
   for (const auto& l : launchers) {
     const std::string shortName = fs::path(l).stem().string();
@@ -235,7 +235,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
 TEST_F(Desk, OneSlugOneFileTheLaterWins) {
   usePath(false);
   a.launchers = {"/b/proj/A b.sh", "/b/proj/a-b.command"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(treeOf(apps()), std::set<std::string>{"proj-a-b.desktop"});
   EXPECT_EQ(valueOf(readFile(apps() / "proj-a-b.desktop"), "Exec"), "\"/b/proj/a-b.command\"");
 }
@@ -246,8 +246,8 @@ TEST_F(Desk, SecondPressReplacesTheFiles) {
                                                        "[Desktop Entry]\nName=Old\n" + std::string(400, '#'));
   fs::permissions(apps() / "proj-one.desktop", fs::perms(0600));
   a.launchers = {"/b/proj/One.sh"};
-  a.desktop();
-  a.desktop();
+  desktop(a);
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(readFile(apps() / "proj-one.desktop"),
             "[Desktop Entry]\nType=Application\nName=One\nExec=\"/b/proj/One.sh\"\nPath=/b/proj\nTerminal=false\n");
@@ -260,7 +260,7 @@ TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
   // The desktop's entry for the second launcher is a folder: only that one copy fails.
   fs::create_directories(desk / "proj-two.desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh", "/b/proj/Three.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "Could not make the shortcuts: Two: rename " + (desk / "proj-two.desktop").string() +
                        ": Is a directory");
   for (const char* name : {"proj-one.desktop", "proj-two.desktop", "proj-three.desktop"})
@@ -276,7 +276,7 @@ TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
   h.write(".local/share", "a file in the way");
   usePath(false);
   a.launchers.push_back("/b/proj/Four.sh");
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "Could not make the shortcuts: One: create " + (apps() / "proj-one.desktop").string() +
                        ": Not a directory; Two: create " + (apps() / "proj-two.desktop").string() +
                        ": Not a directory; Three: create " + (apps() / "proj-three.desktop").string() +
@@ -291,7 +291,7 @@ TEST_F(Desk, LinkAtTheEntrysNameIsReplacedNotFollowed) {
   fs::create_symlink(h.path() / "private/secret", apps() / "proj-one.desktop");
   fs::create_symlink(h.path() / "private/made-by-the-link", apps() / "proj-two.desktop");  // dangling
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(readFile(h.path() / "private/secret"), "mine\n");
   EXPECT_EQ(modeOf(h.path() / "private/secret"), 0600u);
@@ -339,7 +339,7 @@ TEST_F(Desk, LongLauncherNamesGiveShortUniqueFiles) {
   usePath(false);
   const std::string longName(240, 'L');
   a.launchers = {"/b/proj/" + longName + " one.sh", "/b/proj/" + longName + " two.sh", "/b/proj/Short.sh"};
-  a.desktop();
+  desktop(a);
   ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
   const std::set<std::string> files = treeOf(apps());
   EXPECT_EQ(files.size(), 3u);

@@ -65,7 +65,7 @@ TEST(Newer, Table) {
       {"no page", R"([{"tag_name":"v9"}])", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(newer(c.list, running).tag, c.tag) << c.what;
-  offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
+  Offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
   EXPECT_EQ(o.url, "https://example.com/r/v9");
 }
 
@@ -107,7 +107,7 @@ TEST(Newer, TagsTheHeaderCanShow) {
   };
   for (const auto& c : cases) {
     nlohmann::json list = nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", "https://example.com/r"}}});
-    offer o = newer(list.dump(), running);
+    Offer o = newer(list.dump(), running);
     EXPECT_EQ(o.tag, c.offered ? c.tag : "") << c.what;
     EXPECT_EQ(o.url, c.offered ? "https://example.com/r" : "") << c.what;
   }
@@ -128,7 +128,7 @@ TEST(Newer, ReleaseListOfTheCodeHost) {
       {"v0.2.0-rc.1", "", ""},
   };
   for (const auto& c : cases) {
-    offer o = newer(bytes, c.version);
+    Offer o = newer(bytes, c.version);
     EXPECT_EQ(o.tag, c.tag) << c.version;
     EXPECT_EQ(o.url, c.url) << c.version;
   }
@@ -158,7 +158,7 @@ TEST(Newer, ReleaseListsOfOtherProjects) {
   for (const auto& c : cases) {
     std::string bytes = readFile(dir / c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
-    offer o = newer(bytes, c.version);
+    Offer o = newer(bytes, c.version);
     EXPECT_EQ(o.tag, c.tag) << c.file << " " << c.version;
     EXPECT_EQ(o.url, c.url) << c.file << " " << c.version;
   }
@@ -168,7 +168,7 @@ TEST_F(Latest, AsksTheListOfTheRepository) {
   fake::Host host;
   host.releases("owner/project", list({release("v0.2.0", true), release("v0.1.0")}));
   host.point();
-  offer o = latest("owner/project", running);
+  Offer o = latest("owner/project", running);
   EXPECT_EQ(o.tag, "v0.1.0");
   EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.1.0");
   ASSERT_EQ(host.requests(), 1u);
@@ -195,7 +195,7 @@ TEST_F(Latest, FailuresOfferNothing) {
     fake::Host host;
     host.releases("owner/project", c.body, c.fault);
     host.point();
-    offer o = latest("owner/project", running);
+    Offer o = latest("owner/project", running);
     EXPECT_EQ(o.tag, "") << c.what;
     EXPECT_EQ(o.url, "") << c.what;
   }
@@ -261,7 +261,7 @@ TEST_F(Latest, NotModifiedReusesTheSavedAnswer) {
   EXPECT_EQ(latest("owner/project", running).tag, "v0.3.0");
   EXPECT_FALSE(host.seen()[1].headers.contains("If-None-Match"));
   const size_t sent = host.sent();
-  offer o = latest("owner/project", running);
+  Offer o = latest("owner/project", running);
   EXPECT_EQ(o.tag, "v0.3.0");
   EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.3.0");
   EXPECT_FALSE(host.seen()[2].headers["If-None-Match"].empty());
