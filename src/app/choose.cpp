@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "app/app.h"
+#include "app/fatal.h"
+#include "base/folders.h"
 #include "base/paths.h"
 #include "game/pick_folder.h"
 
@@ -26,10 +29,10 @@ void App::pickFolder(std::string heading, std::string from, std::function<void(s
   // Detached: the App lives until the process ends (the entry point leaves without destroying
   // it), so a late answer still finds it.
   try {
-    std::thread([this, heading = std::move(heading), from = std::move(from), then = std::move(then)]() mutable {
+    std::thread(guarded([this, heading = std::move(heading), from = std::move(from),
+                         then = std::move(then)]() mutable {
       std::optional<std::string> p = runFolderDialog(heading, from);
-      std::scoped_lock lock(mu);
-      later.push_back([this, p = std::move(p), then = std::move(then)] {
+      shared.lock()->later.push_back([this, p = std::move(p), then = std::move(then)] {
         dialogOpen = false;
         if (!p)
           msg = "No folder dialog could be opened: install " + std::string(dialogPrograms()) +
@@ -37,7 +40,7 @@ void App::pickFolder(std::string heading, std::string from, std::function<void(s
         else if (!p->empty())
           takeFolder([then, p = *p] { then(p); });
       });
-    }).detach();
+    })).detach();
   } catch (const std::system_error&) {
     // No task, no dialog: as when the dialog program cannot start.
     dialogOpen = false;
@@ -46,15 +49,11 @@ void App::pickFolder(std::string heading, std::string from, std::function<void(s
 
 // A running build works from its own copies of the folders, and its outcome is judged and shown
 // in the folder it built in: a folder picked meanwhile waits until the work and done screens are
-// left, and counts from the next build on.
+// left (show applies it), and counts from the next build on.
 void App::takeFolder(std::function<void()> apply) {
-  bool wait;
-  {
-    std::scoped_lock lock(mu);
-    wait = scr == workScreen || scr == doneScreen;
-    if (wait) later.push_back([this, apply] { takeFolder(apply); });
-  }
-  if (!wait) apply();
+  const screen now = shared.lock()->scr;
+  if (now == workScreen || now == doneScreen) heldFolders.push_back(std::move(apply));
+  else apply();
 }
 
 bool App::lookForGame() {
@@ -71,12 +70,13 @@ bool App::lookForGame() {
 }
 
 void App::lookAtGame() {
-  if (!drawn || !drawn->gameShown || !shots.empty()) return;
+  if (!drawn || !drawn->notes.gameShown || !shots.dir.empty()) return;
   const auto now = std::chrono::steady_clock::now();
   if (now < nextGameLook) return;
   nextGameLook = now + std::chrono::seconds(1);
   // A game found in another folder changes the screen even where it showed one before: its path.
-  const bool changed = m.isGame(st.Game) ? !*drawn->gameShown : lookForGame() || *drawn->gameShown;
+  const bool shown = *drawn->notes.gameShown;
+  const bool changed = m.isGame(st.Game) ? !shown : lookForGame() || shown;
   if (changed) ++acted;
 }
 
@@ -101,10 +101,7 @@ void App::takeDropped() {
   const bool pasted = std::any_of(keys.begin(), keys.end(),
                                   [](const gfx::Keystroke& s) { return s.key == gfx::Key::paste && !s.repeat; });
   if (paths.empty() && !pasted) return;
-  {
-    std::scoped_lock lock(mu);
-    if (scr != startScreen) return;
-  }
+  if (shared.lock()->scr != startScreen) return;
   if (pasted)
     if (std::string text = gfx::ClipboardText(); !text.empty()) paths.push_back(std::move(text));
   for (const std::string& p : paths) takeGame(dialogPath(p));
@@ -122,4 +119,10 @@ void App::toggle(const std::string& id) {
   auto& picked = st.Picked;
   if (auto it = std::find(picked.begin(), picked.end(), id); it != picked.end()) picked.erase(it);
   else picked.push_back(id);
+}
+
+void App::pickAll(bool all) {
+  st.Picked.clear();
+  if (all)
+    for (const choice& c : m.Choices) st.Picked.push_back(c.ID);
 }

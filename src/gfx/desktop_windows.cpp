@@ -49,5 +49,6 @@ void classWindow(SDL_Window*, const std::string&) {}
 // A window program has no terminal to lose: no SIGHUP or SIGQUIT comes to it.
 void catchEndSignals() {}
 bool endSignalled() { return false; }
+bool displayNamed() { return true; }
 
 }  // namespace gfx

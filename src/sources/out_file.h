@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -33,10 +32,10 @@ class Folder {
  public:
   // The destination, made with its missing parents (0755). Links on the way to it are followed:
   // where the build root lies is the user's choice.
-  static std::expected<Folder, Refusal> root(const std::filesystem::path& dest);
+  static Result<Folder, Refusal> root(const std::filesystem::path& dest);
   // The folder `name` (one element) inside this one, made (0755) when missing. A link there, or
   // anything but a folder, is refused.
-  std::expected<Folder, Refusal> child(const std::string& name) const;
+  Result<Folder, Refusal> child(const std::string& name) const;
   // The target of the symbolic link `name` in this folder, as the link holds it; nothing when no
   // link stands there (or its target cannot be read).
   std::optional<std::string> linkTarget(const std::string& name) const;
@@ -61,7 +60,7 @@ class OutFile {
   // Opens `name` (one element) in `in` for writing only: created with `mode` when missing; when a
   // plain file is there, a new file beside it that replaces it at the end. A link there, or
   // anything but a plain file, is refused before anything is written. `in` outlives the OutFile.
-  static std::expected<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode);
+  static Result<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode);
   OutFile(OutFile&& o) noexcept
       : h(o.h), p(std::move(o.p)), in(o.in), name(std::move(o.name)), temp(std::move(o.temp)) {
     o.h = -1;
