@@ -60,8 +60,22 @@ windows_test(unzip_windows_test SOURCES tests/sources/unzip_windows_test.cpp tes
 windows_test(pick_folder_windows_test SOURCES tests/game/pick_folder_windows_test.cpp)
 add_dependencies(pick_folder_windows_test fake_powershell)
 windows_test(alert_windows_test SOURCES tests/app/alert_windows_test.cpp)
+# A crash on purpose in a child program.
+add_executable(crash_child tests/app/crash_child_windows.cpp)
+target_link_libraries(crash_child PRIVATE installer)
+windows_test(crash_windows_test SOURCES tests/app/crash_windows_test.cpp LIBS GTest::gmock)
+add_dependencies(crash_windows_test crash_child)
+set_tests_properties(Crash.AccessViolationWritesADumpBesideTheLog PROPERTIES RESOURCE_LOCK appdata)
 # The executable's resource: built into a test program that reads it back.
-windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp ${CMAKE_SOURCE_DIR}/src/installer.rc)
+windows_test(resource_windows_test SOURCES tests/app/resource_windows_test.cpp ${INSTALLER_RC})
+target_link_libraries(resource_windows_test PRIVATE version)
+target_compile_definitions(resource_windows_test PRIVATE INSTALLER_VERSION="${INSTALLER_VERSION}"
+  INSTALLER_VERSION_NUMBERS=${INSTALLER_VERSION_NUMBERS})
+# The release zip, packed from the installer as the release target packs it.
+add_test(NAME release_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/release_test.sh $<TARGET_FILE:recomp-installer>
+  ${INSTALLER_VERSION} ${INSTALLER_NOTICES} ${INSTALLER_README} ${CMAKE_SOURCE_DIR}/scripts/package-windows.sh
+  ${CMAKE_BINARY_DIR})
+set_tests_properties(release_e2e PROPERTIES TIMEOUT 120)
 
 # The shared units' tests, compiled for Windows: one test per program, as Wine takes about a
 # second to start one. Linux only, and why:
@@ -116,10 +130,16 @@ add_executable(tls_windows_test tests/sources/tls_windows_test.cpp)
 target_link_libraries(tls_windows_test PRIVATE installer GTest::gtest_main)
 add_test(NAME wine_tls_e2e COMMAND ${_e2e}/wine_tls_test.sh $<TARGET_FILE:tls_windows_test>
   ${_native}/tests/fake_host_main)
+# The shell's folder dialog, opened and closed with keys.
+add_executable(folder_dialog_probe tests/game/folder_dialog_probe_windows.cpp)
+target_link_libraries(folder_dialog_probe PRIVATE installer)
+add_test(NAME wine_folder_dialog_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_folder_dialog_test.sh
+  $<TARGET_FILE:folder_dialog_probe>)
 # The clipboard through the window, both ways with another program.
 add_executable(clipboard_windows_test tests/gfx/clipboard_windows_test.cpp)
 target_link_libraries(clipboard_windows_test PRIVATE installer GTest::gtest_main)
 add_test(NAME wine_clipboard_e2e COMMAND ${_e2e}/with_xvfb.sh ${_e2e}/wine_window_run.sh
   $<TARGET_FILE:clipboard_windows_test>)
-set_tests_properties(wine_shots_e2e wine_build_e2e wine_tls_e2e wine_clipboard_e2e PROPERTIES FIXTURES_REQUIRED wine
+set_tests_properties(wine_shots_e2e wine_build_e2e wine_tls_e2e wine_folder_dialog_e2e wine_clipboard_e2e PROPERTIES
+  FIXTURES_REQUIRED wine
   TIMEOUT 300 ENVIRONMENT "${_wine_env}")

@@ -168,13 +168,19 @@ unpack() {
 
 # --- Build helpers -------------------------------------------------------------------------
 
+# The work folder's path stays out of the objects (assertions name their source files), so that a
+# program linking them is the same wherever they were built.
+map=
 write_cross_files() {
+  map="-ffile-prefix-map=$work/="
   cat >"$work/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER $cc)
 set(CMAKE_CXX_COMPILER $cxx)
 set(CMAKE_RC_COMPILER $host-windres)
+set(CMAKE_C_FLAGS_INIT "$map")
+set(CMAKE_CXX_FLAGS_INIT "$map")
 set(CMAKE_FIND_ROOT_PATH $stage /usr/$host)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -189,6 +195,10 @@ ar = '$host-ar'
 strip = '$host-strip'
 windres = '$host-windres'
 pkgconfig = 'pkg-config'
+
+[built-in options]
+c_args = ['$map']
+cpp_args = ['$map']
 
 [properties]
 pkg_config_libdir = ['$stage/lib/pkgconfig']
@@ -240,7 +250,7 @@ build_zlib() {
   src=$(unpack zlib)
   cd "$src"
   # Debian's tarball lacks win32/Makefile.gcc; zlib's own configure knows MinGW from CHOST.
-  CHOST=$host CC=$cc AR=$host-ar RANLIB=$host-ranlib CFLAGS=-O2 ./configure --static --prefix="$stage"
+  CHOST=$host CC=$cc AR=$host-ar RANLIB=$host-ranlib CFLAGS="-O2 $map" ./configure --static --prefix="$stage"
   make -j"$jobs" libz.a
   make install
 }
@@ -277,7 +287,7 @@ build_cairo() {
   # lacks; gtk-doc is not needed for the library.
   GTKDOCIZE=true autoreconf -fi
   ./configure --host=$host --prefix="$stage" --enable-static --disable-shared \
-    CC=$cc CXX=$cxx CFLAGS=-O2 CPPFLAGS=-DCAIRO_WIN32_STATIC_BUILD=1 PKG_CONFIG=pkg-config \
+    CC=$cc CXX=$cxx CFLAGS="-O2 $map" CPPFLAGS=-DCAIRO_WIN32_STATIC_BUILD=1 PKG_CONFIG=pkg-config \
     --enable-win32 --enable-win32-font --enable-ft --enable-png --enable-fc=no \
     --disable-xlib --disable-xlib-xrender --disable-xcb --disable-quartz --disable-gl \
     --disable-glesv2 --disable-glesv3 --disable-egl --disable-glx --disable-wgl \
@@ -492,10 +502,42 @@ write_versions() {
   } >"$stage/versions.txt"
 }
 
+# Each library's licence texts, from its unpacked source, as share/notices/PACKAGE.txt: a heading
+# naming the library and its Debian source package, then the texts, for the programs that ship it.
+declare -A notice_files=(
+  [zlib]=LICENSE [libpng1.6]=LICENSE [pixman]=COPYING [freetype]="LICENSE.TXT docs/FTL.TXT"
+  [harfbuzz]=COPYING [cairo]="COPYING COPYING-LGPL-2.1 COPYING-MPL-1.1" [libsdl2]=LICENSE.txt
+  [curl]=COPYING [libzip]=LICENSE [re2]=LICENSE [utf8proc]=LICENSE.md [nlohmann-json3]=LICENSE.MIT
+)
+declare -A notice_names=(
+  [zlib]=zlib [libpng1.6]=libpng [pixman]=pixman [freetype]=FreeType [harfbuzz]=HarfBuzz
+  [cairo]=cairo [libsdl2]=SDL2 [curl]=libcurl [libzip]=libzip [re2]=RE2 [utf8proc]=utf8proc
+  [nlohmann-json3]=nlohmann/json
+)
+collect_notices() {
+  local pin pkg f out
+  mkdir -p "$stage/share/notices"
+  for pin in "${pins[@]}"; do
+    pkg=${pin%%=*}
+    [ -n "${notice_files[$pkg]:-}" ] || die "no licence files named for $pkg"
+    out=$stage/share/notices/$pkg.txt
+    printf '%s (Debian source package %s %s)\n\n' "${notice_names[$pkg]}" "$pkg" "${pin#*=}" >"$out"
+    for f in ${notice_files[$pkg]}; do
+      [ -f "$work/src/$pkg/$f" ] || die "$pkg has no $f"
+      { cat "$work/src/$pkg/$f"; echo; } >>"$out"
+    done
+  done
+}
+
 finish_prefix() {
   # Only what a build links against is kept.
   rm -rf "$stage/share/doc" "$stage/share/man" "$stage/share/gtk-doc"
   rm -f "$stage"/lib/*.la
+  # FreeType and pixman mark their functions for export from a DLL of their own: in a static
+  # library those marks would make every program linking it export them.
+  local a
+  for a in "$stage"/lib/*.a; do $host-objcopy --remove-section=.drectve "$a"; done
+  collect_notices
   fix_pkgconfig
   write_cmake_hint
   write_versions

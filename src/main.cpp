@@ -8,6 +8,7 @@
 
 #include "start.h"
 #include "base/build_info.h"
+#include "base/embedded.h"
 #include "app/fatal.h"
 #include "app/flags.h"
 #include "base/utf8.h"
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
   if (!made) fatal(made.error());
   App& app = **made;
   app.shots = parsed.flags.shots;
-  if (app.shots.empty()) app.sweepDownloads();
+  if (app.shots.empty()) {
+    // Before a build starts: without a display the window would run on unseen.
+    if (auto err = gfx::NoDisplay()) fatal(*err);
+    app.sweepDownloads();
+  }
   if (parsed.flags.build) app.build();
 
   if (version.starts_with("v") && app.shots.empty()) {
@@ -43,7 +48,8 @@ int main(int argc, char** argv) {
     }).detach();
   }
 
-  gfx::Window window{app.title, 900, 580, true, 30};
+  auto icon = gameFS("icon.png");
+  gfx::Window window{app.title, 900, 580, true, 30, icon ? *icon : std::string_view()};
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "app/alert.h"
+#include "app/crash.h"
 #include "base/folders.h"
 #include "base/local_time.h"
 #include "base/open_file.h"
@@ -71,4 +72,7 @@ std::string describe(std::exception_ptr e) {
 
 }  // namespace
 
-void guard() { std::set_terminate(panic); }
+void guard() {
+  std::set_terminate(panic);
+  catchCrashes();
+}

@@ -13,5 +13,6 @@ std::string logPath();
 std::string timeStamp(std::time_t t);
 // Logs, prints and shows `err`, then ends the process with status 1.
 [[noreturn]] void fatal(const Error& err);
-// Makes an exception escaping main or any thread end in "panic: ..." with a stack trace and fatal.
+// Makes an exception escaping main or any thread end in "panic: ..." with a stack trace and fatal,
+// and a crash leave its diagnosis (crash.h).
 void guard();

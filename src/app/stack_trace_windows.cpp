@@ -30,6 +30,7 @@ std::string stackTrace() {
   USHORT n = CaptureStackBackTrace(0, 64, frames, nullptr);
   std::string out;
   for (USHORT i = 0; i < n; ++i) {
+    if (i) out += '\n';
     HMODULE m = nullptr;
     char offset[40];
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -41,7 +42,6 @@ std::string stackTrace() {
       std::snprintf(offset, sizeof offset, "%p", frames[i]);
       out += offset;
     }
-    out += '\n';
   }
   return out;
 }

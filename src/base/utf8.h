@@ -83,6 +83,10 @@ std::string lower(std::string_view s);
 // White space as Unicode defines it: the spacing controls, U+0085 and the separators.
 bool isSpace(char32_t c);
 
+// Characters that take no place of their own on a line: controls, format characters (the
+// zero-width space, joiners, direction marks) and the line and paragraph separators.
+bool isInvisible(char32_t c);
+
 // `s` without white space at either end; a byte that is not UTF-8 is not white space.
 std::string_view trimSpace(std::string_view s);
 

@@ -11,6 +11,7 @@ std::string dialogPath(std::string_view out) {
 }
 
 std::string runFolderDialog(const std::string& title) {
+  if (auto shown = systemFolderDialog(title)) return dialogPath(*shown);
   for (term::Command& dialog : folderDialogs(title)) {
     auto ran = dialog.output();
     if (!ran) continue;  // not installed: the next one

@@ -4,6 +4,9 @@
 #include "base/os.h"
 #include "game/pick_folder.h"
 
+// The dialogs here are programs of the desktop's.
+std::optional<std::string> systemFolderDialog(const std::string&) { return std::nullopt; }
+
 std::vector<term::Command> folderDialogs(const std::string& title) {
   std::vector<term::Command> dialogs;
   if constexpr (osName == "darwin") {

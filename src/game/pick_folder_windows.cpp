@@ -1,4 +1,11 @@
-// pick_folder_windows.cpp: Windows Forms' folder browser, shown by PowerShell.
+// pick_folder_windows.cpp: the shell's folder dialog (IFileOpenDialog picking folders), shown in
+// a single-threaded apartment of the calling thread; Windows Forms' folder browser, shown by
+// PowerShell, where the shell's cannot be made.
+#include <shobjidl.h>
+
+#include <memory>
+
+#include "base/win32.h"
 #include "game/pick_folder.h"
 
 namespace {
@@ -13,7 +20,50 @@ constexpr const char* dialogScript =
     "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; "
     "[Console]::Out.Write($d.SelectedPath) }";
 
+struct Release {
+  void operator()(IUnknown* p) const { p->Release(); }
+};
+template <class T>
+using Com = std::unique_ptr<T, Release>;
+
+// COM on this thread for as long as it lives; a thread already in another apartment gets none.
+struct Apartment {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  ~Apartment() {
+    if (SUCCEEDED(hr)) CoUninitialize();
+  }
+};
+
+std::optional<std::string> chosenFolder(IFileOpenDialog* dialog) {
+  IShellItem* got = nullptr;
+  if (FAILED(dialog->GetResult(&got))) return std::nullopt;
+  Com<IShellItem> item(got);
+  PWSTR path = nullptr;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+  std::string out = narrow(path);
+  CoTaskMemFree(path);
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::string> systemFolderDialog(const std::string& title) {
+  Apartment apartment;
+  if (FAILED(apartment.hr)) return std::nullopt;
+  IFileOpenDialog* made = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&made))))
+    return std::nullopt;
+  Com<IFileOpenDialog> dialog(made);
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (FAILED(dialog->GetOptions(&options)) ||
+      FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST)) ||
+      FAILED(dialog->SetTitle(widen(title).c_str())))
+    return std::nullopt;
+  HRESULT shown = dialog->Show(nullptr);
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::string();
+  if (FAILED(shown)) return std::nullopt;
+  return chosenFolder(dialog.get());
+}
 
 std::vector<term::Command> folderDialogs(const std::string& title) {
   std::vector<term::Command> dialogs;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,13 @@ struct Window {
   int width = 0, height = 0;  // logical pixels; multiplied by the scale factor where it applies
   bool closeHandled = true;   // a close request only sets IsWindowBeingClosed
   int updatesPerSecond = 30;
+  std::string_view icon;  // the window's icon as PNG bytes; empty or unreadable: the system's own
 };
+
+// Why no window could be seen, when no display can be opened: none is named (on Linux), or SDL
+// finds only its offscreen or dummy driver. A driver named in SDL_VIDEODRIVER is taken as asked,
+// whatever it is. Nothing when a display is there.
+Failure NoDisplay();
 
 // Runs the loop until Update returns Termination; an error when the window cannot be made.
 // Draws at most one frame per update, and only after a press or the window's own events or when

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/env.h"
 #include "gfx/damage.h"
 #include "gfx/desktop.h"
 #include "gfx/gfx.h"
@@ -34,6 +36,38 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 // cairo's RGB24 is a 32-bit word per pixel holding x8r8g8b8.
 bool cairoLayout(const SDL_Surface* s) {
   return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// SDL takes the icon's colours unpremultiplied; cairo holds them premultiplied.
+void setIcon(SDL_Window* win, std::string_view png) {
+  if (png.empty()) return;
+  auto read = [](void* closure, unsigned char* data, unsigned int length) {
+    auto* rest = static_cast<std::string_view*>(closure);
+    if (rest->size() < length) return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(rest->data(), length, data);
+    rest->remove_prefix(length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> img(
+      cairo_image_surface_create_from_png_stream(read, &png), &cairo_surface_destroy);
+  if (cairo_surface_status(img.get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_surface_flush(img.get());
+  int w = cairo_image_surface_get_width(img.get()), h = cairo_image_surface_get_height(img.get());
+  int stride = cairo_image_surface_get_stride(img.get());
+  const unsigned char* data = cairo_image_surface_get_data(img.get());
+  std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p;
+      std::memcpy(&p, data + y * stride + 4 * x, 4);
+      std::uint32_t a = p >> 24;
+      auto plain = [a](std::uint32_t c) { return a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+      pixels[std::size_t(y) * w + x] = a << 24 | plain(p >> 16 & 255) << 16 | plain(p >> 8 & 255) << 8 |
+                                       plain(p & 255);
+    }
+  SurfacePtr icon(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888),
+                  &SDL_FreeSurface);
+  if (icon) SDL_SetWindowIcon(win, icon.get());
 }
 
 Pixels pixelsOf(SDL_Surface* s) { return {static_cast<std::uint8_t*>(s->pixels), s->pitch}; }
@@ -295,6 +329,23 @@ Input& input() {
 
 const Shown& shown() { return counts(); }
 
+Failure NoDisplay() {
+  if (!getEnv("SDL_VIDEODRIVER").value_or("").empty()) return {};
+  const std::string how =
+      "; start the installer from a desktop session, or with -shots DIR to render its screens "
+      "into DIR without one";
+  const std::string none = "no display to open the window on: ";
+  if (!displayNamed()) return Error{none + "neither DISPLAY nor WAYLAND_DISPLAY is set" + how};
+  // SDL falls back on these silently, and the window would run on unseen.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};  // RunGame says why
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  const std::string driver = chosen != nullptr ? chosen : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (driver == "offscreen" || driver == "dummy")
+    return Error{none + "the one named in DISPLAY or WAYLAND_DISPLAY cannot be opened" + how};
+  return {};
+}
+
 Failure RunGame(Game& game, const Window& window) {
   if (auto err = startVideo()) return err;
   VideoSession video;
@@ -307,6 +358,7 @@ Failure RunGame(Game& game, const Window& window) {
                 &SDL_DestroyWindow);
   if (!win) return sdlError("making the window");
   nameWindow(win.get(), window.title);
+  setIcon(win.get(), window.icon);
   const Uint32 id = SDL_GetWindowID(win.get());
   in.title = window.title;
   in.focused = SDL_GetWindowFlags(win.get()) & SDL_WINDOW_INPUT_FOCUS;

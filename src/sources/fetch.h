@@ -67,7 +67,8 @@ SourceFailure fetch(const SourceFetch& f);
 // Unpacks the ZIP file at `zipPath` into `dest`. Refused before anything is written: an archive
 // whose entries overlap, or whose files need more than the free space at `dest`. Refused when
 // reached, after the entries before it: an entry that would land outside `dest`, through a ".."
-// or through a link already there, and one whose data is longer or shorter than it declares.
+// or through a link already there (a link that leads inside is followed), and one whose data is
+// longer or shorter than it declares. A file already there is replaced, never written into.
 // Raising `cancel` ends it between entries and inside long ones, with the error "cancelled".
 // `watch` is told the files written.
 SourceFailure unzip(const std::filesystem::path& zipPath, const std::filesystem::path& dest, const CancelFlag& cancel,

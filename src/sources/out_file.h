@@ -1,22 +1,29 @@
 // out_file.h: what an unpacking writes, through the system's own calls: folders reached one
 // element at a time from the destination without following a link, and the files in them.
+// A file that is already there is never written into: the new content goes to a file of its own
+// in the same folder, which then takes the old one's name, so that neither a hard link nor a
+// symbolic one carries a write or a mode change out of the folder.
 //
-// Each platform file supplies Folder::root, Folder::child, Folder::~Folder, OutFile::create,
-// OutFile::~OutFile, OutFile::write, OutFile::finish and longestPath. On POSIX a folder is an
-// open descriptor, and every element is opened relative to the one before it. On Windows it is a
-// handle that keeps the folder from being renamed or deleted while entries go into it; what stands
-// at a path is tested before it is written to, and a reparse point counts as a link.
+// Each platform file supplies Folder::root, Folder::child, Folder::linkTarget, Folder::~Folder,
+// OutFile::create, OutFile::~OutFile, OutFile::write, OutFile::finish and longestPath. On POSIX a
+// folder is an open descriptor, and every element is opened relative to the one before it. On
+// Windows it is a handle that keeps the folder from being renamed or deleted while entries go into
+// it; what stands at a path is tested before it is written to, and a reparse point counts as a
+// link. Missing on Windows: reading a link's target (a link there is refused, never followed).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "base/error.h"
 
 // Why something could not be opened for the archive. `link`: a symbolic link (a reparse point on
-// Windows) stands there, and following it could lead out of the folder.
+// Windows) stands there.
 struct Refusal {
   Error error;
   bool link = false;
@@ -30,39 +37,65 @@ class Folder {
   // The folder `name` (one element) inside this one, made (0755) when missing. A link there, or
   // anything but a folder, is refused.
   std::expected<Folder, Refusal> child(const std::string& name) const;
+  // The target of the symbolic link `name` in this folder, as the link holds it; nothing when no
+  // link stands there (or its target cannot be read).
+  std::optional<std::string> linkTarget(const std::string& name) const;
 
-  Folder(Folder&& o) noexcept : h(o.h), p(std::move(o.p)) { o.h = -1; }
+  Folder(Folder&& o) noexcept : h(o.h), p(std::move(o.p)), made(o.made) { o.h = -1; }
   Folder& operator=(Folder&&) = delete;
   ~Folder();
   const std::filesystem::path& path() const { return p; }
+  // Made by this unpacking: nothing stood in it before.
+  bool fresh() const { return made; }
 
  private:
   friend class OutFile;
-  Folder(std::intptr_t handle, std::filesystem::path path) : h(handle), p(std::move(path)) {}
+  Folder(std::intptr_t handle, std::filesystem::path path, bool fresh) : h(handle), p(std::move(path)), made(fresh) {}
   std::intptr_t h;  // a descriptor, or a HANDLE; -1 when none
   std::filesystem::path p;
+  bool made;
 };
 
 class OutFile {
  public:
-  // Opens `name` (one element) in `in` for writing only: created with `mode` when missing, emptied
-  // when present. A link there, or anything but a plain file, is refused before anything is
-  // written.
+  // Opens `name` (one element) in `in` for writing only: created with `mode` when missing; when a
+  // plain file is there, a new file beside it that replaces it at the end. A link there, or
+  // anything but a plain file, is refused before anything is written. `in` outlives the OutFile.
   static std::expected<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode);
-  OutFile(OutFile&& o) noexcept : h(o.h), p(std::move(o.p)) { o.h = -1; }
+  OutFile(OutFile&& o) noexcept
+      : h(o.h), p(std::move(o.p)), in(o.in), name(std::move(o.name)), temp(std::move(o.temp)) {
+    o.h = -1;
+    o.temp.clear();
+  }
   OutFile& operator=(OutFile&&) = delete;
-  ~OutFile();  // closes a file left unfinished
+  // Closes a file left unfinished; the new file of a replacement goes, the old one stays.
+  ~OutFile();
 
   Failure write(const char* data, size_t n);
-  // Closes the file and sets its permission bits to `mode`, also when it existed before.
+  // Closes the file, sets its permission bits to `mode` and, when it replaces one, gives it the
+  // old one's name.
   Failure finish(unsigned mode);
   const std::filesystem::path& path() const { return p; }
 
  private:
-  OutFile(std::intptr_t handle, std::filesystem::path path) : h(handle), p(std::move(path)) {}
+  OutFile(std::intptr_t handle, std::filesystem::path path, const Folder& folder, std::string leaf, std::string t)
+      : h(handle), p(std::move(path)), in(&folder), name(std::move(leaf)), temp(std::move(t)) {}
   std::intptr_t h;
   std::filesystem::path p;
+  const Folder* in;
+  std::string name;  // in `in`
+  std::string temp;  // the new file's name in `in` while it replaces `name`; empty when written in place
 };
+
+// A name for a new file beside others, hidden and unlikely to be taken: another on each call.
+inline std::string tempLeaf() {
+  static std::atomic<std::uint64_t> next{(std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()};
+  std::uint64_t n = next.fetch_add(0x9e3779b97f4a7c15ull, std::memory_order_relaxed);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string leaf = ".recomp-0000000000000000.part";
+  for (int i = 0; i < 16; ++i) leaf[8 + i] = hex[(n >> (60 - 4 * i)) & 15];
+  return leaf;
+}
 
 // The system's limit on a path, in bytes of UTF-8 with the terminating NUL: longer ones cannot be
 // opened by their path.

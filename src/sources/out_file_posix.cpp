@@ -1,5 +1,6 @@
 // out_file_posix.cpp: folders opened element by element with openat (O_NOFOLLOW), files created
-// in them, written with write and given their bits with fchmod.
+// in them (or beside the file they replace, renamed over it at the end), written with write and
+// given their bits with fchmod.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
   }
   int fd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(Refusal{fileError(dest, errno)});
-  return Folder(fd, dest);
+  return Folder(fd, dest, !missing.empty());
 }
 
 std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
@@ -54,18 +55,17 @@ std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
   fs::path at = path() / name;
   constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::openat(dir, name.c_str(), flags);
-  bool made = false;
+  bool created = false;
   if (fd < 0 && errno == ENOENT) {
-    if (::mkdirat(dir, name.c_str(), 0755) == 0)
-      made = true;
+    if (::mkdirat(dir, name.c_str(), 0755) == 0) created = true;
     else if (errno != EEXIST)
       return std::unexpected(Refusal{fileError(at, errno)});
     fd = ::openat(dir, name.c_str(), flags);
   }
   if (fd < 0) return std::unexpected(refusal(dir, name, at, errno));
-  Folder f(fd, std::move(at));
+  Folder f(fd, std::move(at), created);
   // mkdirat took the umask off.
-  if (made && ::fchmod(fd, 0755) != 0) return std::unexpected(Refusal{fileError(f.path(), errno)});
+  if (created && ::fchmod(fd, 0755) != 0) return std::unexpected(Refusal{fileError(f.path(), errno)});
   return f;
 }
 
@@ -73,24 +73,39 @@ Folder::~Folder() {
   if (h >= 0) ::close(int(h));
 }
 
+std::optional<std::string> Folder::linkTarget(const std::string& name) const {
+  std::string target(PATH_MAX, '\0');
+  ssize_t n = ::readlinkat(int(h), name.c_str(), target.data(), target.size());
+  if (n < 0 || size_t(n) == target.size()) return std::nullopt;
+  target.resize(size_t(n));
+  return target;
+}
+
 std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
   const int dir = int(in.h);
   fs::path at = in.path() / name;
-  // Not waiting for a reader should a pipe stand there (O_NONBLOCK means nothing to a plain file);
-  // O_TRUNC empties nothing but a plain file.
-  int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    mode_t(mode));
-  if (fd < 0 && errno == ENXIO) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});  // a pipe
-  if (fd < 0) return std::unexpected(refusal(dir, name, at, errno));
-  OutFile f(fd, std::move(at));
+  // O_EXCL: a new file is written in place; anything already there is looked at first.
+  constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dir, name.c_str(), flags, mode_t(mode));
+  if (fd >= 0) return OutFile(fd, std::move(at), in, name, {});
+  if (errno != EEXIST) return std::unexpected(Refusal{fileError(at, errno)});
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(Refusal{fileError(f.p, errno)});
-  if (!S_ISREG(st.st_mode)) return std::unexpected(Refusal{{pathText(f.p) + ": not a plain file"}});
-  return f;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::unexpected(Refusal{fileError(at, errno)});
+  if (S_ISLNK(st.st_mode)) return std::unexpected(Refusal{fileError(at, ELOOP), true});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string temp = tempLeaf();
+    fd = ::openat(dir, temp.c_str(), flags, mode_t(mode));
+    if (fd >= 0) return OutFile(fd, std::move(at), in, name, std::move(temp));
+    if (errno != EEXIST) return std::unexpected(Refusal{fileError(in.path() / temp, errno)});
+  }
+  return std::unexpected(Refusal{fileError(at, EEXIST)});
 }
 
 OutFile::~OutFile() {
   if (h >= 0) ::close(int(h));
+  if (!temp.empty()) ::unlinkat(int(in->h), temp.c_str(), 0);
 }
 
 Failure OutFile::write(const char* data, size_t n) {
@@ -111,5 +126,9 @@ Failure OutFile::finish(unsigned mode) {
   h = -1;
   if (closed != 0) return fileError(p, errno);
   if (err != 0) return fileError(p, err);
+  if (temp.empty()) return {};
+  // rename takes the name over whatever stands there, a link included, and follows nothing.
+  if (::renameat(int(in->h), temp.c_str(), int(in->h), name.c_str()) != 0) return fileError(p, errno);
+  temp.clear();
   return {};
 }

@@ -1,8 +1,9 @@
 // out_file_windows.cpp: folders and files of an unpacking through Win32. A folder is held open
 // without sharing delete access, so that it cannot be renamed or replaced while entries go into
 // it; what stands at a path is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and looked at
-// before anything is written, so that a symbolic link or junction is never followed. Only the
-// owner's write bit counts on Windows: it decides whether the file is read-only.
+// before anything is written, so that a symbolic link or junction is never followed. A file that
+// is there already is replaced by MoveFileExW, never written into. Only the owner's write bit
+// counts on Windows: it decides whether the file is read-only.
 #include <windows.h>
 
 #include <vector>
@@ -38,6 +39,31 @@ std::expected<DWORD, Refusal> attributes(HANDLE h, const fs::path& p) {
   return info.dwFileAttributes;
 }
 
+// Gives the file `from` the name `to`, taking it over from the plain file there. A read-only one
+// is made writable first, unless another name elsewhere shares it: that name would lose the bit.
+Failure replace(const fs::path& from, const fs::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  DWORD code = GetLastError();
+  Handle old = openAsItself(to, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING, 0);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (code != ERROR_ACCESS_DENIED || !old || !GetFileInformationByHandle(old.get(), &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return fileError(to, code);
+  if (info.nNumberOfLinks > 1) return Error{pathText(to) + ": read-only and linked elsewhere, so not replaced"};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic))
+    return fileError(to, GetLastError());
+  basic.FileAttributes &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(old.get(), FileBasicInfo, &basic, sizeof basic))
+    return fileError(to, GetLastError());
+  old.reset();
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  code = GetLastError();
+  SetFileAttributesW(to.c_str(), info.dwFileAttributes);
+  return fileError(to, code);
+}
+
 }  // namespace
 
 std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
@@ -59,20 +85,24 @@ std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
     return std::unexpected(Refusal{fileError(dest, GetLastError())});
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return std::unexpected(Refusal{fileError(dest, ERROR_DIRECTORY)});
-  return Folder(valueOf(opened.release()), dest);
+  return Folder(valueOf(opened.release()), dest, !missing.empty());
 }
 
 std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
   fs::path at = path() / widen(name);
-  if (!CreateDirectoryW(at.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+  bool created = CreateDirectoryW(at.c_str(), nullptr);
+  if (!created && GetLastError() != ERROR_ALREADY_EXISTS)
     return std::unexpected(Refusal{fileError(at, GetLastError())});
   Handle opened = openAsItself(at, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
   auto a = attributes(opened.get(), at);
   if (!a) return std::unexpected(a.error());
   if (!(*a & FILE_ATTRIBUTE_DIRECTORY)) return std::unexpected(Refusal{fileError(at, ERROR_DIRECTORY)});
-  return Folder(valueOf(opened.release()), std::move(at));
+  return Folder(valueOf(opened.release()), std::move(at), created);
 }
+
+// Reading a reparse point's target is not built here: a link is refused, never followed.
+std::optional<std::string> Folder::linkTarget(const std::string&) const { return std::nullopt; }
 
 Folder::~Folder() {
   if (h != -1) CloseHandle(handleOf(h));
@@ -80,21 +110,41 @@ Folder::~Folder() {
 
 std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
   fs::path at = in.path() / widen(name);
-  // Opened, not emptied: a link opened as itself is refused before anything is written.
-  Handle opened = openAsItself(at, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
+  // CREATE_NEW: a new file is written in place; anything already there is looked at first.
+  Handle opened = openAsItself(at, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                                (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
+  std::string temp;
+  if (!opened && GetLastError() == ERROR_FILE_EXISTS) {
+    Handle old = openAsItself(at, FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0);
+    if (!old) return std::unexpected(Refusal{fileError(at, GetLastError())});
+    auto a = attributes(old.get(), at);
+    if (!a) return std::unexpected(a.error());
+    if ((*a & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(old.get()) != FILE_TYPE_DISK)
+      return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
+    for (int tries = 0; tries < 100 && !opened; ++tries) {
+      temp = tempLeaf();
+      opened = openAsItself(in.path() / widen(temp), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL);
+      if (!opened && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+  }
   if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
-  auto a = attributes(opened.get(), at);
-  if (!a) return std::unexpected(a.error());
+  OutFile f(valueOf(opened.release()), std::move(at), in, name, std::move(temp));
   // A device name (CON, NUL, COM1) opens the device, not a file in the folder.
-  if ((*a & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(opened.get()) != FILE_TYPE_DISK)
-    return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
-  if (!SetEndOfFile(opened.get())) return std::unexpected(Refusal{fileError(at, GetLastError())});
-  return OutFile(valueOf(opened.release()), std::move(at));
+  if (GetFileType(handleOf(f.h)) != FILE_TYPE_DISK) {
+    f.temp.clear();
+    return std::unexpected(Refusal{{pathText(f.p) + ": not a plain file"}});
+  }
+  return f;
 }
 
 OutFile::~OutFile() {
   if (h != -1) CloseHandle(handleOf(h));
+  if (!temp.empty()) {
+    fs::path t = in->path() / widen(temp);
+    SetFileAttributesW(t.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(t.c_str());
+  }
 }
 
 Failure OutFile::write(const char* data, size_t n) {
@@ -124,5 +174,8 @@ Failure OutFile::finish(unsigned mode) {
   h = -1;
   if (!closed) return fileError(p, GetLastError());
   if (err != 0) return fileError(p, err);
+  if (temp.empty()) return {};
+  if (auto e = replace(in->path() / widen(temp), p)) return e;
+  temp.clear();
   return {};
 }

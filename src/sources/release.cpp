@@ -22,13 +22,14 @@ namespace {
 // Five releases take a few kilobytes; an answer past this is no release list.
 constexpr size_t longestList = 1 << 20;
 
-// A tag the header can show on one line: 1 to 64 characters, none of them a control character.
+// A tag the header can show on one line, and that looks like no other: 1 to 64 characters, none
+// of them invisible (a tag with a zero-width space would read as the running version).
 bool showable(std::string_view tag) {
   if (tag.empty()) return false;
   size_t chars = 0;
   for (size_t i = 0; i < tag.size(); ++chars) {
     char32_t c = nextChar(tag, i, false);
-    if (chars == 64 || c < 0x20 || (c >= 0x7f && c <= 0x9f)) return false;
+    if (chars == 64 || isInvisible(c)) return false;
   }
   return true;
 }

@@ -1,8 +1,9 @@
 // unzip.cpp: unpacking a source archive into its folder, the top folder dropped. The archive is
 // checked as a whole first: entries that overlap, or files that need more than the free space,
 // refuse it before anything is written. Entries are then checked and folders made in the
-// archive's order, one element at a time without following a link; the files are written on a
-// few threads, each with its own handle of the archive.
+// archive's order, one element at a time, a link followed only where it leads inside; the files
+// are written in batches on a few threads, through the archive's one handle, while the next batch
+// is planned.
 #include <zip.h>
 
 #include <algorithm>
@@ -28,16 +29,19 @@ namespace fs = std::filesystem;
 namespace {
 
 using Archive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
-using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
-// Every handle holds the whole central directory, so a few threads are worth their memory.
-constexpr unsigned maxThreads = 2;
-// Below this many files a second handle costs more than it saves.
+// Making files is the file system's work on its metadata, which spreads over threads.
+constexpr unsigned maxThreads = 8;
+// Up to this many entries, a handle's directory is small enough for each of a few threads to have
+// its own; beyond, the threads share one.
+constexpr zip_int64_t ownHandlesUpTo = 1 << 16;
+constexpr unsigned threadsWithOwnHandles = 4;
+// Below this many files, starting threads costs more than they save.
 constexpr size_t parallelFrom = 64;
-// Files planned at most before they are written, so that memory stays flat however many the
-// archive holds; and the folders they go into, each held open until then.
-constexpr size_t batchSize = 2048;
-constexpr size_t batchFolders = 256;
+// Files planned at most per batch, so that memory stays flat however many the archive holds (two
+// batches at a time); and the folders they go into, each held open until written.
+constexpr size_t batchSize = 8192;
+constexpr size_t batchFolders = 128;
 constexpr char sep = windows ? '\\' : '/';
 
 SourceError unpackError(Error e) { return {std::move(e), SourceError::unpack}; }
@@ -111,30 +115,87 @@ SourceFailure checkArchive(zip_t* za, const fs::path& zipPath, const fs::path& d
   return {};
 }
 
-Error refused(std::string_view name, const Refusal& r) {
-  return r.link ? Error{std::string(name) + ": a path outside the folder"} : r.error;
-}
-
 using FolderPtr = std::shared_ptr<const Folder>;
+
+// A folder below the destination, and its path there with the links on the way resolved.
+struct Place {
+  FolderPtr folder;
+  std::string real;  // relative to the destination, elements separated by the system's separator
+};
+
+// Links followed at most on the way to one entry, as the system itself does.
+constexpr int mostLinks = 40;
 
 // The folders below the destination, opened one element at a time and kept open along the way to
 // the last one asked for, so that the entries of one folder cost no lookups between them. The
-// destination itself is made when first needed.
+// destination itself is made when first needed. A link on the way (a setup's `lib -> lib64`) is
+// followed when it leads to a place inside the destination, which is then opened in the same way.
 class Folders {
  public:
-  explicit Folders(fs::path dest) : dest_(std::move(dest)) {}
+  explicit Folders(std::string root) : root_(std::move(root)) {}
 
+  const std::string& root() const { return root_; }
   bool isLast(std::string_view rel) const { return last_ && *last_ == rel; }
+  std::string full(std::string_view rel) const { return rel.empty() ? root_ : root_ + sep + std::string(rel); }
 
-  // The folder at `rel` below the destination (elements separated by the system's separator,
-  // empty for the destination), each element made when missing.
-  std::expected<FolderPtr, Refusal> open(std::string_view rel) {
-    if (isLast(rel)) return lastFolder_;
-    if (!root_) {
-      auto r = Folder::root(dest_);
-      if (!r) return std::unexpected(r.error());
-      root_ = std::make_shared<const Folder>(std::move(*r));
+  // The folder at `rel` below the destination (empty for the destination), each element made when
+  // missing. `entry` names the archive's entry in the reason of a refusal.
+  std::expected<Place, Error> open(std::string_view rel, std::string_view entry) {
+    if (isLast(rel)) return lastPlace_;
+    if (!root_folder_) {
+      auto r = Folder::root(pathOf(root_));
+      if (!r) return std::unexpected(r.error().error);
+      root_folder_ = std::make_shared<const Folder>(std::move(*r));
+      std::error_code ec;
+      fs::path real = fs::canonical(pathOf(root_), ec);
+      if (!ec) realRoot_ = cleanPath(pathText(real), windows);
     }
+    std::string want(rel);
+    for (int links = 0;;) {
+      auto step = walk(want);
+      if (step.folder) {
+        last_ = std::string(rel);
+        lastPlace_ = {step.folder, want};
+        return lastPlace_;
+      }
+      if (!step.link) return std::unexpected(step.failure);
+      if (++links > mostLinks) return std::unexpected(Error{std::string(entry) + ": too many links at " + step.at});
+      auto landed = step.target ? inside(step.parent, *step.target) : std::nullopt;
+      if (!landed) return std::unexpected(outsideThrough(entry, step.at));
+      want = landed->empty() && !step.rest.empty() ? step.rest.substr(1) : *landed + step.rest;
+    }
+  }
+
+  // Where a link in the folder `parentRel` that holds `target` leads below the destination, or
+  // nothing when it leads outside.
+  std::optional<std::string> inside(std::string_view parentRel, const std::string& target) const {
+    bool absolute = windows ? target.find(':') != std::string::npos || target.starts_with('\\')
+                            : target.starts_with('/');
+    std::string joined = cleanPath(absolute ? target : full(parentRel) + sep + target, windows);
+    for (const std::string& r : {root_, realRoot_}) {
+      if (r.empty()) continue;
+      if (joined == r) return std::string();
+      if (joined.starts_with(r + sep)) return joined.substr(r.size() + 1);
+    }
+    return std::nullopt;
+  }
+
+  static Error outsideThrough(std::string_view entry, std::string_view link) {
+    return {std::string(entry) + ": a path outside the folder, through the link " + std::string(link)};
+  }
+
+ private:
+  // How far a walk came: the folder, or a failure, or a link at `at` (in the folder `parent`),
+  // with the rest of the way after it (empty, or a separator and more elements).
+  struct Step {
+    FolderPtr folder;
+    Error failure;
+    bool link = false;
+    std::string at, parent, rest;
+    std::optional<std::string> target;
+  };
+
+  Step walk(std::string_view rel) {
     std::vector<std::string_view> elements;
     for (size_t from = 0; from < rel.size();) {
       size_t to = std::min(rel.find(sep, from), rel.size());
@@ -145,30 +206,36 @@ class Folders {
     while (k < kept_.size() && k < elements.size() && kept_[k].name == elements[k]) ++k;
     kept_.resize(k);
     last_.reset();
-    FolderPtr at = k == 0 ? root_ : kept_[k - 1].folder;
+    FolderPtr at = k == 0 ? root_folder_ : kept_[k - 1].folder;
     for (size_t i = k; i < elements.size(); ++i) {
-      auto next = at->child(std::string(elements[i]));
-      if (!next) return std::unexpected(next.error());
+      std::string name(elements[i]);
+      auto next = at->child(name);
+      if (!next && next.error().link) {
+        Step s{.link = true, .target = at->linkTarget(name)};
+        size_t end = size_t(elements[i].data() - rel.data());
+        s.parent = std::string(rel.substr(0, end == 0 ? 0 : end - 1));
+        s.at = full(rel.substr(0, end + name.size()));
+        s.rest = std::string(rel.substr(end + name.size()));
+        return s;
+      }
+      if (!next) return {.failure = next.error().error};
       at = std::make_shared<const Folder>(std::move(*next));
-      if (kept_.size() == i && i < keptDepth) kept_.push_back({std::string(elements[i]), at});
+      if (kept_.size() == i && i < keptDepth) kept_.push_back({name, at});
     }
-    last_ = std::string(rel);
-    lastFolder_ = at;
-    return at;
+    return {.folder = at};
   }
 
- private:
   // Descriptors held at most along the way; deeper folders are opened from the deepest held.
   static constexpr size_t keptDepth = 64;
   struct Level {
     std::string name;
     FolderPtr folder;
   };
-  fs::path dest_;
-  FolderPtr root_;
+  std::string root_, realRoot_;
+  FolderPtr root_folder_;
   std::vector<Level> kept_;
   std::optional<std::string> last_;
-  FolderPtr lastFolder_;
+  Place lastPlace_;
 };
 
 // The files written so far, told to the watch at most a few times a second, by one thread at a time.
@@ -204,48 +271,211 @@ struct Job {
   unsigned mode;
 };
 
+// The archive's one handle, shared by the threads that write: libzip reads through it one call
+// at a time, while the files are made and written outside the lock. A handle holds the whole
+// central directory, so a second one would double the memory of a large archive.
+struct Reader {
+  explicit Reader(zip_t* archive) : za(archive) {}
+  zip_t* za;
+  std::mutex mu;
+};
+
+constexpr size_t chunk = 64 * 1024;
+
+// One entry's data as it is read: a chunk at a time under the reader's lock, the entry opened with
+// its first chunk and closed with its last, so that a small file costs one hold of the lock.
+class EntryData {
+ public:
+  EntryData(Reader& r, zip_uint64_t index) : reader(r), i(index) {}
+  EntryData(const EntryData&) = delete;
+  EntryData& operator=(const EntryData&) = delete;
+  ~EntryData() {
+    if (f == nullptr) return;
+    std::scoped_lock lock(reader.mu);
+    zip_fclose(f);
+  }
+
+  // The next chunk into `buf`: its length, 0 at the end, or the reader's failure (the CRC-32
+  // test's among them, made as the end is reached).
+  std::expected<size_t, Error> next(char* buf) {
+    if (ended) return late ? std::expected<size_t, Error>(std::unexpected(*late)) : 0;
+    std::scoped_lock lock(reader.mu);
+    if (f == nullptr) {
+      if (zip_stat_index(reader.za, i, 0, &st) != 0) return std::unexpected(Error{zip_strerror(reader.za)});
+      f = zip_fopen_index(reader.za, i, 0);
+      if (f == nullptr) return std::unexpected(Error{zip_strerror(reader.za)});
+    }
+    // zip_fread fills the whole chunk unless the data ends first. The tests at the end fail with
+    // the read after it, whose failure comes after this chunk, as it would have come by itself.
+    zip_int64_t n = zip_fread(f, buf, chunk);
+    if (n < 0) return std::unexpected(Error{zip_file_strerror(f)});
+    if (size_t(n) < chunk) {
+      char more;
+      if (zip_fread(f, &more, 1) < 0) late = Error{zip_file_strerror(f)};
+      ended = true;
+      zip_fclose(f);
+      f = nullptr;
+    }
+    return size_t(n);
+  }
+  // The size the archive declares, once the first chunk was read.
+  std::uint64_t declared() const { return (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX; }
+
+ private:
+  Reader& reader;
+  zip_uint64_t i;
+  zip_file_t* f = nullptr;
+  zip_stat_t st{};
+  bool ended = false;
+  std::optional<Error> late;
+};
+
 // Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
 // the data has been read to its end; the length is checked here as it arrives, against the size
-// the archive declares. On a failure the partly written file stays.
-Failure extract(zip_t* za, const Job& j, const CancelFlag& cancel) {
-  zip_stat_t st;
-  if (zip_stat_index(za, j.index, 0, &st) != 0) return Error{zip_strerror(za)};
-  ZipFile f(zip_fopen_index(za, j.index, 0), &zip_fclose);
-  if (!f) return Error{zip_strerror(za)};
+// the archive declares. On a failure a new file stays partly written; a file it was to replace
+// stays as it was.
+Failure extract(Reader& r, const Job& j, const CancelFlag& cancel, char* buf) {
+  EntryData data(r, j.index);
+  // The first chunk before the file: an entry that cannot be read leaves nothing behind.
+  auto n = data.next(buf);
+  if (!n) return n.error();
   auto out = OutFile::create(*j.folder, j.leaf, j.mode);
-  if (!out) return refused(j.name, out.error());
-  std::uint64_t left = (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX;
-  static constexpr size_t chunk = 64 * 1024;
-  auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-  for (;;) {
+  if (!out && out.error().link) return Folders::outsideThrough(j.name, pathText(j.folder->path() / pathOf(j.leaf)));
+  if (!out) return out.error().error;
+  const std::uint64_t declared = data.declared();
+  std::uint64_t written = 0;
+  for (; n && *n > 0; n = data.next(buf)) {
     if (cancel.load(std::memory_order_relaxed)) return cancelled;
-    zip_int64_t n = zip_fread(f.get(), buf.get(), chunk);
-    if (n < 0) return Error{zip_file_strerror(f.get())};
-    if (n == 0) break;
-    if (std::uint64_t(n) > left) {
-      if (auto e = out->write(buf.get(), size_t(left))) return e;
+    if (*n > declared - written) {
+      if (auto e = out->write(buf, size_t(declared - written))) return e;
       return Error{j.name + ": more data than the archive declares"};
     }
-    if (auto e = out->write(buf.get(), size_t(n))) return e;
-    left -= std::uint64_t(n);
+    if (auto e = out->write(buf, *n)) return e;
+    written += *n;
   }
-  if ((st.valid & ZIP_STAT_SIZE) && left != 0) return Error{j.name + ": less data than the archive declares"};
+  if (!n) return n.error();
+  if (declared != UINT64_MAX && written != declared) return Error{j.name + ": less data than the archive declares"};
   return out->finish(j.mode);
 }
 
 // Files waiting to be written. None of them is one file on disk with another, or with a folder
 // made after it was planned, so they can be written in any order with the result of the
 // archive's. Paths are known by their hashes: two that collide only make a flush come early.
-class Batch {
- public:
-  Batch(const fs::path& archive, zip_t* first, const CancelFlag& c, Written& w)
-      : zipPath(archive), handles{first}, cancel(c), written(w) {}
+struct Batch {
+  std::vector<Job> jobs;
+  std::unordered_set<std::uint64_t> paths;
+  size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
+};
 
-  bool holds(std::uint64_t path) const { return paths.contains(path); }
+// Writes one batch on threads of its own while the next one is planned. Each thread takes a run of
+// files in one folder at a time: files made in one folder wait for each other on the folder's
+// lock, files in different folders do not. A batch stops at its first failure in the archive's
+// order: files after it are not started, though those already being written are finished.
+class Writing {
+ public:
+  // `ownHandles`: each thread reads through a handle of its own, so that entries inflate side by
+  // side; worth the memory only while the archive's directory is small.
+  Writing(Reader& r, const fs::path& archive, bool ownHandles, const CancelFlag& c, Written& w)
+      : reader(r), zipPath(archive), own(ownHandles ? threadsWithOwnHandles : 0), cancel(c), written(w) {}
+
+  // Starts writing `b`, which stays untouched until wait() returns.
+  void start(const Batch& b) {
+    batch = &b;
+    runs.clear();
+    for (size_t n = 0; n < b.jobs.size(); ++n)
+      if (n == 0 || b.jobs[n].folder != b.jobs[n - 1].folder) runs.push_back(n);
+    runs.push_back(b.jobs.size());
+    nextRun = 0;
+    failedAt = SIZE_MAX;
+    failure.reset();
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u,
+                                  own.empty() ? maxThreads : unsigned(own.size()));
+    for (unsigned t = 0; t < threads && t + 1 < runs.size(); ++t) {
+      try {
+        pool.emplace_back([this, t] { work(readerOf(t)); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads, same work
+      }
+    }
+    if (pool.empty()) work(reader);
+  }
+
+  // Waits for the batch being written; its first failure.
+  Failure wait() {
+    for (std::thread& t : pool) t.join();
+    pool.clear();
+    batch = nullptr;
+    Failure e = std::move(failure);
+    failure.reset();
+    return e;
+  }
+
+ private:
+  void work(Reader& through) {
+    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+    for (size_t r; (r = nextRun++) + 1 < runs.size();) {
+      for (size_t n = runs[r]; n < runs[r + 1]; ++n) {
+        if (n > failedAt.load()) return;
+        if (auto e = extract(through, batch->jobs[n], cancel, buf.get())) {
+          std::scoped_lock lock(mu);
+          if (n < failedAt.load()) {
+            failedAt = n;
+            failure = e;
+          }
+          return;
+        }
+        written.one();
+      }
+    }
+  }
+
+  // The reader of thread `t`: its own, opened once for all batches, or the shared one. Opening
+  // reads the central directory, which converts each entry's time through the C library's
+  // time-zone lock: one at a time.
+  Reader& readerOf(unsigned t) {
+    if (t >= own.size()) return reader;
+    std::scoped_lock lock(opening);
+    if (!own[t]) {
+      auto a = openArchive(zipPath);
+      if (!a) return reader;
+      own[t] = std::make_unique<Reader>(a->get());
+      owned.push_back(std::move(*a));
+    }
+    return *own[t];
+  }
+
+  Reader& reader;
+  const fs::path& zipPath;
+  std::mutex opening;
+  std::vector<std::unique_ptr<Reader>> own;  // sized before the threads start; entries under opening
+  std::vector<Archive> owned;                // opening
+  const CancelFlag& cancel;
+  Written& written;
+  const Batch* batch = nullptr;
+  std::vector<size_t> runs;  // where each run of the batch begins, and its end
+  std::atomic<size_t> nextRun{0};
+  std::mutex mu;
+  std::atomic<size_t> failedAt{SIZE_MAX};  // lowered under mu
+  Failure failure;                         // mu
+  std::vector<std::thread> pool;
+};
+
+// The files planned: one batch being filled, the one before it being written.
+class Planned {
+ public:
+  Planned(zip_t* za, const fs::path& zipPath, const CancelFlag& c, Written& w)
+      : reader(za),
+        writing(reader, zipPath, zip_get_num_entries(za, 0) <= ownHandlesUpTo, c, w),
+        cancel(c),
+        counted(w) {}
+  ~Planned() { (void)writing.wait(); }
+
+  Reader& archive() { return reader; }
+  bool holds(std::uint64_t path) const { return filling.paths.contains(path) || sent.paths.contains(path); }
   // Whether a planned file stands where `path` (which begins with `root` and a separator) or a
   // folder above it below `root` is to be.
   bool holdsAbove(std::string_view path, std::string_view root) const {
-    if (paths.empty()) return false;
+    if (filling.paths.empty() && sent.paths.empty()) return false;
     PathHash h(windows);
     h.add(root);
     for (size_t from = root.size() + 1; from <= path.size();) {
@@ -257,95 +487,150 @@ class Batch {
     return false;
   }
   bool full(const FolderPtr& next) const {
-    return jobs.size() == batchSize || (folders == batchFolders && next != jobs.back().folder);
+    return filling.jobs.size() == batchSize ||
+           (filling.folders == batchFolders && next != filling.jobs.back().folder);
   }
   void add(Job j, std::uint64_t path) {
-    if (jobs.empty() || j.folder != jobs.back().folder) ++folders;
-    paths.insert(path);
-    jobs.push_back(std::move(j));
+    if (filling.jobs.empty() || j.folder != filling.jobs.back().folder) ++filling.folders;
+    filling.paths.insert(path);
+    filling.jobs.push_back(std::move(j));
   }
 
-  // Writes the files, stopping at the first failure in the archive's order: files after it are
-  // not started, though those already being written on other threads are finished.
+  // Hands the batch being filled to the writing threads, once the one before it is written; a
+  // small batch is written at once. The first failure of the batches written so far.
+  Failure send() {
+    Failure e = writing.wait();
+    sent = {};
+    if (e) {
+      filling = {};
+      return e;
+    }
+    std::swap(filling, sent);
+    if (sent.jobs.size() >= parallelFrom) {
+      writing.start(sent);
+      return {};
+    }
+    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+    for (const Job& j : sent.jobs) {
+      if ((e = extract(reader, j, cancel, buf.get()))) break;
+      counted.one();
+    }
+    sent = {};
+    return e;
+  }
+
+  // Writes every file planned; the first failure in the archive's order.
   Failure flush() {
-    Failure e = jobs.size() < parallelFrom ? serial() : parallel();
-    jobs.clear();
-    paths.clear();
-    folders = 0;
+    if (auto e = send()) return e;
+    Failure e = writing.wait();
+    sent = {};
     return e;
   }
 
  private:
-  Failure serial() {
-    for (const Job& j : jobs) {
-      if (auto e = extract(handles[0], j, cancel)) return e;
-      written.one();
+  Reader reader;
+  Writing writing;
+  const CancelFlag& cancel;
+  Written& counted;
+  Batch filling, sent;
+};
+
+// Where a file entry goes: a folder and a name in it.
+struct Target {
+  Place place;
+  std::string leaf;
+};
+
+// One unpacking's walk through the archive's entries in their order: folders made at once, files
+// planned into batches.
+class Unpacking {
+ public:
+  Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const CancelFlag& c, Written& w)
+      : za(archive), folders(std::move(root)), planned(archive, zipPath, c, w), cancel(c) {}
+
+  SourceFailure run() {
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t n = 0; n < count; ++n) {
+      if (cancel.load(std::memory_order_relaxed)) return stop(cancelled);
+      if (auto e = entry(zip_uint64_t(n))) return stop(*e);
     }
+    if (auto e = planned.flush()) return unpackError(*e);
     return {};
   }
 
-  Failure parallel() {
-    std::atomic<size_t> next{0};
-    std::mutex mu;
-    size_t failedAt = SIZE_MAX;  // mu
-    Failure failure;             // mu
-    auto work = [&](zip_t* za) {
-      for (size_t n; (n = next++) < jobs.size();) {
-        {
-          std::scoped_lock lock(mu);
-          if (n > failedAt) return;
-        }
-        if (auto e = extract(za, jobs[n], cancel)) {
-          std::scoped_lock lock(mu);
-          if (n < failedAt) {
-            failedAt = n;
-            failure = e;
-          }
-          return;
-        }
-        written.one();
-      }
-    };
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
-    if (handles.size() < threads) handles.resize(threads, nullptr);
-    zip_t* mine = handles[0];
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        pool.emplace_back([&, t] {
-          if (zip_t* za = handle(t)) work(za);
-        });
-      } catch (const std::system_error&) {
-        break;  // fewer threads, same work
-      }
-    }
-    work(mine);
-    for (std::thread& t : pool) t.join();
-    return failure;
+ private:
+  // The first failure of the files planned, or `e` when they were all written.
+  SourceFailure stop(Error e) {
+    if (auto first = planned.flush()) return unpackError(*first);
+    return unpackError(std::move(e));
   }
 
-  // The handle of thread `t`, opened once for all batches. Opening reads the central directory,
-  // which converts each entry's time through the C library's time-zone lock: one at a time.
-  zip_t* handle(unsigned t) {
-    std::scoped_lock lock(opening);
-    if (handles[t] == nullptr) {
-      auto a = openArchive(zipPath);
-      if (!a) return nullptr;
-      owned.push_back(std::move(*a));
-      handles[t] = owned.back().get();
+  // Makes a folder entry's folder, or plans a file entry's file (writing the batch first when it
+  // is full or the file is in it already).
+  Failure entry(zip_uint64_t i) {
+    const char* raw = nullptr;
+    Kind k;
+    {
+      // The writing threads read through the same archive.
+      std::scoped_lock lock(planned.archive().mu);
+      raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+      if (raw == nullptr) return Error{zip_strerror(za)};
+      k = kindOf(za, i, raw);
     }
-    return handles[t];
+    std::string_view name = raw;
+    Landing l = landing(folders.root(), name, windows);
+    if (l.kind == Landing::skipped) return {};
+    if (l.kind == Landing::outside) return Error{std::string(name) + ": a path outside the folder"};
+    if (l.path.size() >= longestPath) return Error{std::string(name) + ": a path longer than the system allows"};
+    if (k.folder) {
+      if (auto f = folderAt(l.path, name); !f) return f.error();
+      return {};
+    }
+    if (k.link) return {};
+    auto t = fileAt(std::move(l.path), name);
+    if (!t) return t.error();
+    std::uint64_t path = PathHash(windows).add(folders.full(t->place.real)).add({&sep, 1}).add(t->leaf).value();
+    if (planned.holds(path))
+      if (auto e = planned.flush()) return e;
+    if (planned.full(t->place.folder))
+      if (auto e = planned.send()) return e;
+    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111)}, path);
+    return {};
   }
 
-  const fs::path& zipPath;
-  std::mutex opening;
-  std::vector<zip_t*> handles;  // sized before the threads start; entries under opening
-  std::vector<Archive> owned;   // opening
+  // The folder `path` (the destination, or below it), made as needed. A planned file where it or
+  // a folder above it goes comes first in the archive, so it is written first.
+  std::expected<Place, Error> folderAt(std::string_view path, std::string_view name) {
+    const std::string& root = folders.root();
+    std::string_view rel = path.size() > root.size() ? path.substr(root.size() + 1) : std::string_view();
+    if (!folders.isLast(rel) && planned.holdsAbove(path, root))
+      if (auto e = planned.flush()) return std::unexpected(*e);
+    return folders.open(rel, name);
+  }
+
+  // Where the file at `path` goes: past a link at its own name that leads inside the destination.
+  // Only a folder that was there before can hold a link.
+  std::expected<Target, Error> fileAt(std::string path, std::string_view name) {
+    for (int links = 0;;) {
+      size_t cut = path.rfind(sep);
+      auto place = folderAt(std::string_view(path).substr(0, cut), name);
+      if (!place) return std::unexpected(place.error());
+      std::string leaf = path.substr(cut + 1);
+      auto to = place->folder->fresh() ? std::nullopt : place->folder->linkTarget(leaf);
+      if (!to) return Target{std::move(*place), std::move(leaf)};
+      std::string link = folders.full(place->real) + sep + leaf;
+      auto landed = folders.inside(place->real, *to);
+      if (!landed) return std::unexpected(Folders::outsideThrough(name, link));
+      if (landed->empty()) return std::unexpected(Error{link + ": not a plain file"});
+      if (++links > mostLinks) return std::unexpected(Error{std::string(name) + ": too many links at " + link});
+      path = folders.full(*landed);
+    }
+  }
+
+  zip_t* za;
+  Folders folders;
+  Planned planned;
   const CancelFlag& cancel;
-  Written& written;
-  std::vector<Job> jobs;
-  std::unordered_set<std::uint64_t> paths;
-  size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
 };
 
 }  // namespace
@@ -355,50 +640,6 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
   if (!za) return unpackError(za.error());
   std::uint64_t files = 0;
   if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
-  const std::string root = cleanPath(pathText(dest), windows);
-  Folders folders{pathOf(root)};
   Written written(watch, files);
-  Batch batch(zipPath, za->get(), cancel, written);
-  auto stop = [&](Error e) -> SourceFailure {
-    if (auto first = batch.flush()) return unpackError(*first);
-    return unpackError(std::move(e));
-  };
-  // The folder `path` (the destination, or below it), made as needed. A planned file where it or
-  // a folder above it goes comes first in the archive, so it is written first.
-  auto folderAt = [&](std::string_view path, std::string_view name) -> std::expected<FolderPtr, Error> {
-    std::string_view rel = path.size() > root.size() ? path.substr(root.size() + 1) : std::string_view();
-    if (!folders.isLast(rel) && batch.holdsAbove(path, root))
-      if (auto e = batch.flush()) return std::unexpected(*e);
-    auto f = folders.open(rel);
-    if (!f) return std::unexpected(refused(name, f.error()));
-    return *f;
-  };
-  zip_int64_t count = zip_get_num_entries(za->get(), 0);
-  for (zip_int64_t n = 0; n < count; ++n) {
-    if (cancel.load(std::memory_order_relaxed)) return stop(cancelled);
-    auto i = zip_uint64_t(n);
-    const char* raw = zip_get_name(za->get(), i, ZIP_FL_ENC_RAW);
-    if (raw == nullptr) return stop(Error{zip_strerror(za->get())});
-    std::string_view name = raw;
-    Landing l = landing(root, name, windows);
-    if (l.kind == Landing::skipped) continue;
-    if (l.kind == Landing::outside) return stop(Error{std::string(name) + ": a path outside the folder"});
-    if (l.path.size() >= longestPath)
-      return stop(Error{std::string(name) + ": a path longer than the system allows"});
-    Kind k = kindOf(za->get(), i, name);
-    if (k.folder) {
-      if (auto f = folderAt(l.path, name); !f) return stop(f.error());
-      continue;
-    }
-    if (k.link) continue;
-    size_t cut = l.path.rfind(sep);
-    auto f = folderAt(std::string_view(l.path).substr(0, cut), name);
-    if (!f) return stop(f.error());
-    std::uint64_t path = PathHash(windows).add(l.path).value();
-    if (batch.holds(path) || batch.full(*f))
-      if (auto e = batch.flush()) return unpackError(*e);
-    batch.add({i, std::string(name), *f, l.path.substr(cut + 1), 0644 | (k.perm & 0111)}, path);
-  }
-  if (auto e = batch.flush()) return unpackError(*e);
-  return {};
+  return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), cancel, written).run();
 }

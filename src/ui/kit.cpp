@@ -188,7 +188,8 @@ std::pair<int, int> App::pointer() const {
 
 bool App::pointerIn(const rectangle& r) {
   auto [px, py] = pointer();
-  const bool in = r.contains(px, py);
+  // The screenshots show each screen as it is, wherever the pointer happens to be.
+  const bool in = shots.empty() && r.contains(px, py);
   if (drawn) drawn->probes.push_back({r, in});
   return in;
 }

@@ -1,5 +1,6 @@
 // shots.cpp: the screenshot mode: every screen staged in turn with sample data, each drawn frame
 // written as a PNG file, then the end of the loop.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,10 +43,21 @@ const char* const failLines[] = {
     "C++', then run Setup.cmd again.",
 };
 
+// Where the sample game lies, and how it was found: in a Steam library where the manifest looks
+// for it there, else in a games folder under its title, as a folder chosen before.
+std::pair<fs::path, std::string> samplePlace(const manifest& m) {
+  const fs::path tmp = pathOf(tempDir());
+  if (!m.Game.Steam.empty())
+    return {tmp / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam), "Found in your Steam library"};
+  std::string folder = m.Title.empty() ? "Game" : m.Title;
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::replace_if(folder.begin(), folder.end(), separator, '-');
+  return {tmp / "Games" / pathOf(folder), "The folder you chose before"};
+}
+
 // A folder that holds the game as the manifest describes it: an empty file for the first
 // alternative of each pattern, its wildcards filled in. Failures leave the folder short.
-std::string sampleGame(const manifest& m) {
-  fs::path dir = pathOf(tempDir()) / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam);
+std::string sampleGame(const fs::path& dir, const manifest& m) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   for (const std::string& pattern : m.Game.Files) {
@@ -67,7 +79,8 @@ std::string sampleGame(const manifest& m) {
 void App::shotScene() {
   if (frame % 8 != stageAt) return;
   // Made before the lock: it touches only files.
-  const std::string game = shotN == 0 ? sampleGame(m) : "";
+  const auto [place, foundThere] = samplePlace(m);
+  const std::string game = shotN == 0 ? sampleGame(place, m) : "";
 
   std::scoped_lock lock(mu);
   ++changes;
@@ -81,7 +94,7 @@ void App::shotScene() {
   switch (shotN) {
     case 0:
       st.Game = game;
-      found = "Found in your Steam library";
+      found = foundThere;
       scr = startScreen;
       break;
     case 1:

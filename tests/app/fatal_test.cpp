@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -90,4 +93,35 @@ TEST(GuardDeathTest, ExceptionInAThreadEndsInPanicAndFatal) {
   std::string trace = log.substr(log.find(" panic: "));
   trace = trace.substr(0, trace.find(" stopped: "));
   EXPECT_THAT(trace, testing::HasSubstr("fatal_test(stackTrace[abi:cxx11]()+0x")) << trace;
+}
+
+// A crash ends the process by its own signal, after the log got the signal and the named frames.
+TEST(CrashDeathTest, SignalsLogTheStack) {
+  const struct {
+    int sig;
+    const char* name;
+    void (*crash)();
+  } cases[] = {
+      {SIGSEGV, "SIGSEGV",
+       [] {
+         // An address the compiler cannot see, in the first page, which nothing maps.
+         volatile std::uintptr_t at = 16;
+         *reinterpret_cast<volatile int*>(at) = 1;
+       }},
+      {SIGABRT, "SIGABRT", [] { std::abort(); }},
+  };
+  for (const auto& c : cases) {
+    TempHome h;
+    EXPECT_EXIT(
+        {
+          guard();
+          c.crash();
+        },
+        testing::KilledBySignal(c.sig), "")
+        << c.name;
+    std::string log = readFile(logPath());
+    EXPECT_THAT(log, testing::ContainsRegex(std::string("^[0-9-]+T[0-9:]+(Z|[+-][0-9]{2}:[0-9]{2}) crash: ") +
+                                            c.name + "\n"));
+    EXPECT_THAT(log, testing::HasSubstr("fatal_test(")) << log;
+  }
 }

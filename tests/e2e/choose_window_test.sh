@@ -104,7 +104,7 @@ mkdir -p "$game"
 touch "$game/disc1.iso" "$game/cvpatch.exe"
 root="$home/picked root"
 answer "Where to build it" "$root"
-answer "The folder The Cobalt Verge discs is installed in" "$game"
+answer "The folder Cobalt Verge is installed in" "$game"
 QUORVANE_WEB=http://127.0.0.1:9/ "$installer" &
 pid=$!
 win=$(window "Cobalt Verge")
@@ -113,7 +113,7 @@ until_pixel 62 167 $warn "Cobalt Verge is not found at first"
 click 759 308
 asked "Where to build it"
 click 759 182
-asked "The folder The Cobalt Verge discs is installed in"
+asked "The folder Cobalt Verge is installed in"
 until_pixel 640 484 d4a72c "Build my recomp is not enabled"
 click 749 505
 for _ in $(seq 300); do

@@ -19,11 +19,15 @@ for _ in $(seq 300); do
 done
 [ -n "$win" ] || fail "no window appeared"
 [ "$(xdotool getwindowname "$win")" = "$title" ] || fail "window title is '$(xdotool getwindowname "$win")'"
+# The icon compiled in, as the window's own.
+xprop -id "$win" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "no 64 x 64 window icon"
 geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "900x580" ] || fail "window size is $geometry"
 
 log=$home/.config/quorvane/launcher.log
-grep -Eq "^[0-9-]{10}T[0-9:]{8}(Z|[+-][0-9]{2}:[0-9]{2}) start $installer $version \($commit\)$" "$log" \
+# The version holds "." and "+" ("v0.1.0+1a2b3c4"): matched as written.
+version_re=$(printf '%s' "$version" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+grep -Eq "^[0-9-]{10}T[0-9:]{8}(Z|[+-][0-9]{2}:[0-9]{2}) start $installer $version_re \($commit\)$" "$log" \
   || fail "start line: $(cat "$log")"
 
 "$close_window" "$win" || fail "close request not sent"

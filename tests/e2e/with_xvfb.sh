@@ -10,4 +10,6 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/fd" >"$d
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
 read -r -t 20 display <"$dir/fd" || { echo "Xvfb did not start:"; cat "$dir/log"; exit 1; }
+# A "v" version checks for releases at start: it reaches a closed port on loopback, never the code host.
+export QUORVANE_API=${QUORVANE_API:-http://127.0.0.1:9}
 DISPLAY=:$display "$@"

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "env_var.h"
 #include "play/shortcuts.h"
+#include "samples.h"
 #include "temp_home.h"
 #include "term/term.h"
 
@@ -105,14 +106,38 @@ std::string valueOf(const std::string& entry, const std::string& key) {
 
 }  // namespace
 
-// The reader above, on entries that other tools wrote.
+// The reader above, on entries in the forms other tools write: Wine's menu entries (a quoted
+// variable, doubled escapes, escaped spaces), quoted arguments with the characters that must be
+// escaped in them, a Flatpak export.
+TEST(EntryReader, ReadsEntriesOfOtherTools) {
+  const std::string wine = readFile(fixture("desktop/wine-verge.desktop"));
+  EXPECT_EQ(unescape(valueOf(wine, "Path")),
+            "/home/player/.wine/dosdevices/c:/Program Files (x86)/Cobalt Verge (1998)");
+  EXPECT_EQ(execArguments(unescape(valueOf(wine, "Exec"))).at(1), "WINEPREFIX=/home/player/.wine");
+
+  const std::string quoted = readFile(fixture("desktop/quoted-arguments.desktop"));
+  EXPECT_EQ(unescape(valueOf(quoted, "Name")), "Verge Tools");
+  EXPECT_EQ(execArguments(unescape(valueOf(quoted, "Exec"))),
+            (std::vector<std::string>{"verge-tool", "--title=Cobalt \"Verge\"", "--cost=$5 and 100%", "--run=`uname`",
+                                      "C:\\Games\\Verge", "plain"}));
+
+  const std::string flatpak = readFile(fixture("desktop/flatpak-export.desktop"));
+  const auto args = execArguments(unescape(valueOf(flatpak, "Exec")));
+  ASSERT_EQ(args.size(), 10u);
+  EXPECT_EQ(args[0], "/usr/bin/flatpak");
+  EXPECT_EQ(args[7], "@@u");
+  EXPECT_EQ(args[8], "%U");
+}
+
 TEST(EntryReader, ReadsRealEntries) {
-  const std::string escapedEntry = readFile(fs::path(PEER_DIR) / "desktop/j4dd_escaped.desktop");
+  const fs::path dir = peerFolder("desktop");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("desktop");
+  const std::string escapedEntry = readFile(dir / "j4dd_escaped.desktop");
   EXPECT_EQ(unescape(valueOf(escapedEntry, "Name")), "Escaped App");
   const std::string odd = "))(())``#\\\")(";
   EXPECT_EQ(execArguments(unescape(valueOf(escapedEntry, "Exec"))),
             (std::vector<std::string>{"prog", odd, odd, odd}));
-  const std::string wine = readFile(fs::path(PEER_DIR) / "desktop/j4dd_wine-#174.desktop");
+  const std::string wine = readFile(dir / "j4dd_wine-#174.desktop");
   EXPECT_EQ(unescape(valueOf(wine, "Path")),
             "/home/baltazar/.wine/dosdevices/c:/Program Files (x86)/Line6/POD HD Pro X Edit");
   EXPECT_EQ(execArguments(unescape(valueOf(wine, "Exec"))).at(1), "WINEPREFIX=/home/baltazar/.wine");

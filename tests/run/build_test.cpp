@@ -278,7 +278,8 @@ TEST_F(Build, LocalFailuresSayWhatFailed) {
          fs::create_symlink("../../elsewhere", repo / "setup.sh");
        },
        fake::archiveOf(top, {{"setup.sh", setupScript()}}),
-       RE2::QuoteMeta(into + top + "/setup.sh: a path outside the folder.")},
+       RE2::QuoteMeta(into + top + "/setup.sh: a path outside the folder, through the link " +
+                      (repo / "setup.sh").string() + ".")},
       {"a file where the build folder goes", [&] { std::ofstream(repo) << "in the way"; },
        fake::archiveOf(top, {{"setup.sh", setupScript()}}),
        RE2::QuoteMeta(into + repo.string() + ": Not a directory.")},

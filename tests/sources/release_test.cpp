@@ -5,6 +5,7 @@
 
 #include "fake_host.h"
 #include "env_var.h"
+#include "samples.h"
 #include "scratch.h"
 #include "sources/release.h"
 
@@ -25,8 +26,6 @@ std::string list(const std::vector<std::string>& releases) {
   for (size_t i = 0; i < releases.size(); ++i) out += (i ? "," : "") + releases[i];
   return out + "]";
 }
-
-std::string peer(const std::string& name) { return readFile(std::filesystem::path(PEER_DIR) / "releases" / name); }
 
 // The saved answers go to a cache folder of the test's own.
 class Latest : public ::testing::Test {
@@ -70,7 +69,8 @@ TEST(Newer, Table) {
   EXPECT_EQ(o.url, "https://example.com/r/v9");
 }
 
-// The header shows the tag on one line: a tag that cannot be shown so offers nothing.
+// The header shows the tag on one line: a tag that cannot be shown so, or that holds invisible
+// characters and could look like another, offers nothing.
 TEST(Newer, TagsTheHeaderCanShow) {
   std::string e64;
   for (int i = 0; i < 64; ++i) e64 += "\xc3\xa9";
@@ -91,6 +91,18 @@ TEST(Newer, TagsTheHeaderCanShow) {
       {"a delete", "v1\x7f", false},
       {"a C1 control", "v1\xc2\x85", false},
       {"a NUL", std::string("v1\0", 3), false},
+      {"the running version and a zero-width space", running + "\xe2\x80\x8b", false},
+      {"a zero-width joiner",
+       "v\xe2\x80\x8d"
+       "1.0",
+       false},
+      {"a byte-order mark", "\xef\xbb\xbfv1.0", false},
+      {"a right-to-left override", "v1.0\xe2\x80\xae", false},
+      {"a soft hyphen",
+       "v1.\xc2\xad"
+       "0",
+       false},
+      {"a line separator", "v1\xe2\x80\xa8v2", false},
       {"other Unicode", "v1.0-\xce\xb2\xe2\x80\x94rc", true},
   };
   for (const auto& c : cases) {
@@ -101,7 +113,30 @@ TEST(Newer, TagsTheHeaderCanShow) {
   }
 }
 
-TEST(Newer, ReleaseListsOfTheCodeHost) {
+// The code host's list as it answers it: the newest release first, a pre-release among them.
+TEST(Newer, ReleaseListOfTheCodeHost) {
+  const std::string bytes = readFile(fixture("releases/cobalt-verge-recomp.json"));
+  ASSERT_FALSE(bytes.empty());
+  const std::string page = "https://github.com/quorvane/cobalt-verge-recomp/releases/tag/v0.2.0-rc.1";
+  const struct {
+    const char* version;
+    const char* tag;
+    std::string url;
+  } cases[] = {
+      {"v0.1.0", "v0.2.0-rc.1", page},
+      {"v0.1.0-alpha.1", "v0.2.0-rc.1", page},
+      {"v0.2.0-rc.1", "", ""},
+  };
+  for (const auto& c : cases) {
+    offer o = newer(bytes, c.version);
+    EXPECT_EQ(o.tag, c.tag) << c.version;
+    EXPECT_EQ(o.url, c.url) << c.version;
+  }
+}
+
+TEST(Newer, ReleaseListsOfOtherProjects) {
+  const std::filesystem::path dir = peerFolder("releases");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("releases");
   const struct {
     const char* file;
     const char* version;
@@ -121,7 +156,7 @@ TEST(Newer, ReleaseListsOfTheCodeHost) {
       {"download-github-release_draft_prerelease_minimal.json", "v0.2.0", "", ""},
   };
   for (const auto& c : cases) {
-    std::string bytes = peer(c.file);
+    std::string bytes = readFile(dir / c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
     offer o = newer(bytes, c.version);
     EXPECT_EQ(o.tag, c.tag) << c.file << " " << c.version;

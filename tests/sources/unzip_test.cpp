@@ -122,17 +122,17 @@ TEST(Unzip, KindsAndPermissionBits) {
   Failure e = unzip(zip, dest, never);
   umask(old);
   ASSERT_FALSE(e) << e->text;
-  EXPECT_EQ(treeOf(dest), (std::set<std::string>{"src/", "src/deep/", "src/deep/er/", "src/deep/er/x.c", "run.sh",
-                                                 "tool", "secret", "group", "dos.txt", "dos-ro.txt", "dosdir/",
-                                                 "nomode"}));
+  EXPECT_EQ(treeOf(dest),
+            (std::set<std::string>{"src/", "src/deep/", "src/deep/er/", "src/deep/er/x.c", "run.sh", "tool", "secret",
+                                   "group", "dos.txt", "dos-ro.txt", "dosdir/", "nomode"}));
   EXPECT_EQ(readFile(dest / "src/deep/er/x.c"), "int x;");
   const struct {
     const char* path;
     unsigned mode;
   } modes[] = {
-      {"", 0755},         {"src", 0755},       {"src/deep", 0755}, {"dosdir", 0755},   {"run.sh", 0744},
-      {"tool", 0755},     {"secret", 0644},    {"group", 0754},    {"dos.txt", 0644},  {"dos-ro.txt", 0644},
-      {"nomode", 0644},   {"src/deep/er/x.c", 0644},
+      {"", 0755},        {"src", 0755},        {"src/deep", 0755}, {"dosdir", 0755},
+      {"run.sh", 0744},  {"tool", 0755},       {"secret", 0644},   {"group", 0754},
+      {"dos.txt", 0644}, {"dos-ro.txt", 0644}, {"nomode", 0644},   {"src/deep/er/x.c", 0644},
   };
   for (const auto& m : modes) EXPECT_EQ(modeOf(dest / m.path), m.mode) << m.path;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dest / "link")));
@@ -154,12 +154,13 @@ TEST(Unzip, ReplacesFilesOfTheArchiveAndLeavesOthers) {
 }
 
 TEST(Unzip, RefusesEntriesOutsideTheFolder) {
-  const char* hostile[] = {"top/../evil", "top/../../evil", "top/a/../../evil", "top/../evil/", "top/..",
-                           "top/../out2/evil"};
+  const char* hostile[] = {"top/../evil",  "top/../../evil", "top/a/../../evil",
+                           "top/../evil/", "top/..",         "top/../out2/evil"};
   for (const char* name : hostile) {
     Scratch s;
     std::filesystem::path dest = s / "out";
-    auto zip = writeZip(s, {{"top/first.txt", "1"}, {name, "x", std::string(name).ends_with("/") ? 040755u : 0100644u},
+    auto zip = writeZip(s, {{"top/first.txt", "1"},
+                            {name, "x", std::string(name).ends_with("/") ? 040755u : 0100644u},
                             {"top/after.txt", "2"}});
     Failure e = unzip(zip, dest, never);
     ASSERT_TRUE(e) << name;
@@ -201,8 +202,8 @@ TEST(Unzip, ReaderFailures) {
 TEST(Unzip, DamagedDataGivesTheReadersErrorAndLeavesThePartlyWrittenFile) {
   Scratch s;
   const std::string content(200000, 'q');
-  std::string bytes = fake::zipOf({{"t/ok.txt", "fine"}, {"t/big.bin", content, 0100644, fake::unixMade, true},
-                                   {"t/later.txt", "never"}});
+  std::string bytes = fake::zipOf(
+      {{"t/ok.txt", "fine"}, {"t/big.bin", content, 0100644, fake::unixMade, true}, {"t/later.txt", "never"}});
   size_t at = bytes.find(content);
   ASSERT_NE(at, std::string::npos);
   bytes[at + content.size() - 1] = 'X';  // in the last chunk, after most of it was written
@@ -279,7 +280,8 @@ TEST(Unzip, ArchiveOrderHoldsOnOneThreadOrSeveral) {
     Failure e = unzip(zip, dest, never);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->text, "CRC error");
-    for (size_t i = 0; i < fill; ++i) ASSERT_TRUE(std::filesystem::exists(dest / "fill" / (std::to_string(i) + ".txt")));
+    for (size_t i = 0; i < fill; ++i)
+      ASSERT_TRUE(std::filesystem::exists(dest / "fill" / (std::to_string(i) + ".txt")));
   }
 }
 
@@ -287,8 +289,8 @@ TEST(Unzip, ManyFilesOnSeveralThreads) {
   Scratch s;
   std::vector<fake::File> files;
   for (int i = 0; i < 5000; ++i)
-    files.push_back({"d" + std::to_string(i % 37) + "/f" + std::to_string(i), std::string(size_t(i % 300), char('a' + i % 26)),
-                     i % 3 ? 0644u : 0755u});
+    files.push_back({"d" + std::to_string(i % 37) + "/f" + std::to_string(i),
+                     std::string(size_t(i % 300), char('a' + i % 26)), i % 3 ? 0644u : 0755u});
   writeFile(s / "in.zip", fake::archiveOf("p-ref", files));
   ASSERT_FALSE(unzip(s / "in.zip", s / "out", never));
   for (const fake::File& f : files) {
@@ -330,23 +332,27 @@ TEST(Unzip, DeepNames) {
   EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
 }
 
-// A link already in the folder (left by a setup or the user) is never followed: the entry whose
-// path passes it is refused as leading outside, and nothing outside changes.
-TEST(Unzip, LinksInTheFolderAreNotFollowed) {
+// A link already in the folder (left by a setup or the user) that leads outside is not followed:
+// the entry whose path passes it is refused with the link named, and nothing outside changes.
+TEST(Unzip, LinksThatLeadOutsideAreRefused) {
   const struct {
     const char* what;
     const char* link;    // below out/
-    const char* target;  // relative to the link's folder
+    const char* target;  // relative to the link's folder; "/" makes it absolute below the scratch
     const char* entry;
     bool folderEntry;
+    const char* named;  // the link the reason names, below out/
+    const char* reason;
   } cases[] = {
-      {"a file's place", "README.md", "../outside/victim.txt", "top/README.md", false},
-      {"a folder on the way", "sub", "../outside", "top/sub/new.txt", false},
-      {"a folder entry", "sub", "../outside", "top/sub/", true},
-      {"a folder below the way", "sub", "../outside", "top/sub/deeper/new.txt", false},
-      {"deeper down", "a/b", "../../outside", "top/a/b/c/new.txt", false},
-      {"a link to nothing yet", "new.txt", "../outside/created.txt", "top/new.txt", false},
-      {"a link inside the folder", "alias", "real", "top/alias/x.txt", false},
+      {"a file's place", "README.md", "../outside/victim.txt", "top/README.md", false, "README.md", "outside"},
+      {"a folder on the way", "sub", "../outside", "top/sub/new.txt", false, "sub", "outside"},
+      {"a folder entry", "sub", "../outside", "top/sub/", true, "sub", "outside"},
+      {"a folder below the way", "sub", "../outside", "top/sub/deeper/new.txt", false, "sub", "outside"},
+      {"deeper down", "a/b", "../../outside", "top/a/b/c/new.txt", false, "a/b", "outside"},
+      {"a link to nothing yet", "new.txt", "../outside/created.txt", "top/new.txt", false, "new.txt", "outside"},
+      {"an absolute link", "sub", "/outside", "top/sub/new.txt", false, "sub", "outside"},
+      {"inside, then outside", "hop", "real/away", "top/hop/new.txt", false, "real/away", "outside"},
+      {"a loop", "loop", "loop", "top/loop/new.txt", false, "loop", "loop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -354,23 +360,105 @@ TEST(Unzip, LinksInTheFolderAreNotFollowed) {
     writeFile(s / "outside/victim.txt", "the user's own");
     std::filesystem::permissions(s / "outside/victim.txt", std::filesystem::perms(0600));
     std::filesystem::create_directories(s / "out/real");
+    std::filesystem::create_symlink("../../outside", s / "out/real/away");
     std::filesystem::path link = s / "out" / c.link;
     std::filesystem::create_directories(link.parent_path());
-    std::filesystem::create_symlink(c.target, link);
+    std::string target = c.target;
+    if (target.starts_with("/")) target = (s / target.substr(1)).string();
+    std::filesystem::create_symlink(target, link);
     auto zip = writeZip(s, {{"top/first.txt", "1"},
                             {c.entry, "archive", c.folderEntry ? 040755u : 0100644u},
                             {"top/after.txt", "2"}});
     Failure e = unzip(zip, s / "out", never);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->text, std::string(c.entry) + ": a path outside the folder");
+    std::string named = (s / "out" / c.named).string();
+    EXPECT_EQ(e->text, std::string(c.entry) + (c.reason == std::string("loop")
+                                                   ? ": too many links at " + named
+                                                   : ": a path outside the folder, through the link " + named));
     EXPECT_EQ(treeOf(s / "outside"), std::set<std::string>{"victim.txt"});
     EXPECT_EQ(readFile(s / "outside/victim.txt"), "the user's own");
     EXPECT_EQ(modeOf(s / "outside/victim.txt"), 0600u);
-    EXPECT_EQ(treeOf(s / "out/real"), std::set<std::string>{});
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(s / "out/first.txt"), "1");
     EXPECT_FALSE(std::filesystem::exists(s / "out/after.txt"));
   }
+}
+
+// A link that a port's setup made inside the folder (`lib -> lib64`) is followed where it leads
+// inside: a second build of that port unpacks through it, and the link stays.
+TEST(Unzip, LinksThatLeadInsideAreFollowed) {
+  const struct {
+    const char* what;
+    const char* link;    // below out/
+    const char* target;  // relative to the link's folder; "/" makes it absolute below the scratch
+    const char* entry;
+    const char* lands;  // below out/
+  } cases[] = {
+      {"a folder beside it", "lib", "lib64", "top/lib/a.so", "lib64/a.so"},
+      {"a folder not made yet", "bin", "bin64", "top/bin/a.out", "bin64/a.out"},
+      {"a folder entry", "lib", "lib64", "top/lib/sub/", "lib64/sub"},
+      {"up and down again", "a/up", "../lib64", "top/a/up/x/y.txt", "lib64/x/y.txt"},
+      {"an absolute link", "abs", "/out/lib64", "top/abs/b.txt", "lib64/b.txt"},
+      {"a link to a link", "l2", "lib", "top/l2/c.txt", "lib64/c.txt"},
+      {"a file's place", "alias.txt", "lib64/real.txt", "top/alias.txt", "lib64/real.txt"},
+      {"a file's place, through a folder link", "lib64/alias.txt", "../lib/real.txt", "top/lib64/alias.txt",
+       "lib64/real.txt"},
+      {"the folder itself", "here", ".", "top/here/d.txt", "d.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    writeFile(s / "out/lib64/real.txt", "old");
+    std::filesystem::create_symlink("lib64", s / "out/lib");
+    std::filesystem::path link = s / "out" / c.link;
+    std::filesystem::create_directories(link.parent_path());
+    std::string target = c.target;
+    if (target.starts_with("/")) target = (s / target.substr(1)).string();
+    if (!std::filesystem::is_symlink(link)) std::filesystem::create_symlink(target, link);
+    bool folder = std::string_view(c.entry).ends_with("/");
+    auto zip = writeZip(s, {{c.entry, folder ? "" : "archive", folder ? 040755u : 0100644u}});
+    Failure e = unzip(zip, s / "out", never);
+    ASSERT_FALSE(e) << e->text;
+    std::filesystem::path landed = s / "out" / c.lands;
+    if (folder) EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(landed)));
+    else
+      EXPECT_EQ(readFile(landed), "archive");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(s / "out/lib"));
+  }
+}
+
+// A file already in the folder is replaced by a new file, never written into: a hard link to a
+// file elsewhere keeps that file's content and mode, on one thread or several. A replacement
+// that fails leaves the old file as it was and nothing of the new one.
+TEST(Unzip, HardLinksAreNotWrittenThrough) {
+  for (size_t fill : {size_t(0), size_t(300)}) {
+    SCOPED_TRACE(fill);
+    Scratch s;
+    writeFile(s / "outside/private.txt", "the user's own");
+    std::filesystem::permissions(s / "outside/private.txt", std::filesystem::perms(0600));
+    std::filesystem::create_directories(s / "out");
+    std::filesystem::create_hard_link(s / "outside/private.txt", s / "out/README.md");
+    auto entries = filler(fill);
+    entries.push_back({"top/README.md", "archive", 0100755});
+    ASSERT_FALSE(unzip(writeZip(s, entries), s / "out", never));
+    EXPECT_EQ(readFile(s / "outside/private.txt"), "the user's own");
+    EXPECT_EQ(modeOf(s / "outside/private.txt"), 0600u);
+    EXPECT_EQ(std::filesystem::hard_link_count(s / "outside/private.txt"), 1u);
+    EXPECT_EQ(readFile(s / "out/README.md"), "archive");
+    EXPECT_EQ(modeOf(s / "out/README.md"), 0755u);
+  }
+  Scratch s;
+  writeFile(s / "out/big.bin", "the old one");
+  const std::string content(200000, 'q');
+  std::string bytes = fake::zipOf({{"t/big.bin", content, 0100644, fake::unixMade, true}});
+  bytes[bytes.find(content) + content.size() - 1] = 'X';
+  writeFile(s / "in.zip", bytes);
+  Failure e = unzip(s / "in.zip", s / "out", never);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, "CRC error");
+  EXPECT_EQ(readFile(s / "out/big.bin"), "the old one");
+  EXPECT_EQ(treeOf(s / "out"), std::set<std::string>{"big.bin"});
 }
 
 // The destination itself may lie behind a link: where the build root is, is the user's choice.
@@ -417,7 +505,8 @@ TEST(Unzip, DataLongerOrShorterThanDeclared) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Scratch s;
-    Failure e = unzip(writeRecords(s, {handzip::stored("t/first.txt", "1"), c.record, handzip::stored("t/after.txt", "2")}),
+    Failure e = unzip(writeRecords(s, {handzip::stored("t/first.txt", "1"), c.record,
+                                       handzip::stored("t/after.txt", "2")}),
                       s / "out", never);
     if (*c.error) {
       ASSERT_TRUE(e);
@@ -499,7 +588,8 @@ TEST(Unzip, ArchivesThatCannotFit) {
 TEST(Unzip, CancelEndsItSoon) {
   // Enough files that writing them all takes far longer than noticing the first.
   std::vector<handzip::Record> files;
-  for (int i = 0; i < 20000; ++i) files.push_back(handzip::stored("t/f/" + std::to_string(i) + ".txt", std::string(100, 'f')));
+  for (int i = 0; i < 20000; ++i)
+    files.push_back(handzip::stored("t/f/" + std::to_string(i) + ".txt", std::string(100, 'f')));
   const struct {
     const char* what;
     std::string zip;
@@ -553,8 +643,10 @@ TEST(PathHash, AsTheSystemComparesNames) {
       {"C:\\d\\top\\README", "C:\\d\\top\\readme", true, true},
       {"/d/top/README", "/d/top/readme", false, false},
       {"C:\\d\\\xc3\x89T\xc3\x89", "C:\\d\\\xc3\xa9t\xc3\xa9", true, true},
-      {"C:\\d\\stra\xc3\x9f" "e", "C:\\d\\STRASSE", true, false},  // NTFS folds no ß
-      {"C:\\d\\\xc5\xbf", "C:\\d\\s", true, true},                  // long s upper-cases to S
+      {"C:\\d\\stra\xc3\x9f"
+       "e",
+       "C:\\d\\STRASSE", true, false},              // NTFS folds no ß
+      {"C:\\d\\\xc5\xbf", "C:\\d\\s", true, true},  // long s upper-cases to S
       {"C:\\d\\a", "C:\\d\\b", true, false},
       {"/d/\xff", "/d/\xff", false, true},
       {"C:\\d\\\xff", "C:\\d\\\xfe", true, false},
@@ -563,5 +655,6 @@ TEST(PathHash, AsTheSystemComparesNames) {
     EXPECT_EQ(PathHash(c.windowsRules).add(c.a).value() == PathHash(c.windowsRules).add(c.b).value(), c.same)
         << c.a << " / " << c.b;
   // Pieces hash as their concatenation.
-  EXPECT_EQ(PathHash(true).add("C:\\d").add("\\").add("\xc3\x89T").value(), PathHash(true).add("C:\\d\\\xc3\xa9t").value());
+  EXPECT_EQ(PathHash(true).add("C:\\d").add("\\").add("\xc3\x89T").value(),
+            PathHash(true).add("C:\\d\\\xc3\xa9t").value());
 }

@@ -25,8 +25,9 @@ SourceFailure unpack(const Scratch& s, const std::vector<handzip::Record>& recor
 TEST(UnzipWindows, FoldersAndFiles) {
   Scratch s("unzip test \xc3\xa9");
   const fs::path dest = s / "build" / "proj\xc3\xa9";
-  ASSERT_FALSE(unpack(s, {handzip::stored("top/src/a.c", "int a;\n"), handzip::deflated("top/README.md", "# hi\n"),
-                          handzip::stored("top/\xc3\xa9t\xc3\xa9/x.txt", "x")},
+  ASSERT_FALSE(unpack(s,
+                      {handzip::stored("top/src/a.c", "int a;\n"), handzip::deflated("top/README.md", "# hi\n"),
+                       handzip::stored("top/\xc3\xa9t\xc3\xa9/x.txt", "x")},
                       dest));
   EXPECT_EQ(readFile(dest / "src" / "a.c"), "int a;\n");
   EXPECT_EQ(readFile(dest / "README.md"), "# hi\n");
@@ -83,8 +84,39 @@ TEST(UnzipWindows, ReparsePointsAreNotFollowed) {
   for (const char* name : {"top/sub/new.txt", "top/victim.txt"}) {
     SourceFailure e = unpack(s, {handzip::stored(name, "archive")}, s / "out");
     ASSERT_TRUE(e) << name;
-    EXPECT_EQ(e->text, std::string(name) + ": a path outside the folder");
+    std::string_view n = name;
+    std::string named = pathText(s / "out" / pathOf(n.substr(4, n.find('/', 4) - 4)));
+    EXPECT_EQ(e->text, std::string(name) + ": a path outside the folder, through the link " + named);
   }
   EXPECT_EQ(treeOf(s / "outside"), std::set<std::string>{"victim.txt"});
   EXPECT_EQ(readFile(s / "outside" / "victim.txt"), "the user's own");
+}
+
+// A file already in the folder is replaced, never written into: a hard link to a file elsewhere
+// keeps that file's content and attributes. A read-only one is replaced too, unless another name
+// shares it and Windows would have its bit cleared first: that would change the file elsewhere.
+TEST(UnzipWindows, HardLinksAreNotWrittenThrough) {
+  Scratch s;
+  const fs::path dest = s / "out";
+  fs::create_directories(dest);
+  writeFile(s / "outside" / "private.txt", "the user's own");
+  writeFile(s / "outside" / "locked.txt", "read-only");
+  SetFileAttributesW((s / "outside" / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(CreateHardLinkW((dest / "README.md").c_str(), (s / "outside" / "private.txt").c_str(), nullptr));
+  ASSERT_TRUE(CreateHardLinkW((dest / "locked.txt").c_str(), (s / "outside" / "locked.txt").c_str(), nullptr));
+  writeFile(dest / "mine.txt", "first");
+  SetFileAttributesW((dest / "mine.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_FALSE(unpack(s, {handzip::stored("top/README.md", "archive")}, dest));
+  EXPECT_EQ(readFile(s / "outside" / "private.txt"), "the user's own");
+  EXPECT_EQ(readFile(dest / "README.md"), "archive");
+  ASSERT_FALSE(unpack(s, {handzip::stored("top/mine.txt", "second")}, dest));
+  EXPECT_EQ(readFile(dest / "mine.txt"), "second");
+  // Wine replaces a read-only name as a plain rename does; Windows refuses, and then so do we.
+  if (SourceFailure e = unpack(s, {handzip::stored("top/locked.txt", "archive")}, dest))
+    EXPECT_EQ(e->text, pathText(dest / "locked.txt") + ": read-only and linked elsewhere, so not replaced");
+  else
+    EXPECT_EQ(readFile(dest / "locked.txt"), "archive");
+  EXPECT_EQ(readFile(s / "outside" / "locked.txt"), "read-only");
+  EXPECT_NE(GetFileAttributesW((s / "outside" / "locked.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(treeOf(dest), (std::set<std::string>{"README.md", "locked.txt", "mine.txt"}));
 }

@@ -170,10 +170,11 @@ TEST_F(Shots, EveryStagingSetsTheSampleBuild) {
 }
 
 TEST_F(Shots, EachSceneItsScreen) {
+  // The test game is not looked for in Steam libraries: a folder under its title, chosen before.
   stage(0);
-  const fs::path game = fs::path(tmp) / "SteamLibrary" / "steamapps" / "common" / a->m.Game.Steam;
+  const fs::path game = fs::path(tmp) / "Games" / "Test Verge";
   EXPECT_EQ(a->st.Game, game.string());
-  EXPECT_EQ(a->found, "Found in your Steam library");
+  EXPECT_EQ(a->found, "The folder you chose before");
   EXPECT_EQ(a->scr, startScreen);
   EXPECT_TRUE(a->m.isGame(a->st.Game));
   for (const char* f : {"game.iso", "patch.exe"}) {  // from "*.iso" and "patch.exe|PATCH.EXE"
@@ -220,6 +221,38 @@ TEST_F(Shots, PatternsBecomeFileNames) {
   a->m.Game.Files = {"*.iso", "data?.bin|DATA?.BIN", "*-*.pak", "sub/setup.pak"};
   stage(0);
   const fs::path game = fs::path(tmp) / "SteamLibrary" / "steamapps" / "common" / "Some Game";
+  EXPECT_EQ(a->st.Game, game.string());
+  EXPECT_EQ(a->found, "Found in your Steam library");
   EXPECT_EQ(treeOf(game), (std::set<std::string>{"game.iso", "datax.bin", "game-game.pak", "sub/", "sub/setup.pak"}));
   EXPECT_TRUE(a->m.isGame(a->st.Game));
+}
+
+// In this mode the pointer is nowhere: a button under it is drawn as it is, not lit.
+TEST_F(Shots, NoButtonLitUnderThePointer) {
+  stage(4);
+  gfx::input().x = 100;
+  gfx::input().y = 225;
+  const auto pixel = [&] {
+    auto [w, h] = a->Layout(900, 580);
+    gfx::Image img(w, h);
+    a->Draw(img);
+    return img.at(40, 225);
+  };
+  EXPECT_EQ(pixel(), a->accent);
+  a->shots.clear();
+  EXPECT_NE(pixel(), a->accent) << "the probe is not on the Play button";
+}
+
+// A title is one folder's name, whatever it holds; no title still names one.
+TEST_F(Shots, NoSteamFolderFromTheTitle) {
+  const struct {
+    const char* title;
+    const char* folder;
+  } cases[] = {{"Cobalt Verge", "Cobalt Verge"}, {"AC/DC \\ Live", "AC-DC - Live"}, {"", "Game"}};
+  for (const auto& c : cases) {
+    a->m.Title = c.title;
+    stage(0);
+    EXPECT_EQ(a->st.Game, (fs::path(tmp) / "Games" / c.folder).string()) << c.title;
+    EXPECT_TRUE(a->m.isGame(a->st.Game)) << c.title;
+  }
 }
