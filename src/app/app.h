@@ -135,6 +135,7 @@ struct App : gfx::Game, Actions {
   state st;
   std::string found;
   std::string msg;
+  std::optional<std::chrono::steady_clock::time_point> copiedUntil;  // while the note "Copied" shows
   bool details = false;
   std::string logPath;
   bool logLost = false;  // the last build's log could not be written in full
