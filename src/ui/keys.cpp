@@ -77,6 +77,7 @@ void answerKeys(App& app) {
       case gfx::Key::copy:
         if (!ks.repeat) copy(app, s);
         break;
+      case gfx::Key::paste: break;  // a folder for the start screen: taken with the dropped ones
     }
   }
 }
