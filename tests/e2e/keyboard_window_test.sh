@@ -37,7 +37,7 @@ bg=10131a
 until_pixel 640 484 $accent "the start screen's main button is enabled"
 key Return
 # The choose screen, its first target ticked; Build has the focus, Enter builds.
-until_pixel 52 200 $accent "Enter did not open the choose screen"
+until_pixel 66 214 $accent "Enter did not open the choose screen"
 [ "$(pixels 660,506)" = $bg ] || fail "a ring shows before a key is used on the choose screen"
 key Return
 until_pixel 100 220 $accent "Enter on Build did not build to the done screen"
