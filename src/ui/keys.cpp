@@ -50,6 +50,8 @@ std::string copyText(screen s, const Shared& sh, bool details, const std::string
   }
 }
 
+// A press or a screen change draws new controls: the keys after it in the same update would meet
+// the old ones (a second Enter would build twice), so they go unanswered.
 void answerKeys(App& app) {
   Focus& focus = app.kit.focus;
   for (const gfx::Keystroke& ks : gfx::KeysPressed()) {
@@ -64,15 +66,14 @@ void answerKeys(App& app) {
         break;
       case gfx::Key::enter:
       case gfx::Key::space:
-        if (!ks.repeat && focus.press()) ++app.acted;
+        if (!ks.repeat && focus.press()) return void(++app.acted);
         break;
       case gfx::Key::escape:
         if (s == chooseScreen) {
           app.show(startScreen);
-          ++app.acted;
-        } else if (s == workScreen) {
-          focus.toPreferred();  // never a cancel: a stray key must not stop a long build
+          return void(++app.acted);
         }
+        if (s == workScreen) focus.toPreferred();  // never a cancel: a stray key must not stop a long build
         break;
       case gfx::Key::copy:
         if (!ks.repeat) copy(app, s);

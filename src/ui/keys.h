@@ -1,6 +1,7 @@
 // keys.h: what the keys do on each screen: the focus moved and pressed, Escape, and copying the
 // screen's text.
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "app/app.h"

@@ -89,8 +89,8 @@ TEST_F(Keys, EscapeOnTheWorkScreenFocusesCancelWithoutCancelling) {
     EXPECT_NE(r, gfx::Rows::all());
     EXPECT_TRUE((r.top >= 513 && r.bottom <= 563) || (r.top >= 194 && r.bottom <= 212)) << r.top << "-" << r.bottom;
   }
-  keys({{gfx::Key::enter}});
-  EXPECT_EQ(build->cancels, 1) << "Enter on the focused Cancel cancels";
+  keys({{gfx::Key::enter}, {gfx::Key::enter}});
+  EXPECT_EQ(build->cancels, 1) << "Enter on the focused Cancel cancels, once: a second Enter meets old controls";
 }
 
 TEST_F(Keys, RingIsWholeDevicePixelsAtEveryScale) {
