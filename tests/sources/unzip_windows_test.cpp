@@ -123,6 +123,8 @@ TEST(UnzipWindows, HardLinksAreNotWrittenThrough) {
     EXPECT_EQ(readFile(s / "outside" / "locked.txt"), "read-only");
     EXPECT_NE(GetFileAttributesW((s / "outside" / "locked.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(treeOf(dest), (std::set<std::string>{"README.md", "locked.txt", "mine.txt"}));
-    if (staged) EXPECT_EQ(treeOf(staging), std::set<std::string>{});
+    if (staged) {
+      EXPECT_EQ(treeOf(staging), std::set<std::string>{});
+    }
   }
 }
