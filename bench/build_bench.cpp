@@ -80,22 +80,19 @@ int main(int argc, char** argv) {
     // Frames take mu while the build runs: how long they wait for it.
     for (;;) {
       {
-        std::scoped_lock lock(app->mu);
-        if (app->scr != workScreen) break;
+        if (app->shared.lock()->scr != workScreen) break;
       }
       auto w0 = clock_type::now();
       {
-        std::scoped_lock lock(app->mu);
-        if (!app->later.empty()) break;
+        if (!app->shared.lock()->later.empty()) break;
       }
       waits.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - w0).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    app->task.thread.join();
+    app->builder->wait();
     ours.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
     {
-      std::scoped_lock lock(app->mu);
-      if (app->reason != "") std::fprintf(stderr, "build failed: %s\n", app->reason.c_str());
+      if (std::string why = app->shared.lock()->reason; !why.empty()) std::fprintf(stderr, "build failed: %s\n", why.c_str());
     }
 
     std::string cmd = "cd '" + (dir / "ref").string() + "' && script -q -c 'sh setup.sh' /dev/null > /dev/null";

@@ -18,6 +18,7 @@
 #include "base/embedded.h"
 #include "gfx/text.h"
 #include "scratch.h"
+#include "staged_work.h"
 #include "start.h"
 
 namespace fs = std::filesystem;
@@ -26,16 +27,16 @@ namespace {
 
 std::unique_ptr<App> makeApp(double k) {
   auto app = std::make_unique<App>();
-  app->k = k;
-  app->accent = rgb(0xd0342c);
-  if (auto err = loadFonts(*app)) std::abort();
+  app->kit.k = k;
+  app->kit.accent = rgb(0xd0342c);
+  if (auto err = loadFonts(app->kit)) std::abort();
   return app;
 }
 
 // Every text shaped anew, as if never seen: what the kit's own work costs, without the shapings
 // that faces keep from earlier frames.
 void forget(App& app) {
-  for (auto& [key, f] : app.faces) f->shapings = {};
+  for (auto& [key, f] : app.kit.faces) f->shapings = {};
 }
 
 std::string longLine() {
@@ -46,35 +47,35 @@ std::string longLine() {
 
 // What the header and a start screen put on every frame.
 void frame(App& app, gfx::Image& img) {
-  app.nextHits.clear();
-  app.hover = false;
-  app.rect(img, 0, 0, 900, 580, bg);
-  app.rect(img, 0, 0, 900, 96, {11, 14, 20, 255});
-  app.rect(img, 0, 92, 900, 4, app.accent);
-  app.text(img, "Cobalt Verge", 36, 20, 28, bold, ink);
-  app.text(img, "Recompiled for your computer, from your own copy of the game", 36, 58, 15, regular, dim);
+  app.kit.nextHits.clear();
+  app.kit.hover = false;
+  app.kit.rect(img, 0, 0, 900, 580, bg);
+  app.kit.rect(img, 0, 0, 900, 96, {11, 14, 20, 255});
+  app.kit.rect(img, 0, 92, 900, 4, app.kit.accent);
+  app.kit.text(img, "Cobalt Verge", 36, 20, 28, bold, ink);
+  app.kit.text(img, "Recompiled for your computer, from your own copy of the game", 36, 58, 15, regular, dim);
   const std::string version = "v1.4.2-3-gdeadbee";
-  app.text(img, version, 864 - app.width(version, 13, mono), 26, 13, mono, dim);
+  app.kit.text(img, version, 864 - app.kit.width(version, 13, mono), 26, 13, mono, dim);
   const std::string update = "v1.5.0 is out: download";
-  const double w = app.width(update, 15, regular);
-  app.button(img, 864 - (w + 32), 50, w + 32, 30, update, false, true, [] {});
-  app.card(img, 120, 120, "GAME FOLDER");
-  app.dot(img, 62, 166, good);
-  app.text(img, "Found in your Steam library", 76, 156, 15, regular, ink);
-  app.text(img, app.fit("/home/player/.local/share/Steam/steamapps/common/Cobalt Verge", 13, mono, 600), 56, 190,
+  const double w = app.kit.width(update, 15, regular);
+  app.kit.button(img, 864 - (w + 32), 50, w + 32, 30, update, false, true, [] {});
+  app.kit.card(img, 120, 120, "GAME FOLDER");
+  app.kit.dot(img, 62, 166, good);
+  app.kit.text(img, "Found in your Steam library", 76, 156, 15, regular, ink);
+  app.kit.text(img, app.kit.fit("/home/player/.local/share/Steam/steamapps/common/Cobalt Verge", 13, mono, 600), 56, 190,
            13, mono, dim);
-  app.button(img, 700, 150, 140, 40, "Choose folder…", false, true, [] {});
-  app.card(img, 256, 96, "BUILD FOLDER");
-  app.text(img, app.fit("/home/player/recomp/cobalt-verge-recomp", 13, mono, 600), 56, 296, 13, mono, ink);
+  app.kit.button(img, 700, 150, 140, 40, "Choose folder…", false, true, [] {});
+  app.kit.card(img, 256, 96, "BUILD FOLDER");
+  app.kit.text(img, app.kit.fit("/home/player/recomp/cobalt-verge-recomp", 13, mono, 600), 56, 296, 13, mono, ink);
   int y = 376;
-  for (const auto& line : app.wrap("The first build downloads the toolchain and takes a while; later builds reuse "
+  for (const auto& line : app.kit.wrap("The first build downloads the toolchain and takes a while; later builds reuse "
                                    "it. Nothing of the game leaves your computer.",
                                    15, regular, 828)) {
-    app.text(img, line, 36, y, 15, regular, dim);
+    app.kit.text(img, line, 36, y, 15, regular, dim);
     y += 22;
   }
-  app.button(img, 36, 470, 300, 58, "Build my recomp", true, true, [] {});
-  app.text(img, app.fit("Could not open the folder: permission denied", 14, regular, 828), 36, 548, 14, regular, warn);
+  app.kit.button(img, 36, 470, 300, 58, "Build my recomp", true, true, [] {});
+  app.kit.text(img, app.kit.fit("Could not open the folder: permission denied", 14, regular, 828), 36, 548, 14, regular, warn);
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -94,7 +95,7 @@ void BM_Width40(benchmark::State& state) {
   const std::string s = "Downloading cobalt-verge-recomp (v1.4.2)";
   for (auto _ : state) {
     forget(*app);
-    benchmark::DoNotOptimize(app->width(s, 15, regular));
+    benchmark::DoNotOptimize(app->kit.width(s, 15, regular));
   }
 }
 BENCHMARK(BM_Width40)->Unit(benchmark::kMicrosecond);
@@ -104,7 +105,7 @@ void BM_FitLongLine(benchmark::State& state) {
   const std::string line = longLine();
   for (auto _ : state) {
     forget(*app);
-    benchmark::DoNotOptimize(app->fit(line, 12, mono, 796));
+    benchmark::DoNotOptimize(app->kit.fit(line, 12, mono, 796));
   }
 }
 BENCHMARK(BM_FitLongLine)->Unit(benchmark::kMicrosecond);
@@ -114,7 +115,7 @@ std::string fitStepByStep(App& app, const std::string& s, double size, int kind,
   const std::vector<std::size_t> cps = codePoints(s);
   const std::size_t count = cps.size() - 1;
   std::string cur = s;
-  for (std::size_t n = count / 2; n > 4 && app.width(cur, size, kind) > w; --n) {
+  for (std::size_t n = count / 2; n > 4 && app.kit.width(cur, size, kind) > w; --n) {
     const std::size_t m = n / 2;
     cur = s.substr(0, cps[m]) + " … " + s.substr(cps[count - m]);
   }
@@ -143,7 +144,7 @@ void BM_WrapNote(benchmark::State& state) {
   auto app = makeApp(1);
   for (auto _ : state) {
     forget(*app);
-    benchmark::DoNotOptimize(app->wrap(fiveLineNote, 15, regular, 828));
+    benchmark::DoNotOptimize(app->kit.wrap(fiveLineNote, 15, regular, 828));
   }
 }
 BENCHMARK(BM_WrapNote)->Unit(benchmark::kMicrosecond);
@@ -157,7 +158,7 @@ std::vector<std::string> wrapWordByWord(App& app, const std::string& s, double s
     std::size_t to = std::min(s.find(' ', from), s.size());
     std::string word = s.substr(from, to - from);
     from = to + 1;
-    if (!line.empty() && app.width(line + " " + word, size, kind) > w) {
+    if (!line.empty() && app.kit.width(line + " " + word, size, kind) > w) {
       out.push_back(line);
       line = word;
     } else {
@@ -170,7 +171,7 @@ std::vector<std::string> wrapWordByWord(App& app, const std::string& s, double s
 
 void BM_WrapNoteWordByWord(benchmark::State& state) {
   auto app = makeApp(1);
-  if (wrapWordByWord(*app, fiveLineNote, 15, regular, 828) != app->wrap(fiveLineNote, 15, regular, 828))
+  if (wrapWordByWord(*app, fiveLineNote, 15, regular, 828) != app->kit.wrap(fiveLineNote, 15, regular, 828))
     state.SkipWithError("not the same lines");
   for (auto _ : state) {
     forget(*app);
@@ -198,7 +199,7 @@ struct GameApp {
 
 // Draw, from the first frame's faces on, as the loop calls it.
 void drawFrames(benchmark::State& state, App& app) {
-  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   for (auto _ : state) {
     app.Draw(img);
@@ -210,7 +211,7 @@ void BM_StartScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
   app.m.Note = {{"default", fiveLineNote}};
-  if (app.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5) state.SkipWithError("the note is not five lines");
+  if (app.kit.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5) state.SkipWithError("the note is not five lines");
   if (state.range(1)) {
     app.st.Game = g.game.string();
     app.found = "Found in your Steam library";
@@ -229,7 +230,7 @@ void BM_ChooseScreen(benchmark::State& state) {
     app.m.Choices.push_back({"t" + std::to_string(i), targets[i], i % 3 == 2 ? "" : "About 15 minutes, once"});
   app.st.Picked = {"t0", "t4"};
   app.st.Game = g.game.string();
-  app.scr = chooseScreen;
+  app.show(chooseScreen);
   drawFrames(state, app);
 }
 BENCHMARK(BM_ChooseScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -250,13 +251,7 @@ std::deque<std::string> longOutput() {
 void BM_WorkScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = workScreen;
-  app.details = true;
-  app.lines = longOutput();
-  app.step = 4;
-  app.steps = 11;
-  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
-  app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  stageWork(app, {.lines = longOutput(), .details = true});
   app.frame = 23;
   drawFrames(state, app);
 }
@@ -267,14 +262,8 @@ BENCHMARK(BM_WorkScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_WorkScreenSweep(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = workScreen;
-  app.details = true;
-  app.lines = longOutput();
-  app.step = 4;
-  app.steps = 11;
-  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
-  app.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
-  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  stageWork(app, {.lines = longOutput(), .details = true});
+  gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   for (auto _ : state) {
     ++app.frame;
@@ -292,19 +281,15 @@ BENCHMARK(BM_WorkScreenSweep)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark:
 void BM_WorkScreenStreaming(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = workScreen;
-  app.details = true;
-  app.lines = longOutput();
-  app.step = 4;
-  app.steps = 11;
-  app.stepText = "Undertow: finding every function (about 15 minutes, once)";
-  gfx::Image img(int(900 * app.k), int(580 * app.k));
+  // Its clock at the steady clock's epoch, as an App that never built has it.
+  stageWork(app, {.took = std::chrono::steady_clock::now().time_since_epoch(), .lines = longOutput(), .details = true});
+  gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   std::deque<std::string> next = longOutput();
   for (std::string& line : next) line.replace(0, 1, "(");
   for (auto _ : state) {
-    app.lines.pop_front();
-    app.lines.push_back(next.front());
+    app.shared.lock()->lines.pop_front();
+    app.shared.lock()->lines.push_back(next.front());
     next.push_back(std::move(next.front()));
     next.pop_front();
     app.Draw(img);
@@ -317,7 +302,7 @@ BENCHMARK(BM_WorkScreenStreaming)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchm
 void BM_DoneScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = doneScreen;
+  app.show(doneScreen);
   for (const char* name : {"Cobalt Verge", "Cobalt Verge: The Deep", "Harbour Lights", "Ninefold", "Undertow"})
     app.launchers.push_back(app.repoDir() + "/" + name + " (recomp).sh");
   drawFrames(state, app);
@@ -328,16 +313,16 @@ BENCHMARK(BM_DoneScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_FailScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  app.scr = failScreen;
-  app.lines = longOutput();
+  app.show(failScreen);
+  app.shared.lock()->lines = longOutput();
   app.logPath = "/home/player/recomp/logs/test-verge-recomp-20261231-101500.log";
-  app.reason =
+  app.shared.lock()->reason =
       "The Visual Studio Build Tools did not install. Install them with 'Desktop development with C++', then run "
       "Setup.cmd again. The installer of the tools stopped with exit code 1603, which means that another "
       "installation was running at the same time or that the disk is full. Close other installers, free some "
       "space on the system drive and build again; finished steps are kept, so the next build starts where this one "
       "stopped.";
-  if (app.wrap(app.reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
+  if (app.kit.wrap(app.shared.lock()->reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
   drawFrames(state, app);
 }
 BENCHMARK(BM_FailScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -54,13 +54,12 @@ std::unique_ptr<App> makeApp() {
 void BM_CleanThenOut(benchmark::State& state) {
   auto app = makeApp();
   const std::string& s = sample();
-  buildRun run;
-  run.log = std::fopen("/dev/null", "w");
+  BuildRun run(*app);
+  run.log = BuildLog(FilePtr(std::fopen("/dev/null", "w")));
   for (auto _ : state) {
     for (std::size_t at = 0; at < s.size(); at += 4096)
-      app->out(term::Clean(std::string_view(s).substr(at, 4096)), run);
+      run.out(term::Clean(std::string_view(s).substr(at, 4096)));
   }
-  std::fclose(run.log);
   state.SetBytesProcessed(std::int64_t(state.iterations() * s.size()));
 }
 BENCHMARK(BM_CleanThenOut)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -72,9 +71,9 @@ void BM_OutOnly(benchmark::State& state) {
   for (std::size_t at = 0; at < s.size(); at += 4096) cleaned.push_back(term::Clean(std::string_view(s).substr(at, 4096)));
   std::size_t bytes = 0;
   for (const auto& c : cleaned) bytes += c.size();
-  buildRun run;
+  BuildRun run(*app);
   for (auto _ : state)
-    for (const auto& c : cleaned) app->out(c, run);
+    for (const auto& c : cleaned) run.out(c);
   state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
 }
 BENCHMARK(BM_OutOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -108,17 +107,16 @@ void BM_FrameWaitForMu(benchmark::State& state) {
   const std::string& s = sample();
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    buildRun run;
+    BuildRun run(*app);
     while (!stop)
       for (std::size_t at = 0; at < s.size() && !stop; at += 4096)
-        app->out(term::Clean(std::string_view(s).substr(at, 4096)), run);
+        run.out(term::Clean(std::string_view(s).substr(at, 4096)));
   });
   std::vector<double> waits;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     {
-      std::scoped_lock lock(app->mu);
-      benchmark::DoNotOptimize(app->lines.back().size());
+      benchmark::DoNotOptimize(app->shared.lock()->lines.back().size());
     }
     waits.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -92,7 +92,7 @@ set_tests_properties(release_e2e PROPERTIES TIMEOUT 120)
 #     launchers and desktop entries (play_windows_test); gfx_test: X11 resources; the e2e
 #     drivers: xdotool.
 set(shared_unit_tests base/utf8_test app/state_test app/flags_test ui/frame_test
-  game/manifest_test game/glob_test run/output_test term/term_test ui/kit_test ui/draw_test
+  game/manifest_test game/glob_test run/output_test term/term_test gfx/kit_test ui/draw_test
   ui/screens_build_test ui/taskbar_test gfx/damage_test)
 set(PEER_DIR "${CMAKE_SOURCE_DIR}/../shared/peer" CACHE PATH "the shared sample files of real tools")
 foreach(t ${shared_unit_tests})
@@ -106,11 +106,6 @@ foreach(t ${shared_unit_tests})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK appdata
     ENVIRONMENT "${_wine_env}" ENVIRONMENT_MODIFICATION "${_wine_env_mod}")
 endforeach()
-# What the work, done and fail screens hand on is recorded by the test (see tests/).
-target_link_options(screens_build_test PRIVATE
-  -Wl,--wrap=_ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
-  -Wl,--wrap=_Z4openRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
-  -Wl,--wrap=_ZN3App7desktopEv -Wl,--wrap=_ZN3App5buildEv)
 
 # The real executables under Wine, beside programs of a native build of this source (the fake
 # code host, the Linux installer, the picture probe): INSTALLER_NATIVE_BUILD names its folder.

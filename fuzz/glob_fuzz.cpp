@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nl == std::string_view::npos) return 0;
   std::string_view pattern = in.substr(0, nl), name = in.substr(nl + 1);
   for (bool fold : {false, true})
-    if (glob(pattern, fold).match(name) != reference(pattern, name, fold)) std::abort();
+    if (Glob(pattern, fold).match(name) != reference(pattern, name, fold)) std::abort();
   if (globMatch(pattern, name) != reference(pattern, name, false)) std::abort();
   return 0;
 }

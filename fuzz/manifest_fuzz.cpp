@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nl = in.find('\n');
   if (nl != std::string_view::npos) {
     globMatch(in.substr(0, nl), in.substr(nl + 1));
-    glob(in.substr(0, nl), true).match(in.substr(nl + 1));
+    Glob(in.substr(0, nl), true).match(in.substr(nl + 1));
   }
 
   auto m = loadManifest(in);

@@ -64,33 +64,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   App app;
-  app.scr = workScreen;
-  buildRun run;
+  app.show(workScreen);
+  BuildRun run(app);
   char* logged = nullptr;
   std::size_t loggedSize = 0;
-  run.log = open_memstream(&logged, &loggedSize);
+  run.log = BuildLog(FilePtr(open_memstream(&logged, &loggedSize)));
   if (!run.log) return 0;
-  for (std::size_t at = 0; at < text.size(); at += piece) app.out(text.substr(at, piece), run);
+  for (std::size_t at = 0; at < text.size(); at += piece) run.out(text.substr(at, piece));
 
-  std::fflush(run.log);
+  run.log.close();  // the stream's text, whole
   std::string want(text);
   for (char& c : want)
     if (c == '\r') c = '\n';
   if (std::string_view(logged, loggedSize) != want) broken("the build log is not the text");
 
-  if (app.lines.empty() || app.lines.size() > maxLines) broken("line count");
-  for (const std::string& l : app.lines)
+  const std::deque<std::string> lines = app.shared.lock()->lines;
+  if (lines.empty() || lines.size() > maxLines) broken("line count");
+  for (const std::string& l : lines)
     if (l.size() > lineCap || !validUtf8(l)) broken("a line over the cap or not UTF-8");
 
   // Where no line reaches the cap, the lines are the plain reading's.
   std::deque<std::string> plain = plainLines(text, piece, maxLines);
   bool capped = false;
   for (const std::string& l : plain) capped = capped || l.size() > lineCap - 8;
-  if (!capped && plain != app.lines) broken("lines differ from the plain reading");
+  if (!capped && plain != lines) broken("lines differ from the plain reading");
 
-  app.finish(1, run);
+  run.finish(1);
   std::free(logged);
-  const std::string& reason = app.reason;
+  const std::string reason = app.shared.lock()->reason;
   if (reason.find_first_of("\r\n") != std::string::npos) broken("the reason spans lines");
 
   // The plain search: the last line holding the mark, what follows it, trimmed.

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nl = in.find('\n');
   std::string_view version = nl == std::string_view::npos ? "v0.1.0" : in.substr(0, nl);
   std::string_view list = nl == std::string_view::npos ? in : in.substr(nl + 1);
-  offer o = newer(list, version);
+  Offer o = newer(list, version);
   if (o.tag.empty() != o.url.empty()) std::abort();
   if (o.tag.empty()) return 0;
   if (o.tag == version || !o.url.starts_with("https://")) std::abort();
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (chars > 64) std::abort();
   // The same answer gives the same offer.
-  offer again = newer(list, version);
+  Offer again = newer(list, version);
   if (again.tag != o.tag || again.url != o.url) std::abort();
   return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the same tests under
 # AddressSanitizer+UBSan, the fuzzers for a short time each, the tests under ThreadSanitizer, and
-# the Windows units under Wine; and builds the release configuration. Every build treats warnings
-# as errors.
+# the Windows units under Wine; and builds the release configuration and checks its Linux
+# package. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -24,10 +24,18 @@ run_suite() {
 
 run_suite test "-O2 -g1 -DNDEBUG"
 
+# The repository stands alone: the tests that also check other projects' real files (label
+# "peer") pass once more with PEER_DIR naming an empty folder, on this repository's fixtures.
+empty=$(mktemp -d)
+(cd build/test && PEER_DIR=$empty ctest -j"$jobs" --output-on-failure --timeout 300 -L peer)
+rmdir "$empty"
+
 # The release build a user makes, built only: at -O3 GCC warns about code it inlines.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DINSTALLER_WERROR=ON -DBUILD_TESTING=OFF \
   -DINSTALLER_BENCH=OFF >/dev/null
 cmake --build build/release -j"$jobs"
+# The Linux package made from it, its entry, metainfo and contents checked.
+bash tests/package/deb_test.sh build/release
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite asan "-O1 -g1" -DINSTALLER_SANITIZE=address -DINSTALLER_BENCH=OFF -DINSTALLER_FUZZ=ON

@@ -13,6 +13,7 @@
 #include "app/flags.h"
 #include "base/utf8.h"
 #include "gfx/gfx.h"
+#include "run/build.h"
 #include "sources/release.h"
 #include "ui/layout.h"
 
@@ -29,19 +30,23 @@ int main(int argc, char** argv) {
   auto made = newApp();
   if (!made) fatal(made.error());
   App& app = **made;
-  app.shots = parsed.flags.shots;
-  if (app.shots.empty()) app.sweepDownloads();
+  app.shots.dir = parsed.flags.shots;
+  if (app.shots.dir.empty()) {
+    // Before a build starts: without a display the window would run on unseen.
+    if (auto err = gfx::NoDisplay()) fatal(*err);
+    sweepDownloads(app);
+  }
   if (parsed.flags.build) app.build();
 
-  if (version.starts_with("v") && app.shots.empty()) {
-    std::thread([&app] {
-      offer o = latest(app.m.Repo, version);
+  if (version.starts_with("v") && app.shots.dir.empty()) {
+    std::thread(guarded([&app] {
+      Offer o = latest(app.m.Repo, version);
       if (!o.log.empty()) note(o.log);
-      std::scoped_lock lock(app.mu);
-      app.newTag = o.tag;
-      app.newURL = o.url;
-      ++app.changes;
-    }).detach();
+      auto s = app.shared.lock();
+      s->newTag = o.tag;
+      s->newURL = o.url;
+      ++s->changes;
+    })).detach();
   }
 
   auto icon = gameFS("icon.png");
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are
   // abandoned: the App they hold stays alive until the process is gone.
-  { App::buildTask ending = std::move(app.task); }
+  app.builder.reset();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -11,6 +11,9 @@
 #include "base/folders.h"
 #include "base/paths.h"
 #include "gfx/text.h"
+#include "play/play.h"
+#include "play/shortcuts.h"
+#include "run/build.h"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +46,13 @@ constexpr const char* fontFiles[3] = {"fonts/NotoSans-Regular.ttf", "fonts/NotoS
 
 gfx::Color accentOf(std::string_view s) { return parseAccent(s).value_or(rgb(0xd0342c)); }
 
-Failure loadFonts(App& a) {
+Failure loadFonts(Kit& kit) {
   for (int kind = 0; kind < 3; ++kind) {
     auto data = gameFS(fontFiles[kind]);
     if (!data) return data.error();
     auto src = loadFontSource(*data);
     if (!src) return src.error();
-    a.srcs[kind] = std::move(*src);
+    kit.srcs[kind] = std::move(*src);
   }
   return {};
 }
@@ -62,9 +65,9 @@ Result<std::unique_ptr<App>> newApp() {
 
   auto a = std::make_unique<App>();
   a->m = std::move(*m);
-  a->accent = accentOf(a->m.Accent);
+  a->kit.accent = accentOf(a->m.Accent);
   a->title = a->m.Title + " \u2014 recomp installer " + std::string(version);
-  if (auto err = loadFonts(*a)) return std::unexpected(*err);
+  if (auto err = loadFonts(a->kit)) return std::unexpected(*err);
   setEnv("QUORVANE", "1");
 
   a->stPath = statePath(a->m.name());
@@ -79,8 +82,14 @@ Result<std::unique_ptr<App>> newApp() {
     a->st.Game.clear();
   }
 
+  App& app = *a;
+  a->effects = {.play = [&app](const std::string& p) { play(app, p); },
+                .open = [](const std::string& t) { open(t); },
+                .desktop = [&app] { desktop(app); }};
+  a->builder = std::make_unique<Build>(app);
+
   a->findLaunchers();
-  if (!a->launchers.empty()) a->scr = doneScreen;
+  if (!a->launchers.empty()) a->show(doneScreen);
   return a;
 }
 

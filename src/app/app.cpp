@@ -1,4 +1,5 @@
-// app.cpp: the build folder, the saved state and the launchers.
+// app.cpp: the build folder, the saved state and the launchers; what a frame notes of its
+// changing rows.
 #include "app/app.h"
 
 #include <algorithm>
@@ -26,12 +27,16 @@ void App::save() {
   for (const std::string& key : left) note("save: \"" + oneLine(key) + "\" left out of the state file: its text is not UTF-8");
   // Written beside the old file and renamed over it, so that a crash never leaves half a state.
   std::string tmp = stPath + ".new";
-  if (writeNewFile(tmp, text, 0644)) {
+  if (auto err = writeNewFile(tmp, text, 0644)) {
+    note("save: " + oneLine(err->text));
     fs::remove(pathOf(tmp), ec);
     return;
   }
   fs::rename(pathOf(tmp), path, ec);
-  if (ec) fs::remove(pathOf(tmp), ec);
+  if (ec) {
+    note("save: " + oneLine(stPath) + ": " + ec.message());
+    fs::remove(pathOf(tmp), ec);
+  }
 }
 
 std::vector<std::string> launchersIn(const std::string& dir, const std::string& play) {
@@ -49,3 +54,24 @@ std::vector<std::string> launchersIn(const std::string& dir, const std::string& 
 }
 
 void App::findLaunchers() { launchers = launchersIn(repoDir(), m.Play); }
+
+namespace {
+
+Band joined(const std::optional<Band>& a, Band b) {
+  if (!a || a->bottom <= a->top) return b;
+  if (b.bottom <= b.top) return *a;
+  return {std::min(a->top, b.top), std::max(a->bottom, b.bottom)};
+}
+
+}  // namespace
+
+void RedrawNotes::eachUpdate(double y, double h) { moving = joined(moving, {y, y + h}); }
+
+void RedrawNotes::at(std::chrono::steady_clock::time_point t, double y, double h) {
+  until = until ? std::min(*until, t) : t;
+  untilRows = joined(untilRows, {y, y + h});
+}
+
+void RedrawNotes::outputIn(double y, double h) { outputRows = joined(outputRows, {y, y + h}); }
+
+void RedrawNotes::statusIn(double y, double h) { statusRows = joined(statusRows, {y, y + h}); }

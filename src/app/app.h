@@ -1,108 +1,31 @@
-// app.h: the application record, its screens and clickable rectangles, and the frame loop.
+// app.h: the application record: start-up's facts, the saved state, the frame loop's own fields,
+// the fields it shares with the background tasks, and the parts it holds (the kit, the build).
 #pragma once
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "base/cancel.h"
-#include "base/error.h"
-#include "base/folders.h"
-#include "gfx/gfx.h"
-#include "gfx/palette.h"
-#include "game/manifest.h"
 #include "app/state.h"
-
-struct buildRun;
-
-struct FontSource;
-struct Face;
+#include "base/synchronized.h"
+#include "game/manifest.h"
+#include "gfx/gfx.h"
+#include "gfx/kit.h"
 
 enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, chooseScreen = 4 };
 
-struct rectangle {
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
-  bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
-  friend bool operator==(const rectangle&, const rectangle&) = default;
-};
-
-struct hit {
-  rectangle r;
-  std::function<void()> fn;
-};
-
-// The launchers of the build folder `dir` that the manifest's `play` pattern matches, sorted.
-std::vector<std::string> launchersIn(const std::string& dir, const std::string& play);
-
-struct App : gfx::Game {
-  // Set at start-up, read-only afterwards.
-  manifest m;
-  std::string stPath;
-  gfx::Color accent = rgb(0xd0342c);
-  std::array<std::shared_ptr<FontSource>, 3> srcs;
-  std::string title;  // the window's: the game's title, the program's name and version
-
-  // The frame loop's own: read and written on the frame loop only.
-  state st;
-  std::string found;
-  std::string msg;
-  bool details = false;
-  double k = 0;
-  std::map<std::pair<int, int>, std::shared_ptr<Face>> faces;
-  std::int64_t frame = 0;
-  std::vector<hit> hits;
-  std::vector<hit> nextHits;
-  bool hover = false;
-  std::string logPath;
-  bool logLost = false;  // the last build's log could not be written in full
-  std::vector<std::string> launchers;
-  std::string shots;
-  int shotN = 0;
-  std::int64_t shotFrame = -1;  // the update whose scene was last captured
-  bool quitting = false;
-  screen taskbarScr = startScreen;   // the screen when the taskbar was last told
-  std::string offerTag, offerLabel;  // the header's update offer, as last measured
-  double offerWidth = 0;
-  std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
-  std::chrono::steady_clock::time_point nextGameLook;  // when lookAtGame looks at the folder again
-
-  // Logical rows [top, bottom) of the frame.
-  struct band {
-    double top = 0, bottom = 0;
-  };
-  // What the last Draw was drawn from, and what it said of the rows that show what, for Stale.
-  struct drawnFrom {
-    std::uint64_t changes = 0, output = 0, stepLine = 0, acted = 0;
-    double k = 0;
-    std::int64_t frame = 0;
-    std::optional<band> moving;                                  // drawn from `frame`
-    std::optional<band> outputRows;                              // where `lines` show; unsaid: anywhere
-    std::optional<band> statusRows;                              // where `stepText` shows; unsaid: anywhere
-    std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
-    band untilRows;                                              // and where
-    std::vector<std::pair<rectangle, bool>> probes;              // what it asked of the pointer
-    std::optional<bool> gameShown;  // on the start screen: whether it showed the game as found
-  };
-  std::optional<drawnFrom> drawn;
-  // The time a frame shows: when Stale looked at the clock for it, so that a second that ticks
-  // in between is drawn by the frame that repaints it; else when Draw began.
-  std::optional<std::chrono::steady_clock::time_point> lookedAt;  // for this update's frame
-  std::chrono::steady_clock::time_point frameTime;
-
-  // Shared with the background tasks: read and written only while holding mu.
-  std::mutex mu;
-  screen scr = startScreen;
+// What the frame loop shares with the background tasks (the build, the release check, the folder
+// dialogs), reached only through App::shared's lock. Each write bumps `output` when it changes
+// only `lines`, `stepLine` when a download's progress changes only `stepText` and `fetchShare`,
+// and `changes` otherwise, so that the frame loop draws it. (An action queued in `later` changes
+// the frame when it runs: Update counts it in App::acted.)
+struct Shared {
+  screen scr = startScreen;           // written through App::show alone
   std::deque<std::string> lines{""};  // a deque, since the oldest lines go first
   std::int64_t step = 0, steps = 0;
   std::string stepText;
@@ -113,83 +36,162 @@ struct App : gfx::Game {
   std::string newTag, newURL;
   std::vector<std::function<void()>> later;
   std::uint64_t gen = 0;  // the current build's number; tasks of older builds are stale
-  // Bumped with each write of the fields above, so that the frame loop draws it: `output` when out
-  // changes only `lines`, `stepLine` when a download's progress changes only `stepText` and
-  // `fetchShare`, `changes` for every other write. (An action queued in `later` changes
-  // the frame when it runs: Update counts it in `acted`.)
   std::uint64_t changes = 0, output = 0, stepLine = 0;
+};
 
-  // The build task.
-  struct buildTask {
-    std::thread thread;
-    std::shared_ptr<CancelFlag> cancel;  // raised by cancel, and when the task is waited for
-    buildTask() = default;
-    buildTask(buildTask&&) = default;
-    buildTask& operator=(buildTask&&) = default;
-    ~buildTask();  // raises cancel and waits for the thread
+// The launchers of the build folder `dir` that the manifest's `play` pattern matches, sorted.
+std::vector<std::string> launchersIn(const std::string& dir, const std::string& play);
+
+// The build as the frame loop drives it; run/build.h has the real one.
+class Builder {
+ public:
+  virtual ~Builder() = default;  // the real one raises its cancel flag and waits for its task
+  // Builds the game in the build folder: the work screen, and a task that works from copies of
+  // the folders and targets taken now.
+  virtual void start() = 0;
+  // Cancel: the start screen with its message, and the build stopped.
+  virtual void cancel() = 0;
+  // Stops the current build, for Cancel and the window's close: raises its cancel flag and
+  // stops its setup's whole tree, if one runs.
+  virtual void stop() = 0;
+  // Waits for the current build's task to end, as it would without a cancel.
+  virtual void wait() = 0;
+};
+
+// What presses hand on beyond the window: starting a launcher, the system's own program for a
+// folder, file or page, desktop shortcuts. newApp plugs in the real ones; unset, nothing happens.
+struct Effects {
+  std::function<void(const std::string&)> play, open;
+  std::function<void()> desktop;
+};
+
+// Logical rows [top, bottom) of the frame.
+struct Band {
+  double top = 0, bottom = 0;
+};
+
+// What a frame says of the rows that change without an action, so that the frames after it
+// repaint only those.
+struct RedrawNotes {
+  std::optional<Band> moving;                                  // drawn from App::frame
+  std::optional<Band> outputRows;                              // where `lines` show; unsaid: anywhere
+  std::optional<Band> statusRows;                              // where `stepText` shows; unsaid: anywhere
+  std::optional<std::chrono::steady_clock::time_point> until;  // when the frame changes by itself
+  Band untilRows;                                              // and where
+
+  // The logical rows [y, y + h) are drawn from the update's number (the sweep);
+  void eachUpdate(double y, double h);
+  // the frame changes by itself at `t`, in those rows (the elapsed time's next second);
+  void at(std::chrono::steady_clock::time_point t, double y, double h);
+  // `lines` show in those rows only; nowhere when h is 0.
+  void outputIn(double y, double h);
+  // `stepText` shows in those rows only.
+  void statusIn(double y, double h);
+
+  // On the start screen: whether it showed the game as found.
+  std::optional<bool> gameShown;
+};
+
+// What the screens' presses ask for: App does it, through its parts.
+class Actions {
+ public:
+  virtual void show(screen s) = 0;
+  virtual void build() = 0;
+  virtual void cancel() = 0;
+  virtual void chooseGame() = 0;
+  virtual void chooseRoot() = 0;
+  virtual void toggle(const std::string& id) = 0;
+  virtual void pickAll(bool all) = 0;  // every build target, or none
+  virtual void toggleDetails() = 0;    // the work screen's output
+  virtual void play(const std::string& launcher) = 0;
+  virtual void desktop() = 0;
+  virtual void open(const std::string& target) = 0;
+
+ protected:
+  ~Actions() = default;
+};
+
+// The header's update offer, as last measured.
+struct OfferLabel {
+  std::string tag, label;
+  double width = 0;
+};
+
+// The screenshot mode's progress: `dir` empty when it is off.
+struct ShotMode {
+  std::string dir;
+  int n = 0;                // the next scene
+  std::int64_t frame = -1;  // the update whose scene was last captured
+};
+
+struct App : gfx::Game, Actions {
+  // Set at start-up, read-only afterwards.
+  manifest m;
+  std::string stPath;
+  std::string title;  // the window's: the game's title, the program's name and version
+  Effects effects;
+
+  // The frame loop's own: read and written on the frame loop only.
+  state st;
+  std::string found;
+  std::string msg;
+  bool details = false;
+  std::string logPath;
+  bool logLost = false;  // the last build's log could not be written in full
+  std::vector<std::string> launchers;
+  Kit kit;  // its fonts and accent set at start-up
+  std::int64_t frame = 0;
+  bool quitting = false;
+  std::uint64_t acted = 0;  // actions run by Update: any of them may change what a frame shows
+  std::chrono::steady_clock::time_point nextGameLook;  // when lookAtGame looks at the folder again
+  ShotMode shots;
+  OfferLabel offer;
+  // Folder changes picked while a build's screens show: applied once, when they are left.
+  std::vector<std::function<void()>> heldFolders;
+  // What the last Draw was drawn from, for Stale.
+  struct DrawnFrom {
+    std::uint64_t changes = 0, output = 0, stepLine = 0, acted = 0;
+    double k = 0;
+    std::int64_t frame = 0;
+    RedrawNotes notes;
   };
-  // The newest build's task; the frame loop's. Last: it goes first, while the fields its thread
-  // uses still stand.
-  buildTask task;
+  std::optional<DrawnFrom> drawn;
+  // The time a frame shows: when Stale looked at the clock for it, so that a second that ticks
+  // in between is drawn by the frame that repaints it; else when Draw began.
+  std::optional<std::chrono::steady_clock::time_point> lookedAt;  // for this update's frame
+  std::chrono::steady_clock::time_point frameTime;
 
-  // The frame loop.
+  // Shared with the background tasks.
+  Synchronized<Shared> shared;
+  // The build; newApp makes it. Last: it goes first, while the fields its task uses still stand.
+  std::unique_ptr<Builder> builder;
+
+  // The frame loop (ui/frame.cpp).
   std::pair<int, int> Layout(int ow, int oh) override;
   std::optional<gfx::Termination> Update() override;
   gfx::Bands Stale() override;
   void Draw(gfx::Image& dst) override;
-  // The window's title and attention request, from the screen and the build's progress.
-  void taskbar();
   // Whether this Draw is the one that captures the screenshot mode's scene.
   bool captureDue() const;
-  // Called by the running Draw, so that the frames after it repaint only the rows that change:
-  // the logical rows [y, y + h) are drawn from `frame` and change with every update (the sweep);
-  void redrawEachUpdate(double y, double h);
-  // the frame changes by itself at `t`, in those rows (the elapsed time's next second);
-  void redrawAt(std::chrono::steady_clock::time_point t, double y, double h);
-  // `lines` show in those rows only; nowhere when h is 0. Unsaid, a change of them repaints all.
-  void showOutputIn(double y, double h);
-  // `stepText` shows in those rows only.
-  void showStatusIn(double y, double h);
+  // Changes the screen: the one way, so that the repaint, the taskbar and the folders held for
+  // the end of a build hear of it here. Not while `shared` is locked.
+  void show(screen s) override;
 
-  // Start-up, state and launchers.
+  // Start-up, state and launchers (app/app.cpp).
   std::string repoDir() const;
   void save();
   void findLaunchers();
 
-  // The drawing kit.
-  std::shared_ptr<Face> face(double size, int kind);
-  void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind, gfx::Color c);
-  double width(std::string_view s, double size, int kind);
-  std::vector<std::string> wrap(std::string_view s, double size, int kind, double w);
-  std::string fit(std::string_view s, double size, int kind, double w);
-  void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
-  void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
-  void dot(gfx::Image& dst, double x, double y, gfx::Color c);
-  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary, bool on,
-              std::function<void()> fn);
-  void card(gfx::Image& dst, double y, double h, std::string_view label);
-  // The pointer in whole logical units.
-  std::pair<int, int> pointer() const;
-  // Whether the pointer is in `r`: how a frame reads the pointer (buttons and tiles under it), and
-  // the one way, so that Stale can tell whether a move of the pointer changes the frame.
-  bool pointerIn(const rectangle& r);
-
-  // The screens, drawn while Draw holds mu: nothing they call may take it.
-  void drawHeader(gfx::Image& dst);
-  void drawStart(gfx::Image& dst);
-  void drawChoose(gfx::Image& dst);
-  void drawWork(gfx::Image& dst);
-  void drawDone(gfx::Image& dst);
-  void drawFail(gfx::Image& dst);
-
-  // Choosing folders and targets. pickFolder opens a folder dialog titled `heading` and returns
-  // at once; `then` runs on the frame loop, through `later`, and only when a folder was chosen.
-  void chooseGame();
-  void chooseRoot();
+  // Choosing folders and targets (app/choose.cpp). pickFolder opens a folder dialog titled
+  // `heading` and returns at once; `then` runs on the frame loop, through `later`, and only when
+  // a folder was chosen.
+  void chooseGame() override;
+  void chooseRoot() override;
   void pickFolder(std::string heading, std::function<void(std::string)> then);
   // Runs `apply`, a picked folder's change of `st`, now, or once a build's screens are left.
   void takeFolder(std::function<void()> apply);
-  void toggle(const std::string& id);
+  void toggle(const std::string& id) override;
+  void pickAll(bool all) override;
   // Looks for the game where start-up does after the folder chosen before: a `game` folder in
   // the build folder, then the registry and Steam. Sets st.Game and `found` when it is there.
   bool lookForGame();
@@ -198,31 +200,11 @@ struct App : gfx::Game {
   // files put in place show without the pointer's help.
   void lookAtGame();
 
-  // The build run.
-  // The build run: out, setReason and finish act for `run`, and on the shared fields only while
-  // `run` is the current build.
-  void build();
-  std::int64_t runBuild(buildRun& run);
-  std::int64_t fetchSources(buildRun& run);
-  // The recomp's own source at `commit`, then the manifest's.
-  std::vector<source> buildSources() const;
-  // Removes what earlier downloads left that no build of this installer resumes (start-up).
-  void sweepDownloads() const;
-  void out(std::string_view s, buildRun& run);
-  void setReason(std::string s, buildRun& run);
-  // A source's progress on the step line: `text`, and `share` of it downloaded (-1: not known).
-  void showFetch(std::string text, double share, buildRun& run);
-  void finish(std::int64_t code, buildRun& run);
-  void cancel();
-  // Stops the current build for Cancel and the window's close: raises its cancel flag and
-  // stops its setup's whole tree, if one runs.
-  void stopBuild();
-
-  // Playing and shortcuts (opening a folder, file or page is `open` of play/play.h).
-  void play(const std::string& path);
-  void desktop();
-
-  // The screenshot mode.
-  void shotScene();
-  void saveShot(const gfx::Image& img);
+  // The other presses, handed to the build and to `effects` (ui/frame.cpp).
+  void build() override;
+  void cancel() override;
+  void toggleDetails() override;
+  void play(const std::string& launcher) override;
+  void desktop() override;
+  void open(const std::string& target) override;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "app/app.h"
+#include "app/fatal.h"
 #include "base/paths.h"
 #include "game/pick_folder.h"
 
@@ -13,14 +15,13 @@ void App::pickFolder(std::string heading, std::function<void(std::string)> then)
   // until the process ends (the entry point leaves without destroying it), so a late answer
   // still finds it.
   try {
-    std::thread([this, heading = std::move(heading), then = std::move(then)]() mutable {
+    std::thread(guarded([this, heading = std::move(heading), then = std::move(then)]() mutable {
       std::string p = runFolderDialog(heading);
       if (p.empty()) return;
-      std::scoped_lock lock(mu);
-      later.push_back([this, apply = std::function<void()>([then = std::move(then), p = std::move(p)] { then(p); })] {
-        takeFolder(apply);
+      shared.lock()->later.push_back([this, then = std::move(then), p = std::move(p)] {
+        takeFolder([then, p] { then(p); });
       });
-    }).detach();
+    })).detach();
   } catch (const std::system_error&) {
     // No task, no dialog: as when the dialog program cannot start.
   }
@@ -28,15 +29,11 @@ void App::pickFolder(std::string heading, std::function<void(std::string)> then)
 
 // A running build works from its own copies of the folders, and its outcome is judged and shown
 // in the folder it built in: a folder picked meanwhile waits until the work and done screens are
-// left, and counts from the next build on.
+// left (show applies it), and counts from the next build on.
 void App::takeFolder(std::function<void()> apply) {
-  bool wait;
-  {
-    std::scoped_lock lock(mu);
-    wait = scr == workScreen || scr == doneScreen;
-    if (wait) later.push_back([this, apply] { takeFolder(apply); });
-  }
-  if (!wait) apply();
+  const screen now = shared.lock()->scr;
+  if (now == workScreen || now == doneScreen) heldFolders.push_back(std::move(apply));
+  else apply();
 }
 
 bool App::lookForGame() {
@@ -53,12 +50,13 @@ bool App::lookForGame() {
 }
 
 void App::lookAtGame() {
-  if (!drawn || !drawn->gameShown || !shots.empty()) return;
+  if (!drawn || !drawn->notes.gameShown || !shots.dir.empty()) return;
   const auto now = std::chrono::steady_clock::now();
   if (now < nextGameLook) return;
   nextGameLook = now + std::chrono::seconds(1);
   // A game found in another folder changes the screen even where it showed one before: its path.
-  const bool changed = m.isGame(st.Game) ? !*drawn->gameShown : lookForGame() || *drawn->gameShown;
+  const bool shown = *drawn->notes.gameShown;
+  const bool changed = m.isGame(st.Game) ? !shown : lookForGame() || shown;
   if (changed) ++acted;
 }
 
@@ -85,4 +83,10 @@ void App::toggle(const std::string& id) {
   auto& picked = st.Picked;
   if (auto it = std::find(picked.begin(), picked.end(), id); it != picked.end()) picked.erase(it);
   else picked.push_back(id);
+}
+
+void App::pickAll(bool all) {
+  st.Picked.clear();
+  if (all)
+    for (const choice& c : m.Choices) st.Picked.push_back(c.ID);
 }

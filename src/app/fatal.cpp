@@ -63,14 +63,14 @@ std::string describe(std::exception_ptr e) {
   }
 }
 
-[[noreturn]] void panic() {
+}  // namespace
+
+void panic() {
   std::string what = describe(std::current_exception());
   // The trace is ours, a line per frame; the message may hold anything.
   note("panic: " + oneLine(what) + "\n" + stackTrace());
   fatal(Error{what});
 }
-
-}  // namespace
 
 void guard() {
   std::set_terminate(panic);

@@ -2,6 +2,7 @@
 #pragma once
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 
@@ -16,3 +17,17 @@ std::string timeStamp(std::time_t t);
 // Makes an exception escaping main or any thread end in "panic: ..." with a stack trace and fatal,
 // and a crash leave its diagnosis (crash.h).
 void guard();
+// Logs "panic: " and the exception being handled, with a stack trace, then ends through fatal.
+[[noreturn]] void panic();
+
+// A thread's whole work: what `body` throws ends in panic, never in std::terminate.
+template <class F>
+auto guarded(F body) {
+  return [body = std::move(body)]() mutable {
+    try {
+      body();
+    } catch (...) {
+      panic();
+    }
+  };
+}

@@ -15,13 +15,13 @@ struct Error {
 inline Error wrap(std::string_view prefix, const Error& e) { return {std::string(prefix) + e.text}; }
 
 // A value or the error that stands in its place; built as std::expected is (`return value;`,
-// `return std::unexpected(err);`).
-template <class T>
-class [[nodiscard]] Result : public std::expected<T, Error> {
+// `return std::unexpected(err);`). `E` is an Error, or a record that carries one and more.
+template <class T, class E = Error>
+class [[nodiscard]] Result : public std::expected<T, E> {
  public:
-  using std::expected<T, Error>::expected;
+  using std::expected<T, E>::expected;
   Result() = default;
-  Result(std::expected<T, Error> e) : std::expected<T, Error>(std::move(e)) {}
+  Result(std::expected<T, E> e) : std::expected<T, E>(std::move(e)) {}
 };
 
 // The failure of an operation without a result; empty on success (`return {};`, `return err;`).

@@ -18,7 +18,7 @@ std::size_t unfinishedChar(std::string_view s) {
   for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
     std::string_view tail = s.substr(s.size() - back);
     if (continuationByte(tail[0])) continue;
-    utf8::lead l = utf8::leadOf(static_cast<unsigned char>(tail[0]));
+    utf8::Lead l = utf8::leadOf(static_cast<unsigned char>(tail[0]));
     if (l.len <= back) return 0;
     // Only a second byte that the lead allows can still become a character.
     if (back >= 2 && (static_cast<unsigned char>(tail[1]) < l.lo || static_cast<unsigned char>(tail[1]) > l.hi))

@@ -18,10 +18,10 @@ namespace utf8 {
 
 // What a lead byte announces: the character's length (0 for a byte that starts none) and the
 // range its second byte must lie in; every later byte is a continuation byte.
-struct lead {
+struct Lead {
   unsigned len, lo, hi;
 };
-inline lead leadOf(unsigned char c) {
+inline Lead leadOf(unsigned char c) {
   if (c < 0x80) return {1, 0, 0};
   if (c < 0xC2) return {0, 0, 0};
   if (c < 0xE0) return {2, 0x80, 0xBF};
@@ -36,7 +36,7 @@ inline lead leadOf(unsigned char c) {
 inline std::size_t charLen(std::string_view s) {
   auto c = static_cast<unsigned char>(s[0]);
   if (c < 0x80) return 1;
-  utf8::lead l = utf8::leadOf(c);
+  utf8::Lead l = utf8::leadOf(c);
   if (l.len == 0 || s.size() < l.len) return 0;
   auto second = static_cast<unsigned char>(s[1]);
   if (second < l.lo || second > l.hi) return 0;

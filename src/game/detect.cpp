@@ -82,7 +82,7 @@ bool hasFile(const std::string& dir, const std::string& f) {
   }
   if (f.find_first_of("*?[") == std::string::npos) return fileExists(below(dir, f));
 
-  glob pattern(f, true);
+  Glob pattern(f, true);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(pathOf(dir), ec), end; !ec && it != end; it.increment(ec)) {
     if (!pattern.match(pathText(it->path().filename()))) continue;

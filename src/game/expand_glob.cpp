@@ -27,7 +27,7 @@ void walk(const std::filesystem::path& dir, const std::vector<std::string_view>&
       walk(next, parts, i + 1, out);
     return;
   }
-  glob g(part);
+  Glob g(part);
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     if (g.match(pathText(it->path().filename()))) walk(it->path(), parts, i + 1, out);
 }

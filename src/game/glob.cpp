@@ -11,7 +11,7 @@ bool hasSeparator(std::string_view s) { return s.find_first_of("/\\") != std::st
 
 }  // namespace
 
-glob::glob(std::string_view p, bool foldCase) : fold_(foldCase) {
+Glob::Glob(std::string_view p, bool foldCase) : fold_(foldCase) {
   if (hasSeparator(p)) return;
   parts_.reserve(p.size());
   size_t i = 0;
@@ -53,7 +53,7 @@ glob::glob(std::string_view p, bool foldCase) : fold_(foldCase) {
   ok_ = true;
 }
 
-bool glob::takes(const part& p, char32_t c) const {
+bool Glob::takes(const part& p, char32_t c) const {
   if (p.k == part::literal) return c == p.c;
   if (p.k == part::one) return true;
   bool in = false;
@@ -61,7 +61,7 @@ bool glob::takes(const part& p, char32_t c) const {
   return in != p.negated;
 }
 
-bool glob::match(std::string_view n) const {
+bool Glob::match(std::string_view n) const {
   if (!ok_ || hasSeparator(n)) return false;
   // Greedy; on a mismatch the last "*" takes one character more and the rest is tried again.
   size_t i = 0, j = 0, star = parts_.size(), from = 0;
@@ -88,4 +88,4 @@ bool glob::match(std::string_view n) const {
   return i == parts_.size();
 }
 
-bool globMatch(std::string_view pattern, std::string_view name) { return glob(pattern).match(name); }
+bool globMatch(std::string_view pattern, std::string_view name) { return Glob(pattern).match(name); }

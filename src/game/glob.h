@@ -8,10 +8,10 @@
 // "*" any run of characters, "?" one character, "[a-z]" and "[^a-z]" classes; no escapes.
 // A name is one path element on every system, so a "/" or "\" in the pattern or the name
 // matches nothing, as does a malformed pattern.
-class glob {
+class Glob {
  public:
   // With `foldCase`, pattern and name are compared in lower case.
-  explicit glob(std::string_view pattern, bool foldCase = false);
+  explicit Glob(std::string_view pattern, bool foldCase = false);
   bool match(std::string_view name) const;
 
  private:

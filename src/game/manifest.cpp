@@ -31,17 +31,17 @@ template <class T>
 Failure decode(const json& v, const std::string& at, std::map<std::string, T>& out);
 Failure decode(const json& v, const std::string& at, source& out);
 Failure decode(const json& v, const std::string& at, choice& out);
-Failure decode(const json& v, const std::string& at, gameRules& out);
+Failure decode(const json& v, const std::string& at, GameRules& out);
 Failure decode(const json& v, const std::string& at, manifest& out);
 
 // The fields of one record, each looked up by its key regardless of letter case.
-struct record {
+struct Record {
   const json& j;
   const std::string& at;
   Failure err;
 
   template <class T>
-  record& field(std::string_view key, T& out) {
+  Record& field(std::string_view key, T& out) {
     if (!err)
       if (const json* v = findKey(j, key)) err = decode(*v, child(at, key), out);
     return *this;
@@ -53,7 +53,7 @@ template <class F>
 Failure object(const json& v, const std::string& at, F fill) {
   if (v.is_null()) return {};
   if (!v.is_object()) return mismatch(at, "an object", v);
-  record r{v, at, {}};
+  Record r{v, at, {}};
   fill(r);
   return r.err;
 }
@@ -89,23 +89,23 @@ Failure decode(const json& v, const std::string& at, std::map<std::string, T>& o
 }
 
 Failure decode(const json& v, const std::string& at, source& out) {
-  return object(v, at, [&](record& r) {
+  return object(v, at, [&](Record& r) {
     r.field("repo", out.Repo).field("ref", out.Ref).field("dir", out.Dir).field("sha256", out.Sha256);
   });
 }
 
 Failure decode(const json& v, const std::string& at, choice& out) {
-  return object(v, at, [&](record& r) { r.field("id", out.ID).field("label", out.Label).field("note", out.Note); });
+  return object(v, at, [&](Record& r) { r.field("id", out.ID).field("label", out.Label).field("note", out.Note); });
 }
 
-Failure decode(const json& v, const std::string& at, gameRules& out) {
-  return object(v, at, [&](record& r) {
+Failure decode(const json& v, const std::string& at, GameRules& out) {
+  return object(v, at, [&](Record& r) {
     r.field("name", out.Name).field("files", out.Files).field("steam", out.Steam).field("registry", out.Registry);
   });
 }
 
 Failure decode(const json& v, const std::string& at, manifest& out) {
-  return object(v, at, [&](record& r) {
+  return object(v, at, [&](Record& r) {
     r.field("title", out.Title)
         .field("repo", out.Repo)
         .field("accent", out.Accent)

@@ -19,7 +19,7 @@ struct choice {
 };
 
 // How a folder holding the game is recognised and where it is searched for.
-struct gameRules {
+struct GameRules {
   std::string Name;
   std::vector<std::string> Files;
   std::string Steam;
@@ -29,7 +29,7 @@ struct gameRules {
 struct manifest {
   std::string Title, Repo, Accent;
   std::map<std::string, std::string> Note;
-  gameRules Game;
+  GameRules Game;
   std::vector<source> Sources;
   std::map<std::string, std::vector<std::string>> Setup;
   std::string Play;

@@ -1,7 +1,7 @@
 // desktop.h: what the loop asks of the desktop beyond what SDL offers.
 // desktop_posix.cpp and desktop_windows.cpp each supply nameWindow, followScale,
-// catchEndSignals, endSignalled and DesktopScale (gfx.h); a half with nothing to do leaves its
-// function empty.
+// catchEndSignals, endSignalled, displayNamed and DesktopScale (gfx.h); a half with nothing to do
+// leaves its function empty.
 #pragma once
 #include <string>
 
@@ -22,5 +22,9 @@ void followScale(SDL_Window* w, int width, int height, double& scale);
 void catchEndSignals();
 // Whether one of them has come since.
 bool endSignalled();
+
+// Whether the environment names a display to open windows on: DISPLAY or WAYLAND_DISPLAY on
+// Linux; Windows and macOS always have one.
+bool displayNamed();
 
 }  // namespace gfx

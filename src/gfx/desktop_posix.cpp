@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "base/env.h"
+#include "base/os.h"
 #include "gfx/desktop.h"
 #include "gfx/gfx.h"
 
@@ -63,6 +64,13 @@ void catchEndSignals() {
 }
 
 bool endSignalled() { return ending != 0; }
+
+bool displayNamed() {
+  if constexpr (osName == "darwin") return true;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (!getEnv(name).value_or("").empty()) return true;
+  return false;
+}
 
 double DesktopScale() {
   // Beyond these a window is too small to use or its size overflows.

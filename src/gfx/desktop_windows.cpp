@@ -41,5 +41,6 @@ void followScale(SDL_Window* w, int width, int height, double& scale) {
 // A window program has no terminal to lose: no SIGHUP or SIGQUIT comes to it.
 void catchEndSignals() {}
 bool endSignalled() { return false; }
+bool displayNamed() { return true; }
 
 }  // namespace gfx

@@ -83,6 +83,11 @@ struct Window {
   std::string_view icon;  // the window's icon as PNG bytes; empty or unreadable: the system's own
 };
 
+// Why no window could be seen, when no display can be opened: none is named (on Linux), or SDL
+// finds only its offscreen or dummy driver. A driver named in SDL_VIDEODRIVER is taken as asked,
+// whatever it is. Nothing when a display is there.
+Failure NoDisplay();
+
 // Runs the loop until Update returns Termination; an error when the window cannot be made.
 // Draws at most one frame per update, and only after a press or the window's own events or when
 // the game's Stale asks for it, and presents only the rows in which it differs from the frame

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/env.h"
 #include "gfx/damage.h"
 #include "gfx/desktop.h"
 #include "gfx/gfx.h"
@@ -327,6 +328,23 @@ Input& input() {
 }
 
 const Shown& shown() { return counts(); }
+
+Failure NoDisplay() {
+  if (!getEnv("SDL_VIDEODRIVER").value_or("").empty()) return {};
+  const std::string how =
+      "; start the installer from a desktop session, or with -shots DIR to render its screens "
+      "into DIR without one";
+  const std::string none = "no display to open the window on: ";
+  if (!displayNamed()) return Error{none + "neither DISPLAY nor WAYLAND_DISPLAY is set" + how};
+  // SDL falls back on these silently, and the window would run on unseen.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};  // RunGame says why
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  const std::string driver = chosen != nullptr ? chosen : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (driver == "offscreen" || driver == "dummy")
+    return Error{none + "the one named in DISPLAY or WAYLAND_DISPLAY cannot be opened" + how};
+  return {};
+}
 
 Failure RunGame(Game& game, const Window& window) {
   if (auto err = startVideo()) return err;

@@ -1,5 +1,4 @@
-// palette.h: the drawing kit's colours and text kinds; its drawing operations are methods of App
-// (app/app.h), defined in ui/kit.cpp.
+// palette.h: the drawing kit's colours and text kinds; its drawing operations are in gfx/kit.h.
 #pragma once
 #include <cstdint>
 #include "gfx/gfx.h"

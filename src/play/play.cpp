@@ -23,6 +23,6 @@ std::string playLabel(const std::string& path) {
   return "Play " + std::string(trimSpace(rest));
 }
 
-void App::play(const std::string& path) {
-  if (auto e = startLauncher(path)) msg = "Could not start it: " + e->text;
+void play(App& a, const std::string& path) {
+  if (auto e = startLauncher(path)) a.msg = "Could not start it: " + e->text;
 }

@@ -1,8 +1,9 @@
-// play.h: what the screens ask of playing: a launcher's button label and short name, and opening
-// a folder, file or web address in the user's own program. (App::play and App::desktop are
-// methods of the record.)
+// play.h: what the screens ask of playing: a launcher's button label and short name, starting a
+// launcher, and opening a folder, file or web address in the user's own program.
 #pragma once
 #include <string>
+
+#include "app/app.h"
 
 // The launcher's file name without its extension, the part from its last "." on: what its
 // shortcuts are named after ("Cobalt Verge (recomp)").
@@ -16,3 +17,6 @@ std::string playLabel(const std::string& path);
 // the file manager, a file to the program for its type. Does not wait, and reports nothing: where
 // there is no handler, nothing happens.
 void open(const std::string& target);
+
+// Starts the launcher at `path`; a failure is the message line's.
+void play(App& a, const std::string& path);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "app/app.h"
 #include "base/utf8.h"
 
 std::string slug(std::string_view s) {
@@ -44,7 +43,7 @@ std::string failuresText(const std::vector<shortcutFailure>& failed) {
   return text;
 }
 
-void App::desktop() {
-  auto made = makeShortcuts(launchers, m.name());
-  msg = made ? *made : "Could not make the shortcuts: " + made.error().text;
+void desktop(App& a) {
+  auto made = makeShortcuts(a.launchers, a.m.name());
+  a.msg = made ? *made : "Could not make the shortcuts: " + made.error().text;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.h"
 #include "base/error.h"
 
 // `s` lower-cased, every run of characters other than "a" to "z" and "0" to "9" made one "-", and
@@ -36,3 +37,6 @@ std::string failuresText(const std::vector<shortcutFailure>& failed);
 // the shortcuts are. A launcher whose shortcut fails does not stop the others; the failure names
 // every launcher that failed, and what was made stays.
 Result<std::string> makeShortcuts(const std::vector<std::string>& launchers, const std::string& name);
+
+// The shortcut button: shortcuts to the App's launchers, and the message line says where.
+void desktop(App& a);

@@ -1,10 +1,12 @@
-// build.cpp: a build from the sources to the outcome: the log, the downloads, the setup.
+// build.cpp: a build from the sources to the outcome: the task, the log, the downloads, the setup.
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
-#include "app/app.h"
+#include "run/build.h"
+
+#include "app/fatal.h"
 #include "base/build_info.h"
 #include "run/build_run.h"
 #include "run/fetch_text.h"
@@ -58,7 +60,7 @@ std::string fetchReason(const SourceError& e, const std::string& repo, const fs:
 // Keeps the build folder from other installers while the build runs: two setups at once in one
 // folder would spoil each other's work. False when another installer is building there now; a
 // folder that cannot be locked (a file in its place, say) is left to the download to report.
-bool keepFolder(buildRun& run) {
+bool keepFolder(BuildRun& run) {
   std::error_code ec;
   fs::create_directories(pathOf(run.repoDir), ec);
   run.folder = lockFolder(run.repoDir);
@@ -83,184 +85,214 @@ void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& g
   if (!pending.empty()) give(term::Clean(pending));
 }
 
-// A line in the build log alone: the screen keeps the output's.
-void logLine(std::string_view line, buildRun& run) { run.logWrite(line); }
-
 }  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
-  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc))) return s.size() - esc;
+  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc)))
+    return s.size() - esc;
   if (!s.empty() && s.back() == '\r') return 1;
   return unfinishedChar(s);
 }
 
-App::buildTask::~buildTask() {
+Build::Task::~Task() {
   if (cancel) *cancel = true;
   if (thread.joinable()) thread.join();
 }
 
-void App::build() {
-  if (!m.isGame(st.Game)) return;
-  save();
+Build::~Build() = default;
 
-  auto run = std::make_shared<buildRun>();
-  run->st = st;
-  run->repoDir = repoDir();
+void BuildLog::open(const std::string& path, std::string_view head) {
+  f_ = openFile(path, "w+b");
+  if (!f_) return;
+  std::setvbuf(f_.get(), nullptr, _IONBF, 0);
+  write(head);
+}
+
+void BuildLog::write(std::string_view s) {
+  if (f_ && std::fwrite(s.data(), 1, s.size(), f_.get()) != s.size()) lost_ = true;
+}
+
+void BuildLog::close() {
+  if (f_ && std::fclose(f_.release()) != 0) lost_ = true;
+}
+
+void Build::start() {
+  App& a = a_;
+  if (!a.m.isGame(a.st.Game)) return;
+  a.save();
+
+  auto run = std::make_shared<BuildRun>(a);
+  run->st = a.st;
+  run->repoDir = a.repoDir();
   run->cancel = std::make_shared<CancelFlag>(false);
   auto now = std::chrono::system_clock::now();
+  a.msg.clear();
+  a.details = false;
+  a.logLost = false;
   {
-    std::scoped_lock lock(mu);
-    run->gen = ++gen;
-    scr = workScreen;
-    msg.clear();
-    details = false;
-    lines = {""};
-    step = steps = 0;
-    stepText = "Getting the recomp's source";
-    fetchShare = -1;
-    reason.clear();
-    start = run->start = std::chrono::steady_clock::now();
+    auto s = a.shared.lock();
+    run->gen = ++s->gen;
+    s->lines = {""};
+    s->step = s->steps = 0;
+    s->stepText = "Getting the recomp's source";
+    s->fetchShare = -1;
+    s->reason.clear();
+    s->start = run->start = std::chrono::steady_clock::now();
     // A setup of an earlier build is gone (cancel waited for it); its number means nothing now.
-    pid = 0;
-    ++changes;
+    s->pid = 0;
   }
+  a.show(workScreen);
 
-  fs::path logs = pathOf(st.Root) / "logs";
+  fs::path logs = pathOf(a.st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
-  logLost = false;
-  logPath = run->logPath =
-      pathText(logs / pathOf(m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
+  a.logPath = run->logPath =
+      pathText(logs / pathOf(a.m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
   // Folder names may hold line ends; each stays on its own line of the head.
-  std::string head = "recomp installer: " + oneLine(m.Repo) + " at " + std::string(commit) + ", " +
-                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + oneLine(st.Game) +
+  std::string head = "recomp installer: " + oneLine(a.m.Repo) + " at " + std::string(commit) + ", " +
+                     std::string(osName) + "/" + std::string(archName) + "\ngame: " + oneLine(a.st.Game) +
                      "\nbuilding in: " + oneLine(run->repoDir) + "\n";
 
   // The new task first waits for the one before it, which a cancel may have left still ending.
   // Only then is the log made: a build started in the same second has the same log name, and
   // the old task's last lines must not land in the middle of the new log.
-  buildTask before = std::move(task);
-  task.cancel = run->cancel;
-  task.thread = std::thread([this, run, head, before = std::move(before)]() mutable {
-    { buildTask ended = std::move(before); }
+  Task before = std::move(task_);
+  task_.cancel = run->cancel;
+  task_.thread = std::thread(guarded([run, head, before = std::move(before)]() mutable {
+    { Task ended = std::move(before); }
     // The folder before the log: the log of a build running there may have this one's name.
     if (!keepFolder(*run)) {
-      setReason("Another installer is building in " + oneLine(run->repoDir) +
-                    " now. Let it finish, or close it, and try again.",
-                *run);
-      finish(-1, *run);
+      run->setReason("Another installer is building in " + oneLine(run->repoDir) +
+                     " now. Let it finish, or close it, and try again.");
+      run->finish(-1);
       return;
     }
-    // Not handed down to the setup and what it leaves running.
-    if ((run->log = openFile(run->logPath, "w+b").release())) {
-      // Unbuffered: each piece of output is one write, and the log is whole up to the last one
-      // if the installer is stopped.
-      std::setvbuf(run->log, nullptr, _IONBF, 0);
-      run->logWrite(head);
-    }
-    finish(runBuild(*run), *run);
+    run->log.open(run->logPath, head);
+    run->finish(run->runBuild());
     run->folder = {};
-  });
+  }));
 }
 
-void App::showFetch(std::string text, double share, buildRun& run) {
-  std::scoped_lock lock(mu);
-  if (gen != run.gen) return;
-  stepText = std::move(text);
-  fetchShare = share;
-  ++stepLine;
+void Build::cancel() {
+  a_.show(startScreen);
+  a_.msg = "Stopped. Build again to carry on: finished steps are kept.";
+  stop();
 }
 
-std::vector<source> App::buildSources() const {
+void Build::stop() {
+  int running;
+  {
+    auto s = a_.shared.lock();
+    running = s->pid;
+    // Under the lock the task takes to store the pid: a setup that starts after this is stopped
+    // by the task itself, and the build ends as cancelled.
+    if (task_.cancel) *task_.cancel = true;
+  }
+  if (running != 0) term::Kill(running);
+}
+
+void Build::wait() {
+  if (task_.thread.joinable()) task_.thread.join();
+}
+
+std::vector<source> buildSources(const manifest& m) {
   std::vector<source> sources{{m.Repo, std::string(commit), m.name(), std::string(commitSha256)}};
   sources.insert(sources.end(), m.Sources.begin(), m.Sources.end());
   return sources;
 }
 
-void App::sweepDownloads() const {
+void sweepDownloads(const App& a) {
   std::vector<std::pair<std::string, std::string>> keep;
-  for (const source& src : buildSources()) keep.emplace_back(src.Repo, src.Ref);
-  ::sweepDownloads(pathOf(st.Root) / ".downloads", keep);
+  for (const source& src : buildSources(a.m)) keep.emplace_back(src.Repo, src.Ref);
+  ::sweepDownloads(pathOf(a.st.Root) / ".downloads", keep);
+}
+
+void BuildRun::showFetch(std::string text, double share) {
+  auto s = a_->shared.lock();
+  if (gen != s->gen) return;
+  s->stepText = std::move(text);
+  s->fetchShare = share;
+  ++s->stepLine;
 }
 
 // The build's sources into their folders, one after the other: 0, or the build's outcome.
-std::int64_t App::fetchSources(buildRun& run) {
-  const state& s = run.st;
-  CancelFlag& cancelled = *run.cancel;
-  const std::vector<source> sources = buildSources();
+std::int64_t BuildRun::fetchSources() {
+  CancelFlag& cancelled = *cancel;
+  const std::vector<source> sources = buildSources(a_->m);
   for (size_t i = 0; i < sources.size(); ++i) {
     const source& src = sources[i];
     if (cancelled) return -2;
-    out("Downloading " + oneLine(src.Repo) + " (" + oneLine(src.Ref) + ")\n", run);
+    out("Downloading " + oneLine(src.Repo) + " (" + oneLine(src.Ref) + ")\n");
     const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
-    showFetch(label, -1, run);
-    fs::path folder = pathOf(s.Root) / pathOf(src.Dir);
-    SourceFailure err = fetch(
-        {.repo = src.Repo,
-         .ref = src.Ref,
-         .sha256 = src.Sha256,
-         .dest = folder,
-         .downloads = pathOf(s.Root) / ".downloads",
-         .cancel = &cancelled,
-         .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p), run); },
-         .log = [&](std::string_view line) { logLine(line, run); }});
+    showFetch(label, -1);
+    fs::path into = pathOf(st.Root) / pathOf(src.Dir);
+    SourceFailure err = fetch({.repo = src.Repo,
+                               .ref = src.Ref,
+                               .sha256 = src.Sha256,
+                               .dest = into,
+                               .downloads = pathOf(st.Root) / ".downloads",
+                               .cancel = &cancelled,
+                               .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p)); },
+                               .log = [&](std::string_view line) { log.write(line); }});
     if (err) {
       if (cancelled) return -2;
       // Entry names come from the archive: a line end in one must not forge a line of the log.
       err->text = oneLine(err->text);
-      out(err->text + "\n", run);
-      setReason(fetchReason(*err, src.Repo, folder), run);
+      out(err->text + "\n");
+      setReason(fetchReason(*err, src.Repo, into));
       return -1;
     }
   }
-  showFetch("Starting the setup", -1, run);
+  showFetch("Starting the setup", -1);
   return 0;
 }
 
-std::int64_t App::runBuild(buildRun& run) {
-  const state& s = run.st;
-  CancelFlag& cancelled = *run.cancel;
-  if (std::int64_t fetched = fetchSources(run)) return fetched;
+std::int64_t BuildRun::runBuild() {
+  const App& a = *a_;
+  CancelFlag& cancelled = *cancel;
+  if (std::int64_t fetched = fetchSources()) return fetched;
   if (cancelled) return -2;
 
-  std::vector<std::string> words = perOS(m.Setup);
-  std::string choices = join(m.picked(s.Picked), ",");
+  std::vector<std::string> words = perOS(a.m.Setup);
+  std::string choices = join(a.m.picked(st.Picked), ",");
   for (std::string& w : words) {
-    replaceAll(w, "{game}", s.Game);
+    replaceAll(w, "{game}", st.Game);
     replaceAll(w, "{choices}", choices);
   }
   if (words.empty()) {
-    setReason("This installer has no setup command for " + std::string(osName) + ".", run);
+    setReason("This installer has no setup command for " + std::string(osName) + ".");
     return -1;
   }
-  out("\n> " + oneLine(join(words, " ")) + "\n", run);
+  out("\n> " + oneLine(join(words, " ")) + "\n");
+  return runSetup(words);
+}
 
-  auto started = term::Start(pathOf(run.repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
+std::int64_t BuildRun::runSetup(const std::vector<std::string>& words) {
+  auto started = term::Start(pathOf(repoDir), words[0], std::vector<std::string>(words.begin() + 1, words.end()));
   if (!started) {
     const std::string why = oneLine(started.error().text);
-    out(why + "\n", run);
-    setReason("Could not start the setup: " + why, run);
+    out(why + "\n");
+    setReason("Could not start the setup: " + why);
     return -1;
   }
   term::Proc& proc = **started;
   bool stop;
   {
-    std::scoped_lock lock(mu);
+    auto s = a_->shared.lock();
     // A Cancel that came while the setup was starting found no process to stop.
-    stop = cancelled || gen != run.gen;
+    stop = *cancel || s->gen != gen;
     if (!stop) {
-      pid = proc.Pid();
-      ++changes;
+      s->pid = proc.Pid();
+      ++s->changes;
     }
   }
   if (stop) term::Kill(proc.Pid());
 
-  readOutput(proc, [&](std::string_view piece) { out(piece, run); });
+  readOutput(proc, [&](std::string_view piece) { out(piece); });
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
   if (std::size_t left = proc.LeftRunning(); left > 0)
-    logLine("\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
-                " that the setup left running\n",
-            run);
+    log.write("\n== stopped " + std::to_string(left) + (left == 1 ? " process" : " processes") +
+              " that the setup left running\n");
   return code;
 }

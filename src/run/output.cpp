@@ -1,10 +1,9 @@
-// output.cpp: the build's output lines, progress and outcome, and the Cancel action.
+// output.cpp: the build's output lines, progress and outcome.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "app/app.h"
 #include "base/build_info.h"
 #include "run/build_run.h"
 #include "app/fatal.h"
@@ -52,7 +51,7 @@ void append(std::string& line, std::string_view piece) {
 // Adds `s` from `i` to `line` up to the next line end, where it leaves `i`, or to the end: a tab
 // as four spaces, a carriage return emptying the line (and setting `cleared`), a byte that is no
 // valid character as U+FFFD. `stops` sees the same, uncapped.
-void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared, stopSearch& stops) {
+void feed(std::string& line, std::string_view s, std::size_t& i, bool& cleared, StopSearch& stops) {
   auto add = [&](std::string_view piece) {
     append(line, piece);
     stops.add(piece);
@@ -119,13 +118,13 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 namespace {
 
 // The last progress line among some completed lines.
-struct progress {
+struct LastStep {
   bool seen = false;
   std::int64_t step = 0, steps = 0;
   std::string text;
 };
 
-void test(const std::string& line, progress& p) {
+void test(const std::string& line, LastStep& p) {
   std::string_view text;
   if (stepLine(trimSpace(line), p.step, p.steps, text)) {
     p.seen = true;
@@ -133,10 +132,9 @@ void test(const std::string& line, progress& p) {
   }
 }
 
-
 }  // namespace
 
-void stopSearch::add(std::string_view t) {
+void StopSearch::add(std::string_view t) {
   if (marked_) {
     append(text_, t);
     return;
@@ -168,17 +166,17 @@ void stopSearch::add(std::string_view t) {
   append(text_, t.substr(after));
 }
 
-void stopSearch::clearLine() {
+void StopSearch::clearLine() {
   marked_ = false;
   text_.clear();
 }
 
-void stopSearch::endLine() {
+void StopSearch::endLine() {
   if (marked_) found_ = std::move(text_);
   clearLine();
 }
 
-std::optional<std::string> stopSearch::last() const {
+std::optional<std::string> StopSearch::last() const {
   if (marked_) return text_;
   return found_;
 }
@@ -191,14 +189,14 @@ std::string elapsedText(std::chrono::seconds d) {
   return r + std::to_string(s) + "s";
 }
 
-void App::out(std::string_view s, buildRun& run) {
-  if (run.log) {
+void BuildRun::out(std::string_view s) {
+  if (log) {
     if (s.find('\r') == std::string_view::npos) {
-      run.logWrite(s);
+      log.write(s);
     } else {
       std::string text(s);
       std::replace(text.begin(), text.end(), '\r', '\n');
-      run.logWrite(text);
+      log.write(text);
     }
   }
 
@@ -207,16 +205,16 @@ void App::out(std::string_view s, buildRun& run) {
   std::string head, tail;
   bool cleared = false;
   std::size_t i = 0;
-  feed(head, s, i, cleared, run.stops);
+  feed(head, s, i, cleared, stops_);
   bool ended = i < s.size();
   std::vector<std::string> done;
-  progress last;
+  LastStep last;
   while (i < s.size()) {
     ++i;  // the line end
-    run.stops.endLine();
+    stops_.endLine();
     tail.clear();
     bool ignored = false;
-    feed(tail, s, i, ignored, run.stops);
+    feed(tail, s, i, ignored, stops_);
     if (i < s.size()) {
       test(tail, last);
       done.push_back(std::move(tail));
@@ -226,107 +224,90 @@ void App::out(std::string_view s, buildRun& run) {
 
   std::vector<std::string> dropped;
   dropped.reserve(done.size() + 1);
-  {
-    std::scoped_lock lock(mu);
-    if (run.gen != gen) return;
-    ++output;
-    std::string& cur = lines.back();
-    if (cleared) cur.clear();
-    append(cur, head);
-    if (ended) {
-      progress first;
-      test(cur, first);
-      for (const progress* p : {&first, &last})
-        if (p->seen) {
-          step = p->step;
-          steps = p->steps;
-          stepText = p->text;
-          ++changes;
-        }
-      for (std::string& l : done) lines.push_back(std::move(l));
-      lines.push_back(std::move(tail));
-    }
-    // The strings of dropped lines are freed after the lock.
-    for (; lines.size() > maxLines; lines.pop_front()) dropped.push_back(std::move(lines.front()));
-  }
-}
-
-void App::setReason(std::string s, buildRun& run) {
-  run.reason = s;
-  std::scoped_lock lock(mu);
-  if (run.gen != gen) return;
-  reason = std::move(s);
-  ++changes;
-}
-
-void App::finish(std::int64_t code, buildRun& run) {
-  // Looked for before the lock: a frame must not wait for the disk.
-  const bool noLauncher = code == 0 && launchersIn(run.repoDir, m.Play).empty();
-  std::scoped_lock lock(mu);
-  // A task that a newer build replaced touches nothing of that build: only its own log.
-  bool old = run.gen != gen;
-  if (!old) {
-    pid = 0;
-    ++changes;
-  }
-  if (old || scr != workScreen || (run.cancel && *run.cancel)) code = -2;
-  const bool hadLog = run.log != nullptr;
-  if (hadLog) {
-    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run.start);
-    run.logWrite("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
-    if (std::fclose(std::exchange(run.log, nullptr)) != 0) run.logLost = true;
-  }
-  if (!old) {
-    later.push_back([this, code, build = gen, lost = run.logLost] {
-      if (build != gen) return;
-      logLost = lost;
-      findLaunchers();
-      if (code == 0 && !launchers.empty()) {
-        st.Built = std::string(commit);
-        save();
-        std::scoped_lock held(mu);
-        scr = doneScreen;
-      } else if (code != -2) {
-        std::scoped_lock held(mu);
-        scr = failScreen;
+  auto sh = a_->shared.lock();
+  if (gen != sh->gen) return;
+  ++sh->output;
+  std::string& cur = sh->lines.back();
+  if (cleared) cur.clear();
+  append(cur, head);
+  if (ended) {
+    LastStep first;
+    test(cur, first);
+    for (const LastStep* p : {&first, &last})
+      if (p->seen) {
+        sh->step = p->step;
+        sh->steps = p->steps;
+        sh->stepText = p->text;
+        ++sh->changes;
       }
-    });
+    for (std::string& l : done) sh->lines.push_back(std::move(l));
+    sh->lines.push_back(std::move(tail));
   }
+  // The strings of dropped lines are freed after the lock.
+  for (; sh->lines.size() > maxLines; sh->lines.pop_front()) dropped.push_back(std::move(sh->lines.front()));
+}
 
-  std::string why = old ? run.reason : reason;
+void BuildRun::setReason(std::string s) {
+  reason_ = s;
+  auto sh = a_->shared.lock();
+  if (gen != sh->gen) return;
+  sh->reason = std::move(s);
+  ++sh->changes;
+}
+
+void BuildRun::finish(std::int64_t code) {
+  App& a = *a_;
+  // Looked for before the lock: a frame must not wait for the disk.
+  const bool noLauncher = code == 0 && launchersIn(repoDir, a.m.Play).empty();
+  std::string why;
+  bool old;
+  {
+    auto sh = a.shared.lock();
+    // A task that a newer build replaced touches nothing of that build: only its own log.
+    old = gen != sh->gen;
+    if (old || sh->scr != workScreen || (cancel && *cancel)) code = -2;
+    why = old ? reason_ : sh->reason;
+    if (!old) {
+      sh->pid = 0;
+      ++sh->changes;
+    }
+  }
   // The last stop line the build printed, though the screen may long have dropped it.
   if (why.empty())
-    if (auto after = run.stops.last()) why = trimSpace(*after);
+    if (auto after = stops_.last()) why = trimSpace(*after);
   if (why.empty() && code != 0) why = "The setup ended with exit code " + std::to_string(code) + ".";
   if (why.empty() && noLauncher)
-    why = "The setup finished, but left no launcher matching the manifest's play pattern \"" + m.Play + "\".";
+    why = "The setup finished, but left no launcher matching the manifest's play pattern \"" + a.m.Play + "\".";
   upperFirst(why);
-  if (!old) reason = why;
+
+  const bool hadLog = bool(log);
+  if (hadLog) {
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    log.write("\n== exit code " + std::to_string(code) + " after " + elapsedText(took) + "\n");
+    log.close();
+  }
+  if (!old) {
+    auto sh = a.shared.lock();
+    if (gen == sh->gen) {
+      sh->reason = why;
+      ++sh->changes;
+      sh->later.push_back([&a, code, build = gen, lost = log.lost()] {
+        if (build != a.shared.lock()->gen) return;
+        a.logLost = lost;
+        a.findLaunchers();
+        if (code == 0 && !a.launchers.empty()) {
+          a.st.Built = std::string(commit);
+          a.save();
+          a.show(doneScreen);
+        } else if (code != -2) {
+          a.show(failScreen);
+        }
+      });
+    }
+  }
 
   std::string head = "setup exit " + std::to_string(code) + ": " + why;
-  if (hadLog) head += " (its output: " + run.logPath + ")";
-  if (run.logLost) head += " " + std::string(logLostNote);
+  if (hadLog) head += " (its output: " + logPath + ")";
+  if (log.lost()) head += " " + std::string(logLostNote);
   note(oneLine(head));
-}
-
-void App::cancel() {
-  {
-    std::scoped_lock lock(mu);
-    scr = startScreen;
-    ++changes;
-    msg = "Stopped. Build again to carry on: finished steps are kept.";
-  }
-  stopBuild();
-}
-
-void App::stopBuild() {
-  int running;
-  {
-    std::scoped_lock lock(mu);
-    running = pid;
-    // Under the lock the task takes to store the pid: a setup that starts after this is stopped
-    // by the task itself, and the build ends as cancelled.
-    if (task.cancel) *task.cancel = true;
-  }
-  if (running != 0) term::Kill(running);
 }

@@ -20,7 +20,7 @@ bool stepLine(std::string_view t, std::int64_t& step, std::int64_t& steps, std::
 // stopped:" and what follows the mark's first occurrence in it. It sees every line whole, though
 // a screen line keeps only its first 16 KiB; what follows the mark is kept to 16 KiB. The line
 // is kept however many lines follow it, long after the screen has dropped it.
-class stopSearch {
+class StopSearch {
  public:
   void add(std::string_view text);  // more of the current line
   void clearLine();                 // a carriage return: the current line starts afresh

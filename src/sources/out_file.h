@@ -8,16 +8,15 @@
 // file until it has taken the old one's name.
 //
 // Each platform file supplies Folder::root, Folder::child, Folder::linkTarget, Folder::~Folder,
-// OutFile::create, OutFile::~OutFile, OutFile::write, OutFile::finish and longestPath. On POSIX a
-// folder is an open descriptor, and every element is opened relative to the one before it. On
-// Windows it is a handle that keeps the folder from being renamed or deleted while entries go into
+// OutFile::create, OutFile::~OutFile, OutFile::write, OutFile::finish, OutFile::copyBeside and
+// longestPath. On POSIX a folder is an open descriptor, and every element is opened relative to
+// the one before it. On Windows it is a handle that keeps the folder from being renamed or deleted while entries go into
 // it; what stands at a path is tested before it is written to, and a reparse point counts as a
 // link. Missing on Windows: reading a link's target (a link there is refused, never followed).
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -37,10 +36,10 @@ class Folder {
  public:
   // The destination, made with its missing parents (0755). Links on the way to it are followed:
   // where the build root lies is the user's choice.
-  static std::expected<Folder, Refusal> root(const std::filesystem::path& dest);
+  static Result<Folder, Refusal> root(const std::filesystem::path& dest);
   // The folder `name` (one element) inside this one, made (0755) when missing. A link there, or
   // anything but a folder, is refused.
-  std::expected<Folder, Refusal> child(const std::string& name) const;
+  Result<Folder, Refusal> child(const std::string& name) const;
   // The target of the symbolic link `name` in this folder, as the link holds it; nothing when no
   // link stands there (or its target cannot be read).
   std::optional<std::string> linkTarget(const std::string& name) const;
@@ -66,8 +65,8 @@ class OutFile {
   // plain file is there, a new file in `staging` (in `in` when null) that replaces it at the end.
   // A link there, or anything but a plain file, is refused before anything is written. `in` and
   // `staging` outlive the OutFile.
-  static std::expected<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode,
-                                                const Folder* staging);
+  static Result<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode,
+                                         const Folder* staging);
   OutFile(OutFile&& o) noexcept
       : h(o.h), p(std::move(o.p)), in(o.in), stage(o.stage), name(std::move(o.name)), temp(std::move(o.temp)) {
     o.h = -1;

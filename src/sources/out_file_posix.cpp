@@ -31,7 +31,7 @@ Refusal refusal(int dir, const std::string& name, const fs::path& p, int err) {
 
 }  // namespace
 
-std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
+Result<Folder, Refusal> Folder::root(const fs::path& dest) {
   std::vector<fs::path> missing;
   struct stat st {};
   for (fs::path q = dest; !q.empty() && ::stat(q.c_str(), &st) != 0; q = q.parent_path()) {
@@ -50,7 +50,7 @@ std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
   return Folder(fd, dest, !missing.empty());
 }
 
-std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
+Result<Folder, Refusal> Folder::child(const std::string& name) const {
   const int dir = int(h);
   fs::path at = path() / name;
   constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -81,8 +81,8 @@ std::optional<std::string> Folder::linkTarget(const std::string& name) const {
   return target;
 }
 
-std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode,
-                                                const Folder* staging) {
+Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode,
+                                         const Folder* staging) {
   const int dir = int(in.h);
   fs::path at = in.path() / name;
   // O_EXCL: a new file is written in place; anything already there is looked at first.

@@ -31,7 +31,7 @@ Handle openAsItself(const fs::path& p, DWORD access, DWORD disposition, DWORD fl
 }
 
 // What an open handle names: a link, a folder or a plain file, or the failure to tell.
-std::expected<DWORD, Refusal> attributes(HANDLE h, const fs::path& p) {
+Result<DWORD, Refusal> attributes(HANDLE h, const fs::path& p) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return std::unexpected(Refusal{fileError(p, GetLastError())});
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -67,7 +67,7 @@ Failure replace(const fs::path& from, const fs::path& to, DWORD& code) {
 
 }  // namespace
 
-std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
+Result<Folder, Refusal> Folder::root(const fs::path& dest) {
   std::vector<fs::path> missing;
   for (fs::path q = dest; !q.empty() && GetFileAttributesW(q.c_str()) == INVALID_FILE_ATTRIBUTES;
        q = q.parent_path()) {
@@ -89,7 +89,7 @@ std::expected<Folder, Refusal> Folder::root(const fs::path& dest) {
   return Folder(valueOf(opened.release()), dest, !missing.empty());
 }
 
-std::expected<Folder, Refusal> Folder::child(const std::string& name) const {
+Result<Folder, Refusal> Folder::child(const std::string& name) const {
   fs::path at = path() / widen(name);
   bool created = CreateDirectoryW(at.c_str(), nullptr);
   if (!created && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -109,8 +109,8 @@ Folder::~Folder() {
   if (h != -1) CloseHandle(handleOf(h));
 }
 
-std::expected<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode,
-                                                const Folder* staging) {
+Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode,
+                                         const Folder* staging) {
   fs::path at = in.path() / widen(name);
   // CREATE_NEW: a new file is written in place; anything already there is looked at first.
   Handle opened = openAsItself(at, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,

@@ -79,7 +79,7 @@ void save(const fs::path& p, const Saved& s) {
 
 }  // namespace
 
-offer latest(const std::string& repo, std::string_view version) {
+Offer latest(const std::string& repo, std::string_view version) {
   http::Request r{.url = apiAddress() + "/repos/" + repo + "/releases?per_page=5",
                   .timeout = std::chrono::seconds(5)};
   const fs::path saved = savedListPath(repo);
@@ -108,13 +108,13 @@ offer latest(const std::string& repo, std::string_view version) {
     return {.log = "release check: the code host answered " + std::to_string(status) + ", no news this time"};
   // A body that breaks off is used as far as it came; newer finds it is no list.
   if (!ok || tooLong) return {};
-  offer o = newer(body, version);
+  Offer o = newer(body, version);
   // Only a whole answer is worth a 304 later.
   if (!etag.empty() && !got.failure) save(saved, {r.url, etag, body});
   return o;
 }
 
-offer newer(std::string_view list, std::string_view version) {
+Offer newer(std::string_view list, std::string_view version) {
   nlohmann::json j = nlohmann::json::parse(list, nullptr, false);
   if (j.is_discarded() || !j.is_array()) return {};
   struct release {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-struct offer {
+struct Offer {
   std::string tag, url;  // both empty: nothing to offer
   std::string log;       // a line for the installer's log, when the host refused to answer
 };
@@ -12,7 +12,7 @@ struct offer {
 // longer than 1 MB. At most 5 seconds. An answer is saved with its ETag in the cache folder and
 // asked for with If-None-Match, so that a 304 reuses it without counting against the host's
 // limit; a 403 or 429 (that limit reached) is no news, with a line for the log.
-offer latest(const std::string& repo, std::string_view version);
+Offer latest(const std::string& repo, std::string_view version);
 // The first published release of the list `list` (JSON bytes), unless it is `version`, its tag is
 // empty or longer than 64 characters or holds a control character, or its page is not an https address.
-offer newer(std::string_view list, std::string_view version);
+Offer newer(std::string_view list, std::string_view version);

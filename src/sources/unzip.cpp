@@ -645,7 +645,7 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
   if (!za) return unpackError(za.error());
   std::uint64_t files = 0;
   if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
-  auto stage = staging.empty() ? std::expected<Folder, Refusal>(std::unexpect) : Folder::root(staging);
+  auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
   if (!stage && !staging.empty()) return unpackError(stage.error().error);
   Written written(watch, files);
   return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), stage ? &*stage : nullptr, cancel, written)

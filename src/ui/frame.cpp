@@ -1,4 +1,6 @@
-// frame.cpp: Layout, Update and Draw of the frame loop, and the header above every screen.
+// frame.cpp: Layout, Update, Stale and Draw of the frame loop, the one change of the screen, and
+// the presses handed to the build and to the effects. Those sit beside App's vtable: the type
+// check of a sanitized build names App's type information in each of them.
 #include <cairo.h>
 
 #include <algorithm>
@@ -6,153 +8,147 @@
 
 #include "app/app.h"
 #include "ui/layout.h"
-#include "base/build_info.h"
-#include "play/play.h"
+#include "ui/screens.h"
+#include "ui/shots.h"
+#include "ui/taskbar.h"
 
 std::pair<int, int> App::Layout(int ow, int oh) {
-  k = gfx::DeviceScaleFactor();
-  return {int(ow * k), int(oh * k)};
+  kit.k = gfx::DeviceScaleFactor();
+  return {int(ow * kit.k), int(oh * kit.k)};
 }
 
 std::optional<gfx::Termination> App::Update() {
   ++frame;
   lookedAt.reset();
   if (gfx::IsWindowBeingClosed() || quitting) {
-    stopBuild();
+    if (builder) builder->stop();
     return gfx::Termination{};
   }
 
   std::vector<std::function<void()>> queued;
-  {
-    std::scoped_lock lock(mu);
-    queued.swap(later);
-  }
+  queued.swap(shared.lock()->later);
   for (auto& action : queued) action();
   acted += queued.size();
   lookAtGame();
-  taskbar();
+  showProgress(*this);
 
-  if (!shots.empty()) shotScene();
+  if (!shots.dir.empty()) stageShot(*this);
 
-  hits = nextHits;
-
+  kit.settleHits();
   if (gfx::MouseButtonPressDuration() == 1) {
     auto [cx, cy] = gfx::CursorPosition();
-    int x = int(int(cx) / k), y = int(int(cy) / k);
-    for (const hit& h : hits) {
-      if (h.r.contains(x, y)) {
-        h.fn();
-        ++acted;
-        break;
-      }
-    }
+    if (kit.press(int(int(cx) / kit.k), int(int(cy) / kit.k))) ++acted;
   }
-  gfx::SetCursorShape(hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
+  gfx::SetCursorShape(kit.hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
   return std::nullopt;
 }
 
-namespace {
-
-App::band joined(const std::optional<App::band>& a, App::band b) {
-  if (!a || a->bottom <= a->top) return b;
-  if (b.bottom <= b.top) return *a;
-  return {std::min(a->top, b.top), std::max(a->bottom, b.bottom)};
+void App::show(screen s) {
+  screen was;
+  {
+    auto sh = shared.lock();
+    was = sh->scr;
+    sh->scr = s;
+    ++sh->changes;
+  }
+  screenChanged(*this, was, s);
+  if (s == workScreen || s == doneScreen) return;
+  std::vector<std::function<void()>> held;
+  held.swap(heldFolders);
+  for (auto& apply : held) apply();
 }
 
-}  // namespace
+void App::build() {
+  if (builder) builder->start();
+}
 
-// A frame shows the fields under mu (counted by `changes`, `output` and `stepLine`), the frame loop's own
+void App::cancel() {
+  if (builder) builder->cancel();
+}
+
+void App::toggleDetails() { details = !details; }
+
+void App::play(const std::string& launcher) {
+  if (effects.play) effects.play(launcher);
+}
+
+void App::desktop() {
+  if (effects.desktop) effects.desktop();
+}
+
+void App::open(const std::string& target) {
+  if (effects.open) effects.open(target);
+}
+
+// A frame shows the shared fields (counted by `changes`, `output` and `stepLine`), the frame loop's own
 // fields (which only actions change), the scale, what it asked of the pointer, and what it said
 // changes by itself: the rows drawn from `frame`, and the rows that change at a time.
 gfx::Bands App::Stale() {
   std::uint64_t now, out, stat;
   {
-    std::scoped_lock lock(mu);
-    now = changes;
-    out = output;
-    stat = stepLine;
+    auto sh = shared.lock();
+    now = sh->changes;
+    out = sh->output;
+    stat = sh->stepLine;
   }
-  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != k || captureDue())
+  if (!drawn || drawn->changes != now || drawn->acted != acted || drawn->k != kit.k || captureDue())
     return {gfx::Rows::all()};
   // The frame would go another way with the pointer where it is now.
-  auto [px, py] = pointer();
-  for (const auto& [r, in] : drawn->probes)
+  auto [px, py] = kit.pointer();
+  for (const auto& [r, in] : kit.probes)
     if (r.contains(px, py) != in) return {gfx::Rows::all()};
   gfx::Bands rows;
   // In device rows, with one more on each side for the smoothing of edges.
-  auto add = [&](band b) {
-    if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * k)) - 1, int(std::ceil(b.bottom * k)) + 1});
+  auto add = [&](Band b) {
+    if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * kit.k)) - 1, int(std::ceil(b.bottom * kit.k)) + 1});
   };
+  const RedrawNotes& notes = drawn->notes;
   if (drawn->output != out) {
-    if (!drawn->outputRows) return {gfx::Rows::all()};
-    add(*drawn->outputRows);
+    if (!notes.outputRows) return {gfx::Rows::all()};
+    add(*notes.outputRows);
   }
   if (drawn->stepLine != stat) {
-    if (!drawn->statusRows) return {gfx::Rows::all()};
-    add(*drawn->statusRows);
+    if (!notes.statusRows) return {gfx::Rows::all()};
+    add(*notes.statusRows);
   }
-  if (drawn->moving && drawn->frame != frame) add(*drawn->moving);
+  if (notes.moving && drawn->frame != frame) add(*notes.moving);
   lookedAt = std::chrono::steady_clock::now();
-  if (drawn->until && *lookedAt >= *drawn->until) add(drawn->untilRows);
+  if (notes.until && *lookedAt >= *notes.until) add(notes.untilRows);
   return rows;
 }
 
-bool App::captureDue() const { return !shots.empty() && frame % 8 == 7 && shotFrame != frame; }
-
-void App::redrawEachUpdate(double y, double h) { drawn->moving = joined(drawn->moving, {y, y + h}); }
-
-void App::redrawAt(std::chrono::steady_clock::time_point t, double y, double h) {
-  drawn->until = drawn->until ? std::min(*drawn->until, t) : t;
-  drawn->untilRows = joined(drawn->untilRows, {y, y + h});
-}
-
-void App::showOutputIn(double y, double h) { drawn->outputRows = joined(drawn->outputRows, {y, y + h}); }
-
-void App::showStatusIn(double y, double h) { drawn->statusRows = joined(drawn->statusRows, {y, y + h}); }
-
-void App::drawHeader(gfx::Image& dst) {
-  rect(dst, 0, 0, layout::width, layout::headerHeight, rgb(0x0b0e14));
-  rect(dst, 0, layout::headerHeight - 4, layout::width, 4, accent);
-  text(dst, m.Title, layout::left, 20, 28, bold, ink);
-  text(dst, "Recompiled for your computer, from your own copy of the game", layout::left, 58, 15, regular, dim);
-  text(dst, version, layout::right - width(version, 13, mono), 26, 13, mono, dim);
-}
+bool App::captureDue() const { return !shots.dir.empty() && frame % 8 == 7 && shots.frame != frame; }
 
 void App::Draw(gfx::Image& dst) {
-  nextHits.clear();
-  hover = false;
-  drawn = drawnFrom{.acted = acted, .k = k, .frame = frame};
+  kit.beginFrame();
+  kit.pointerless = !shots.dir.empty();
+  drawn = DrawnFrom{.acted = acted, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
   cairo_paint(cr);
-  drawHeader(dst);
+  drawHeader(kit, dst, m.Title);
+  const std::string dir = repoDir();
   {
-    std::scoped_lock lock(mu);
-    drawn->changes = changes;
-    drawn->output = output;
-    drawn->stepLine = stepLine;
-    if (!newTag.empty()) {
-      if (offerTag != newTag) {  // measured once per tag, not on every frame
-        offerTag = newTag;
-        offerLabel = newTag + " is out: download";
-        offerWidth = width(offerLabel, 15, regular);
-      }
-      double w = offerWidth;
-      button(dst, layout::right - (w + 32), 50, w + 32, 30, offerLabel, false, true, [url = newURL] { open(url); });
-    }
-    switch (scr) {
-      case startScreen: drawStart(dst); break;
-      case workScreen: drawWork(dst); break;
-      case doneScreen: drawDone(dst); break;
-      case failScreen: drawFail(dst); break;
-      case chooseScreen: drawChoose(dst); break;
+    auto sh = shared.lock();
+    drawn->changes = sh->changes;
+    drawn->output = sh->output;
+    drawn->stepLine = sh->stepLine;
+    drawOffer(kit, dst, *sh, *this, offer);
+    const View v{m, st, *sh, found, dir, logPath, logLost, launchers, details, frame, frameTime, drawn->notes};
+    switch (sh->scr) {
+      case startScreen: drawStart(kit, dst, v, *this); break;
+      case workScreen: drawWork(kit, dst, v, *this); break;
+      case doneScreen: drawDone(kit, dst, v, *this); break;
+      case failScreen: drawFail(kit, dst, v, *this); break;
+      case chooseScreen: drawChoose(kit, dst, v, *this); break;
     }
   }
   if (!msg.empty())
-    text(dst, fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14, regular, warn);
+    kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
+             regular, warn);
   if (captureDue()) {
-    shotFrame = frame;
-    saveShot(dst);
+    shots.frame = frame;
+    saveShot(*this, dst);
   }
 }

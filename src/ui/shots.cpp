@@ -1,11 +1,14 @@
 // shots.cpp: the screenshot mode: every screen staged in turn with sample data, each drawn frame
 // written as a PNG file, then the end of the loop.
+#include "ui/shots.h"
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
-#include "app/app.h"
 #include "base/folders.h"
 #include "base/paths.h"
 
@@ -42,10 +45,21 @@ const char* const failLines[] = {
     "C++', then run Setup.cmd again.",
 };
 
+// Where the sample game lies, and how it was found: in a Steam library where the manifest looks
+// for it there, else in a games folder under its title, as a folder chosen before.
+std::pair<fs::path, std::string> samplePlace(const manifest& m) {
+  const fs::path tmp = pathOf(tempDir());
+  if (!m.Game.Steam.empty())
+    return {tmp / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam), "Found in your Steam library"};
+  std::string folder = m.Title.empty() ? "Game" : m.Title;
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::replace_if(folder.begin(), folder.end(), separator, '-');
+  return {tmp / "Games" / pathOf(folder), "The folder you chose before"};
+}
+
 // A folder that holds the game as the manifest describes it: an empty file for the first
 // alternative of each pattern, its wildcards filled in. Failures leave the folder short.
-std::string sampleGame(const manifest& m) {
-  fs::path dir = pathOf(tempDir()) / "SteamLibrary" / "steamapps" / "common" / pathOf(m.Game.Steam);
+std::string sampleGame(const fs::path& dir, const manifest& m) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   for (const std::string& pattern : m.Game.Files) {
@@ -62,66 +76,63 @@ std::string sampleGame(const manifest& m) {
   return pathText(dir);
 }
 
-}  // namespace
+// The scene's shared fields and its screen; none after the last scene.
+std::optional<screen> stage(App& a, Shared& s, const std::string& game, const std::string& foundThere) {
+  ++s.changes;
+  s.start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
+  s.step = 4;
+  s.steps = 11;
+  s.stepText = "Undertow: finding every function (about 15 minutes, once)";
+  a.msg.clear();
+  s.lines.assign(std::begin(sampleLines), std::end(sampleLines));
 
-void App::shotScene() {
-  if (frame % 8 != stageAt) return;
-  // Made before the lock: it touches only files.
-  const std::string game = shotN == 0 ? sampleGame(m) : "";
-
-  std::scoped_lock lock(mu);
-  ++changes;
-  start = std::chrono::steady_clock::now() - std::chrono::seconds(754);
-  step = 4;
-  steps = 11;
-  stepText = "Undertow: finding every function (about 15 minutes, once)";
-  msg.clear();
-  lines.assign(std::begin(sampleLines), std::end(sampleLines));
-
-  switch (shotN) {
+  switch (a.shots.n) {
     case 0:
-      st.Game = game;
-      found = "Found in your Steam library";
-      scr = startScreen;
-      break;
+      a.st.Game = game;
+      a.found = foundThere;
+      return startScreen;
     case 1:
-      st.Game.clear();
-      scr = startScreen;
-      break;
+      a.st.Game.clear();
+      return startScreen;
     case 2:
     case 3:
-      details = shotN == 3;
-      scr = workScreen;
-      break;
+      a.details = a.shots.n == 3;
+      return workScreen;
     case 4:
-      launchers = {pathText(pathOf(repoDir()) / "Undertow (recomp).cmd"),
-                   pathText(pathOf(repoDir()) / "Cobalt Verge (recomp).cmd")};
-      scr = doneScreen;
-      break;
+      a.launchers = {pathText(pathOf(a.repoDir()) / "Undertow (recomp).cmd"),
+                     pathText(pathOf(a.repoDir()) / "Cobalt Verge (recomp).cmd")};
+      return doneScreen;
     case 5:
-      logPath = "x";
-      reason = sampleReason;
-      lines.insert(lines.end(), std::begin(failLines), std::end(failLines));
-      scr = failScreen;
-      break;
+      a.logPath = "x";
+      s.reason = sampleReason;
+      s.lines.insert(s.lines.end(), std::begin(failLines), std::end(failLines));
+      return failScreen;
     case 6:
-      if (m.Choices.empty()) {
-        quitting = true;
-        break;
-      }
-      st.Picked.clear();
-      for (std::size_t i = 0; i < m.Choices.size(); i += 4) st.Picked.push_back(m.Choices[i].ID);
-      scr = chooseScreen;
-      break;
+      if (a.m.Choices.empty()) return std::nullopt;
+      a.st.Picked.clear();
+      for (std::size_t i = 0; i < a.m.Choices.size(); i += 4) a.st.Picked.push_back(a.m.Choices[i].ID);
+      return chooseScreen;
     default:
-      quitting = true;
+      return std::nullopt;
   }
 }
 
-void App::saveShot(const gfx::Image& img) {
+}  // namespace
+
+void stageShot(App& a) {
+  if (a.frame % 8 != stageAt) return;
+  // Made before the lock: it touches only files.
+  const auto [place, foundThere] = samplePlace(a.m);
+  const std::string game = a.shots.n == 0 ? sampleGame(place, a.m) : "";
+  const std::optional<screen> next = stage(a, *a.shared.lock(), game, foundThere);
+  if (next) a.show(*next);
+  else a.quitting = true;
+}
+
+void saveShot(App& a, const gfx::Image& img) {
   std::error_code ec;
-  fs::create_directories(pathOf(shots), ec);
+  fs::create_directories(pathOf(a.shots.dir), ec);
   // A folder that cannot be written loses the picture, not the run: the scenes go on.
-  (void)img.savePNG(pathText(pathOf(shots) / ("screen-" + std::to_string(shotN) + ".png")));
-  ++shotN;
+  (void)img.savePNG(pathText(pathOf(a.shots.dir) / ("screen-" + std::to_string(a.shots.n) + ".png")));
+  ++a.shots.n;
 }

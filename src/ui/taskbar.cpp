@@ -1,9 +1,9 @@
-// taskbar.cpp: what the desktop shows of the window beyond its pixels: a running build's
-// progress in the title, and a call for attention when a build ends while the user looks away.
+// taskbar.cpp: a running build's progress in the window's title, and a call for attention when a
+// build ends while the user looks away.
+#include "ui/taskbar.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "app/app.h"
 
 namespace {
 
@@ -16,18 +16,19 @@ int percentDone(std::int64_t step, std::int64_t steps, double fetchShare) {
 
 }  // namespace
 
-void App::taskbar() {
-  screen now;
-  std::string shown = title;
+void showProgress(App& a) {
+  std::string shown = a.title;
   {
-    std::scoped_lock lock(mu);
-    now = scr;
-    if (now == workScreen) shown = std::to_string(percentDone(step, steps, fetchShare)) + "% \u00b7 " + title;
+    auto sh = a.shared.lock();
+    if (sh->scr == workScreen)
+      shown = std::to_string(percentDone(sh->step, sh->steps, sh->fetchShare)) + "% \u00b7 " + a.title;
   }
   gfx::SetWindowTitle(shown);
+}
+
+void screenChanged(const App& a, screen was, screen now) {
   // A build ends by leaving the work screen for the done or the fail screen; the screenshot
   // mode only stages those screens.
-  const bool ended = taskbarScr == workScreen && (now == doneScreen || now == failScreen);
-  if (ended && shots.empty() && !gfx::IsWindowFocused()) gfx::RequestAttention();
-  taskbarScr = now;
+  const bool ended = was == workScreen && (now == doneScreen || now == failScreen);
+  if (ended && a.shots.dir.empty() && !gfx::IsWindowFocused()) gfx::RequestAttention();
 }

@@ -57,11 +57,11 @@ TEST(NewApp, DefaultsWithNothingSaved) {
   EXPECT_EQ(a->repoDir(), (h.path() / "recomp" / "test-verge-recomp").string());
   EXPECT_EQ(a->st.Game, "");
   EXPECT_EQ(a->found, "");
-  EXPECT_EQ(a->scr, startScreen);
-  EXPECT_EQ(a->lines, std::deque<std::string>{""});
-  EXPECT_EQ(a->accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->lines, std::deque<std::string>{""});
+  EXPECT_EQ(a->kit.accent, (gfx::Color{0x30, 0x80, 0xff, 255}));
   EXPECT_EQ(getEnv("QUORVANE"), "1");
-  for (const auto& s : a->srcs) EXPECT_TRUE(s);
+  for (const auto& s : a->kit.srcs) EXPECT_TRUE(s);
   EXPECT_FALSE(std::filesystem::exists(stateFile(h)));  // start-up writes nothing
 }
 
@@ -106,7 +106,7 @@ TEST(NewApp, StateFileThatIsAFolderIsIgnored) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->st.Root, (h.path() / "recomp").string());
   EXPECT_EQ(a->st.Game, "");
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 // A state file that is no regular file or is far too large is unreadable: the defaults stand,
@@ -164,7 +164,7 @@ TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {
   TempHome h;
   h.write("recomp/test-verge-recomp/Test Verge (recomp).sh");
   auto a = start();
-  EXPECT_EQ(a->scr, doneScreen);
+  EXPECT_EQ(a->shared.lock()->scr, doneScreen);
   EXPECT_EQ(a->launchers, std::vector<std::string>{(h.path() / "recomp/test-verge-recomp/Test Verge (recomp).sh").string()});
 }
 
@@ -215,6 +215,26 @@ TEST(Save, FailureIsIgnored) {
   h.write(".config/quorvane");  // a file where the folder should be
   a->save();
   EXPECT_FALSE(std::filesystem::is_directory(h.path() / ".config/quorvane"));
+}
+
+// A state file that cannot be written or put in place leaves the old one and says why in the log.
+TEST(Save, FailureIsLogged) {
+  const struct {
+    const char* name;
+    const char* blocked;  // made a folder with something in it
+  } cases[] = {
+      {"the temporary file cannot be made", ".config/quorvane/test-verge-recomp.json.new"},
+      {"the file cannot be replaced", ".config/quorvane/test-verge-recomp.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome h;
+    auto a = start();
+    h.write(std::string(c.blocked) + "/kept", "x");
+    a->save();
+    EXPECT_EQ(readFile(h.path() / c.blocked / "kept"), "x");
+    EXPECT_THAT(readFile(h.path() / ".config/quorvane/launcher.log"), testing::HasSubstr(" save: "));
+  }
 }
 
 // The temporary file is made afresh: a link planted there is replaced, never written through.

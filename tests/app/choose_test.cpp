@@ -46,8 +46,7 @@ struct Choose : testing::Test {
     return false;
   }
   bool queued() {
-    std::scoped_lock lock(a->mu);
-    return !a->later.empty();
+    return !a->shared.lock()->later.empty();
   }
   // Waits, without updates, until a task has queued something.
   bool waitQueued() {
@@ -150,21 +149,17 @@ TEST_F(Choose, NoDialogProgramDoesNothing) {
 TEST_F(Choose, FolderPickedDuringABuildWaitsUntilItsScreensAreLeft) {
   for (screen held : {workScreen, doneScreen}) {
     const std::string root0 = a->st.Root;
-    {
-      std::scoped_lock lock(a->mu);
-      a->scr = held;
-    }
+    a->show(held);
     answer(&App::chooseRoot, (home / "later").string());
+    // Held, it is no action of the updates that follow: the frame has no more to repaint.
+    const std::uint64_t acted = a->acted;
     for (int i = 0; i < 5; ++i) a->Update();
+    EXPECT_EQ(a->acted, acted) << held;
     EXPECT_EQ(a->st.Root, root0) << held;
-    ASSERT_TRUE(queued());
-    {
-      std::scoped_lock lock(a->mu);
-      a->scr = held == workScreen ? failScreen : startScreen;
-    }
-    a->Update();
-    EXPECT_EQ(a->st.Root, (home / "later").string()) << held;
     EXPECT_FALSE(queued());
+    a->show(held == workScreen ? failScreen : startScreen);
+    EXPECT_EQ(a->st.Root, (home / "later").string()) << held;
+    EXPECT_TRUE(a->heldFolders.empty()) << held;  // applied once
     a->st.Root = root0;
   }
 }
@@ -200,8 +195,7 @@ TEST_F(Choose, RootPickedDuringABuildCountsForTheNextBuild) {
   host.archive("quorvane/test-tools", toolsRef, fake::archiveOf("test-tools-" + toolsRef, {{"bin/t.sh", "", 0755}}));
   const fs::path first = home / "first", second = home / "second";
   auto scr = [&] {
-    std::scoped_lock lock(a->mu);
-    return a->scr;
+    return a->shared.lock()->scr;
   };
 
   a->st.Root = first.string();
@@ -217,8 +211,7 @@ TEST_F(Choose, RootPickedDuringABuildCountsForTheNextBuild) {
   EXPECT_NE(readFile(a->stPath).find(first.string()), std::string::npos);
 
   {
-    std::scoped_lock lock(a->mu);
-    a->scr = startScreen;  // "Rebuild"
+    a->show(startScreen);  // "Rebuild"
   }
   ASSERT_TRUE(until([&] { return a->st.Root == second.string(); }));
   EXPECT_TRUE(a->launchers.empty());

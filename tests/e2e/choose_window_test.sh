@@ -7,10 +7,6 @@
 # Usage: choose_window_test.sh TEST_INSTALLER INSTALLER FAKE_HOST CLOSE_WINDOW PROBE COMMIT SETUP_SH
 set -u
 test_installer=$1 installer=$2 fake_host=$3 close_window=$4 probe=$5 commit=$6 setup=$7
-home=$(mktemp -d)
-pid= server=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 
@@ -104,7 +100,7 @@ mkdir -p "$game"
 touch "$game/disc1.iso" "$game/cvpatch.exe"
 root="$home/picked root"
 answer "Where to build it" "$root"
-answer "The folder The Cobalt Verge discs is installed in" "$game"
+answer "The folder Cobalt Verge is installed in" "$game"
 QUORVANE_WEB=http://127.0.0.1:9/ "$installer" &
 pid=$!
 win=$(window "Cobalt Verge")
@@ -113,7 +109,7 @@ until_pixel 62 167 $warn "Cobalt Verge is not found at first"
 click 759 308
 asked "Where to build it"
 click 759 182
-asked "The folder The Cobalt Verge discs is installed in"
+asked "The folder Cobalt Verge is installed in"
 until_pixel 640 484 d4a72c "Build my recomp is not enabled"
 click 749 505
 for _ in $(seq 300); do

@@ -8,10 +8,7 @@
 # Usage: done_window_test.sh INSTALLER CLOSE_WINDOW
 set -u
 installer=$1 close_window=$2
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib.sh"
 
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
 unset GDK_SCALE

@@ -1,5 +1,13 @@
-# Sourced by the end-to-end scripts that drive the installer's window. They define `fail`, and
-# `pid` (the installer's) and `close_window` (the program) where they close windows.
+# Sourced by the end-to-end scripts that drive the installer's window, after they have read their
+# arguments; they define `close_window` (the program) where they close windows.
+
+# Their preamble: a scratch `home`; at the end the installer (`pid`) and the fake code host
+# (`server`) are stopped if they still run, `on_exit_too` (a command, empty by default) runs, and
+# `home` goes. `fail` also shows the build log when `log` names one.
+home=$(mktemp -d)
+pid= server= on_exit_too=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; [ -n "$on_exit_too" ] && $on_exit_too 2>/dev/null; rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
 
 # serve_test_game DIR FAKE_HOST COMMIT SETUP [NAME]: the fake code host serving the test game's two
 # archives, made as the code host makes them (one top folder "name-ref/"), the setup in it as

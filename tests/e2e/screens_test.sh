@@ -6,10 +6,6 @@
 # Usage: screens_test.sh INSTALLER FAKE_HOST CLOSE_WINDOW COMMIT SETUP_SH PROBE
 set -u
 installer=$1 fake_host=$2 close_window=$3 commit=$4 setup=$5 probe=$6
-home=$(mktemp -d)
-pid= server=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Start-up paths that end before the window: the usage, and the fatal stop of a broken manifest.
+# Start-up paths that end before the window: the usage, the fatal stop of a broken manifest, and
+# no display to show the window on.
 # Usage: startup_test.sh INSTALLER BROKEN_INSTALLER ESCAPING_INSTALLER
 set -u
 installer=$1 broken=$2 escaping=$3
@@ -31,4 +32,16 @@ SDL_VIDEODRIVER=dummy timeout 20 "$escaping" 2>"$home/err"; s=$?
 grep -qF 'launcher.json: sources[0].dir: "../tools" is not a folder inside the build root' "$home/err" ||
   fail "stderr: $(cat "$home/err")"
 grep -qF " stopped: launcher.json: sources[0].dir: " "$log" || fail "no stop line: $(cat "$log")"
+# No display: none named, or one named that cannot be opened (SDL would fall back on its offscreen
+# driver). The program ends at once, saying why and how to run it.
+for display in "" ":97"; do
+  env -u SDL_VIDEODRIVER DISPLAY=$display timeout 20 "$installer" 2>"$home/err"; s=$?
+  [ $s -eq 1 ] || fail "no display ($display): exit status $s"
+  grep -q "^no display to open the window on: .*-shots DIR" "$home/err" || fail "no display ($display): $(cat "$home/err")"
+done
+grep -q " stopped: no display to open the window on: " "$log" || fail "no stop line: $(cat "$log")"
+# A driver asked for by name is used as it is: the dummy one runs without any display, until it
+# is told to end.
+SDL_VIDEODRIVER=dummy timeout 2 "$installer" 2>"$home/err"; s=$?
+[ $s -eq 124 ] || fail "the dummy driver ended with status $s: $(cat "$home/err")"
 echo "startup test passed"

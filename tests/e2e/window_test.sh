@@ -4,9 +4,7 @@
 # Usage: window_test.sh INSTALLER CLOSE_WINDOW VERSION COMMIT
 set -u
 installer=$1 close_window=$2 version=$3 commit=$4
-home=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib.sh"
 
 HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 "$installer" &
 pid=$!

@@ -10,15 +10,11 @@
 # Usage: wine_build_test.sh TEST_INSTALLER_EXE FAKE_HOST COMMIT SETUP_CMD FAKE_POWERSHELL
 set -u
 exe=$1 fake_host=$2 commit=$3 setup=$4 powershell=$5
-home=$(mktemp -d)
-pid= server=
+source "$(dirname "$0")/lib.sh"
 # A prefix of its own: the shared one's desktop has no display.
 export WINEPREFIX=$home/prefix
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
+on_exit_too='wineserver -k'
 windows() { printf 'Z:%s' "${1//\//\\}"; }  # a path of this machine as Wine names it
-
-source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup" setup.cmd
 
 user="$home/José Groß"

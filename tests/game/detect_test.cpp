@@ -7,6 +7,7 @@
 
 #include "game/manifest.h"
 #include "game/registry.h"
+#include "samples.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +32,6 @@ manifest game(strings files, std::string steam = "", strings registry = {}) {
   m.Game.Registry = std::move(registry);
   return m;
 }
-
-std::string peer(const char* name) { return std::string(PEER_DIR) + "/vdf/" + name; }
 
 // A folder of game files: a disc image, the patch program, a file below a folder, links, and a
 // folder whose name looks like a disc image.
@@ -138,8 +137,16 @@ class SteamHome : public ::testing::Test {
   }
   std::string at(const std::string& rel) const { return (t.path() / rel).string(); }
   void vdf(const std::string& text) const { t.write(".local/share/Steam/steamapps/libraryfolders.vdf", text); }
-  void linkVdf(const char* sample) const {
-    fs::create_symlink(peer(sample), t.path() / ".local/share/Steam/steamapps/libraryfolders.vdf");
+  // The libraries found with `file` as Steam's library file: the same Steam folder is reached
+  // twice, through the link and at its real place.
+  void expectLibraries(const fs::path& file, const strings& libraries) const {
+    fs::remove(steam + "/steamapps/libraryfolders.vdf");
+    fs::create_symlink(file, t.path() / ".local/share/Steam/steamapps/libraryfolders.vdf");
+    strings want{link};
+    want.insert(want.end(), libraries.begin(), libraries.end());
+    want.push_back(steam);
+    want.insert(want.end(), libraries.begin(), libraries.end());
+    EXPECT_EQ(steamLibraries(), want) << file;
   }
   // Game files in `lib`'s steamapps/common/<folder>.
   std::string install(const std::string& lib, const std::string& folder) const {
@@ -154,29 +161,36 @@ class SteamHome : public ::testing::Test {
   std::string link = at(".steam/steam");
 };
 
+// Library files as each generation of Steam wrote them.
+TEST_F(SteamHome, LibraryFilesOfEachGeneration) {
+  const struct {
+    const char* file;
+    strings libraries;
+  } cases[] = {
+      // The numbered keys of the old format hold the folder itself, under no "path".
+      {"libraryfolders-2019.vdf", {}},
+      {"libraryfolders-2021.vdf", {"D:\\Games\\SteamLibrary"}},
+      {"libraryfolders-late-2021.vdf", {"C:\\Program Files (x86)\\Steam", "D:\\Games\\SteamLibrary"}},
+      {"libraryfolders-2023.vdf", {"/home/player/.local/share/Steam", "/media/player/Games Disk/SteamLibrary"}},
+  };
+  for (const auto& c : cases) expectLibraries(fixture(std::string("steam/") + c.file), c.libraries);
+}
+
 TEST_F(SteamHome, RealLibraryFiles) {
+  const fs::path dir = peerFolder("vdf");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("vdf");
   const struct {
     const char* sample;
     strings libraries;
   } cases[] = {
       {"gamefinder_libraryfolders-new.vdf", {"F:\\SteamLibrary", "E:\\SteamLibrary"}},
-      // The numbered keys of the old format hold no "path".
       {"gamefinder_libraryfolders-old.vdf", {}},
       {"squadov_libraryfolders_contentstatsid.vdf", {"C:\\Program Files (x86)\\Steam", "E:\\SteamLibrary"}},
       {"artemismanager_libraryfolders_4libs.vdf",
        {"C:\\Program Files (x86)\\Steam", "D:\\SteamLibrary", "E:\\SteamLibrary", "F:\\SteamLibrary"}},
       {"gamefinder_config.vdf", {}},
   };
-  for (const auto& c : cases) {
-    fs::remove(steam + "/steamapps/libraryfolders.vdf");
-    linkVdf(c.sample);
-    // The same Steam folder is reached twice: through the link and at its real place.
-    strings want{link};
-    want.insert(want.end(), c.libraries.begin(), c.libraries.end());
-    want.push_back(steam);
-    want.insert(want.end(), c.libraries.begin(), c.libraries.end());
-    EXPECT_EQ(steamLibraries(), want) << c.sample;
-  }
+  for (const auto& c : cases) expectLibraries(dir / c.sample, c.libraries);
 }
 
 TEST_F(SteamHome, PathValues) {

@@ -100,10 +100,10 @@ TEST(Glob, FoldsCase) {
       {"[.iso", "[.iso", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(glob(c.pattern, true).match(c.name), c.match) << c.pattern << " / " << c.name;
+    EXPECT_EQ(Glob(c.pattern, true).match(c.name), c.match) << c.pattern << " / " << c.name;
   }
   // One compiled pattern answers for many names.
-  glob iso("*.iso", true);
+  Glob iso("*.iso", true);
   EXPECT_TRUE(iso.match("a.ISO"));
   EXPECT_FALSE(iso.match("a.bin"));
   EXPECT_TRUE(iso.match("B.iso"));

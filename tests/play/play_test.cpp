@@ -77,11 +77,11 @@ TEST(PlayLabel, FromFileNames) {
 TEST(Play, MissingLauncherIsReportedAndTheLoopGoesOn) {
   TempHome h;
   App a;
-  a.k = 1;
+  a.kit.k = 1;
   const std::string missing = (h.path() / "gone (recomp).sh").string();
   int pressed = 0;
-  a.nextHits.push_back({{0, 0, 10, 10}, [&] { a.play(missing); }});
-  a.nextHits.push_back({{20, 0, 30, 10}, [&] { ++pressed; }});
+  a.kit.nextHits.push_back({{0, 0, 10, 10}, [&] { play(a, missing); }});
+  a.kit.nextHits.push_back({{20, 0, 30, 10}, [&] { ++pressed; }});
   auto press = [&](double x) {
     gfx::input() = {};
     gfx::input().x = x;
@@ -97,7 +97,7 @@ TEST(Play, MissingLauncherIsReportedAndTheLoopGoesOn) {
 
   // A folder with the launcher's name is no launcher either.
   fs::create_directories(h.path() / "folder.sh");
-  a.play((h.path() / "folder.sh").string());
+  play(a, (h.path() / "folder.sh").string());
   EXPECT_EQ(a.msg, "Could not start it: open " + (h.path() / "folder.sh").string() + ": Is a directory");
 }
 
@@ -109,7 +109,7 @@ TEST(Play, StartsFromTheLaunchersFolderWithSpaces) {
   const fs::path launcher = h.write("My Games/it's a (recomp) & more/Cobalt Verge (recomp).sh", recorder);
   App a;
   a.msg = "Could not start it: an earlier one";
-  a.play(launcher.string());
+  play(a, launcher.string());
   // An earlier failure stays on the message line.
   EXPECT_EQ(a.msg, "Could not start it: an earlier one");
 

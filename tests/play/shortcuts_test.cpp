@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "env_var.h"
 #include "play/shortcuts.h"
+#include "samples.h"
 #include "temp_home.h"
 #include "term/term.h"
 
@@ -105,14 +106,38 @@ std::string valueOf(const std::string& entry, const std::string& key) {
 
 }  // namespace
 
-// The reader above, on entries that other tools wrote.
+// The reader above, on entries in the forms other tools write: Wine's menu entries (a quoted
+// variable, doubled escapes, escaped spaces), quoted arguments with the characters that must be
+// escaped in them, a Flatpak export.
+TEST(EntryReader, ReadsEntriesOfOtherTools) {
+  const std::string wine = readFile(fixture("desktop/wine-verge.desktop"));
+  EXPECT_EQ(unescape(valueOf(wine, "Path")),
+            "/home/player/.wine/dosdevices/c:/Program Files (x86)/Cobalt Verge (1998)");
+  EXPECT_EQ(execArguments(unescape(valueOf(wine, "Exec"))).at(1), "WINEPREFIX=/home/player/.wine");
+
+  const std::string quoted = readFile(fixture("desktop/quoted-arguments.desktop"));
+  EXPECT_EQ(unescape(valueOf(quoted, "Name")), "Verge Tools");
+  EXPECT_EQ(execArguments(unescape(valueOf(quoted, "Exec"))),
+            (std::vector<std::string>{"verge-tool", "--title=Cobalt \"Verge\"", "--cost=$5 and 100%", "--run=`uname`",
+                                      "C:\\Games\\Verge", "plain"}));
+
+  const std::string flatpak = readFile(fixture("desktop/flatpak-export.desktop"));
+  const auto args = execArguments(unescape(valueOf(flatpak, "Exec")));
+  ASSERT_EQ(args.size(), 10u);
+  EXPECT_EQ(args[0], "/usr/bin/flatpak");
+  EXPECT_EQ(args[7], "@@u");
+  EXPECT_EQ(args[8], "%U");
+}
+
 TEST(EntryReader, ReadsRealEntries) {
-  const std::string escapedEntry = readFile(fs::path(PEER_DIR) / "desktop/j4dd_escaped.desktop");
+  const fs::path dir = peerFolder("desktop");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("desktop");
+  const std::string escapedEntry = readFile(dir / "j4dd_escaped.desktop");
   EXPECT_EQ(unescape(valueOf(escapedEntry, "Name")), "Escaped App");
   const std::string odd = "))(())``#\\\")(";
   EXPECT_EQ(execArguments(unescape(valueOf(escapedEntry, "Exec"))),
             (std::vector<std::string>{"prog", odd, odd, odd}));
-  const std::string wine = readFile(fs::path(PEER_DIR) / "desktop/j4dd_wine-#174.desktop");
+  const std::string wine = readFile(dir / "j4dd_wine-#174.desktop");
   EXPECT_EQ(unescape(valueOf(wine, "Path")),
             "/home/baltazar/.wine/dosdevices/c:/Program Files (x86)/Line6/POD HD Pro X Edit");
   EXPECT_EQ(execArguments(unescape(valueOf(wine, "Exec"))).at(1), "WINEPREFIX=/home/baltazar/.wine");
@@ -137,7 +162,7 @@ TEST(Slug, FromShortNames) {
 TEST_F(Desk, EntryAsWrittenWithoutADesktop) {
   usePath(false);  // no xdg-user-dir
   a.launchers = {"/home/u/recomp/proj/Cobalt Verge (recomp).sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(treeOf(h.path() / ".local"), (std::set<std::string>{
       "share/", "share/applications/", "share/applications/proj-cobalt-verge-recomp.desktop"}));
@@ -153,7 +178,7 @@ TEST_F(Desk, DesktopCopyIsMarkedTrusted) {
   fakeGio();
   const fs::path desk = desktopAt("My Desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two (recomp).sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
   for (const char* name : {"proj-one.desktop", "proj-two-recomp.desktop"}) {
     EXPECT_EQ(modeOf(desk / name), 0755u) << name;
@@ -169,7 +194,7 @@ TEST_F(Desk, DesktopFolderThatIsNotThere) {
   fakeGio();
   desktopAt("Gone", false);
   a.launchers = {"/b/proj/One.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_TRUE(fs::exists(apps() / "proj-one.desktop"));
   EXPECT_FALSE(fs::exists(h.path() / "Gone"));
@@ -191,7 +216,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
       "/b/tab\there/semi;colon=equals#hash.sh",
   };
   a.launchers = launchers;
-  a.desktop();
+  desktop(a);
   ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
   for (const auto& l : launchers) {
     const std::string shortName = fs::path(l).stem().string();
@@ -210,7 +235,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
 TEST_F(Desk, OneSlugOneFileTheLaterWins) {
   usePath(false);
   a.launchers = {"/b/proj/A b.sh", "/b/proj/a-b.command"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(treeOf(apps()), std::set<std::string>{"proj-a-b.desktop"});
   EXPECT_EQ(valueOf(readFile(apps() / "proj-a-b.desktop"), "Exec"), "\"/b/proj/a-b.command\"");
 }
@@ -221,8 +246,8 @@ TEST_F(Desk, SecondPressReplacesTheFiles) {
                                                        "[Desktop Entry]\nName=Old\n" + std::string(400, '#'));
   fs::permissions(apps() / "proj-one.desktop", fs::perms(0600));
   a.launchers = {"/b/proj/One.sh"};
-  a.desktop();
-  a.desktop();
+  desktop(a);
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(readFile(apps() / "proj-one.desktop"),
             "[Desktop Entry]\nType=Application\nName=One\nExec=\"/b/proj/One.sh\"\nPath=/b/proj\nTerminal=false\n");
@@ -235,7 +260,7 @@ TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
   // The desktop's entry for the second launcher is a folder: only that one copy fails.
   fs::create_directories(desk / "proj-two.desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh", "/b/proj/Three.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "Could not make the shortcuts: Two: rename " + (desk / "proj-two.desktop").string() +
                        ": Is a directory");
   for (const char* name : {"proj-one.desktop", "proj-two.desktop", "proj-three.desktop"})
@@ -251,7 +276,7 @@ TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
   h.write(".local/share", "a file in the way");
   usePath(false);
   a.launchers.push_back("/b/proj/Four.sh");
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "Could not make the shortcuts: One: create " + (apps() / "proj-one.desktop").string() +
                        ": Not a directory; Two: create " + (apps() / "proj-two.desktop").string() +
                        ": Not a directory; Three: create " + (apps() / "proj-three.desktop").string() +
@@ -266,7 +291,7 @@ TEST_F(Desk, LinkAtTheEntrysNameIsReplacedNotFollowed) {
   fs::create_symlink(h.path() / "private/secret", apps() / "proj-one.desktop");
   fs::create_symlink(h.path() / "private/made-by-the-link", apps() / "proj-two.desktop");  // dangling
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh"};
-  a.desktop();
+  desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
   EXPECT_EQ(readFile(h.path() / "private/secret"), "mine\n");
   EXPECT_EQ(modeOf(h.path() / "private/secret"), 0600u);
@@ -314,7 +339,7 @@ TEST_F(Desk, LongLauncherNamesGiveShortUniqueFiles) {
   usePath(false);
   const std::string longName(240, 'L');
   a.launchers = {"/b/proj/" + longName + " one.sh", "/b/proj/" + longName + " two.sh", "/b/proj/Short.sh"};
-  a.desktop();
+  desktop(a);
   ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
   const std::set<std::string> files = treeOf(apps());
   EXPECT_EQ(files.size(), 3u);

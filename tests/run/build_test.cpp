@@ -77,8 +77,7 @@ class Build : public ::testing::Test {
       // A test that failed half-way must not leave its setup waiting for the end of the task.
       int running;
       {
-        std::scoped_lock lock(app->mu);
-        running = app->pid;
+        running = app->shared.lock()->pid;
       }
       if (running) term::Kill(running);
     }
@@ -97,30 +96,28 @@ class Build : public ::testing::Test {
     return false;
   }
   bool linesHave(const std::string& text) {
-    std::scoped_lock lock(app->mu);
-    for (const auto& l : app->lines)
+    auto s = app->shared.lock();
+    for (const auto& l : s->lines)
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
   screen scr() {
-    std::scoped_lock lock(app->mu);
-    return app->scr;
+    return app->shared.lock()->scr;
   }
   std::string reason() {
-    std::scoped_lock lock(app->mu);
-    return app->reason;
+    return app->shared.lock()->reason;
   }
   // Waits for the build task to end, then runs what it queued.
   void endTask() {
-    if (app->task.thread.joinable()) app->task.thread.join();
+    app->builder->wait();
     app->Update();
   }
   std::string appLog() { return readFile(dir / ".config" / "quorvane" / "launcher.log"); }
   // The pids that the hanging setup printed, by the word before them.
   std::vector<int> treePids() {
     std::vector<int> pids;
-    std::scoped_lock lock(app->mu);
-    for (const auto& l : app->lines)
+    auto s = app->shared.lock();
+    for (const auto& l : s->lines)
       for (const char* word : {"setup ", "child ", "grandchild ", "detached "})
         if (l.starts_with(word)) pids.push_back(std::stoi(l.substr(std::strlen(word))));
     return pids;
@@ -151,11 +148,10 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_TRUE(fs::exists(dir / "root" / "tools" / "bin" / "tool.sh"));
   EXPECT_EQ(reason(), "");
   {
-    std::scoped_lock lock(app->mu);
-    EXPECT_EQ(app->step, 3);
-    EXPECT_EQ(app->steps, 3);
-    EXPECT_EQ(app->stepText, "Done");
-    EXPECT_EQ(app->pid, 0);
+    EXPECT_EQ(app->shared.lock()->step, 3);
+    EXPECT_EQ(app->shared.lock()->steps, 3);
+    EXPECT_EQ(app->shared.lock()->stepText, "Done");
+    EXPECT_EQ(app->shared.lock()->pid, 0);
   }
   // The game folder reached the setup as one argument; the choices in the manifest's order.
   EXPECT_TRUE(linesHave("args=2"));
@@ -232,8 +228,8 @@ TEST_F(Build, WhatTheSetupLeftRunningIsStopped) {
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   std::vector<int> left;
   {
-    std::scoped_lock lock(app->mu);
-    for (const auto& l : app->lines)
+    auto s = app->shared.lock();
+    for (const auto& l : s->lines)
       if (l.starts_with("left ")) left.push_back(std::stoi(l.substr(5)));
   }
   ASSERT_EQ(left.size(), 4u);
@@ -331,8 +327,7 @@ TEST_F(Build, NamesCannotForgeLogLines) {
   EXPECT_TRUE(RE2::PartialMatch(entry, R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
       << entry;
   {
-    std::scoped_lock lock(app->mu);
-    for (const auto& l : app->lines) EXPECT_FALSE(l.starts_with("Setup stopped:")) << l;
+    for (const auto& l : app->shared.lock()->lines) EXPECT_FALSE(l.starts_with("Setup stopped:")) << l;
   }
 }
 
@@ -397,8 +392,7 @@ TEST_F(Build, CancelDuringTheSetupStopsItsWholeTree) {
   EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
   EXPECT_TRUE(lastLine(readFile(app->logPath), -2));
   EXPECT_NE(appLog().find(" setup exit -2: "), std::string::npos);
-  std::scoped_lock lock(app->mu);
-  EXPECT_EQ(app->pid, 0);
+  EXPECT_EQ(app->shared.lock()->pid, 0);
 }
 
 TEST_F(Build, BuildAgainRightAfterCancel) {
@@ -412,8 +406,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
                fake::archiveOf("test-verge-recomp-" + std::string(commit), {{"setup.sh", setupScript()}}));
   app->build();
   {
-    std::scoped_lock lock(app->mu);
-    EXPECT_EQ(app->scr, workScreen);
+    EXPECT_EQ(app->shared.lock()->scr, workScreen);
     EXPECT_EQ(app->msg, "");
   }
   // The new task may write at once or only once the old one has ended: wait for its first line,
@@ -421,16 +414,15 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   const std::string first = "Downloading " + recomp + " (" + std::string(commit) + ")";
   ASSERT_TRUE(until([&] { return linesHave(first); }));
   {
-    std::scoped_lock lock(app->mu);
-    EXPECT_EQ(app->lines.front(), first);
+    EXPECT_EQ(app->shared.lock()->lines.front(), first);
   }
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_EQ(reason(), "");
   // Each download line appears once: the old task wrote none of its late lines here.
   std::size_t downloads = 0;
   {
-    std::scoped_lock lock(app->mu);
-    for (const auto& l : app->lines) downloads += l.starts_with("Downloading " + recomp);
+    auto s = app->shared.lock();
+    for (const auto& l : s->lines) downloads += l.starts_with("Downloading " + recomp);
   }
   EXPECT_EQ(downloads, 1u);
   std::string text = readFile(app->logPath);
@@ -545,8 +537,8 @@ TEST_F(Build, ReadsSplitInsideACharacterOrAnEscape) {
   app->build();
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_TRUE(linesHave("caf\u00e9 red"));
-  std::scoped_lock lock(app->mu);
-  for (const auto& l : app->lines) {
+  auto s = app->shared.lock();
+  for (const auto& l : s->lines) {
     EXPECT_EQ(l.find("\uFFFD"), std::string::npos) << l;
     EXPECT_EQ(l.find("[31m"), std::string::npos) << l;
     EXPECT_EQ(l.find("1mred"), std::string::npos) << l;

@@ -32,9 +32,10 @@ class Output : public ::testing::Test {
     ASSERT_TRUE(made) << made.error().text;
     app = std::move(*made);
     app->st.Root = (dir / "root").string();
-    app->scr = workScreen;
-    app->stepText = "Getting the recomp's source";
-    app->start = run.start = std::chrono::steady_clock::now();
+    app->show(workScreen);
+    app->shared.lock()->stepText = "Getting the recomp's source";
+    run.emplace(*app);
+    app->shared.lock()->start = run->start = std::chrono::steady_clock::now();
   }
   void TearDown() override {
     app.reset();
@@ -46,18 +47,20 @@ class Output : public ::testing::Test {
   void runLater() {
     std::vector<std::function<void()>> queued;
     {
-      std::scoped_lock lock(app->mu);
-      queued.swap(app->later);
+      queued.swap(app->shared.lock()->later);
     }
     for (auto& f : queued) f();
   }
 
-  std::vector<std::string> lines() { return {app->lines.begin(), app->lines.end()}; }
+  std::vector<std::string> lines() {
+    auto s = app->shared.lock();
+    return {s->lines.begin(), s->lines.end()};
+  }
 
   TempHome home;
   fs::path dir;
   std::unique_ptr<App> app;
-  buildRun run;  // the current build, its log unset unless a test opens one
+  std::optional<BuildRun> run;  // the current build, its log unset unless a test opens one
 };
 
 TEST_F(Output, SplitsLinesAndPicksUpProgress) {
@@ -91,65 +94,64 @@ TEST_F(Output, SplitsLinesAndPicksUpProgress) {
       {"carriage return then line end", "abc\r\n", {"", ""}, 0, 0, "Getting the recomp's source"},
   };
   for (const auto& c : cases) {
-    app->lines = {""};
-    app->step = app->steps = 0;
-    app->stepText = "Getting the recomp's source";
-    app->out(c.in, run);
+    app->shared.lock()->lines = {""};
+    app->shared.lock()->step = 0;
+    app->shared.lock()->steps = 0;
+    app->shared.lock()->stepText = "Getting the recomp's source";
+    run->out(c.in);
     EXPECT_EQ(lines(), c.lines) << c.name;
-    EXPECT_EQ(app->step, c.step) << c.name;
-    EXPECT_EQ(app->steps, c.steps) << c.name;
-    EXPECT_EQ(app->stepText, c.stepText) << c.name;
+    EXPECT_EQ(app->shared.lock()->step, c.step) << c.name;
+    EXPECT_EQ(app->shared.lock()->steps, c.steps) << c.name;
+    EXPECT_EQ(app->shared.lock()->stepText, c.stepText) << c.name;
   }
 }
 
 TEST_F(Output, LineAcrossPiecesAndProgressOnlyAtItsEnd) {
-  app->out("[4/5] Half", run);
-  EXPECT_EQ(app->step, 0);
-  app->out(" done\nnext", run);
-  EXPECT_EQ(app->step, 4);
-  EXPECT_EQ(app->stepText, "Half done");
+  run->out("[4/5] Half");
+  EXPECT_EQ(app->shared.lock()->step, 0);
+  run->out(" done\nnext");
+  EXPECT_EQ(app->shared.lock()->step, 4);
+  EXPECT_EQ(app->shared.lock()->stepText, "Half done");
   EXPECT_EQ(lines(), (std::vector<std::string>{"[4/5] Half done", "next"}));
 }
 
 TEST_F(Output, BuildLogGetsLineEndsForCarriageReturnsAndKeepsTabs) {
   fs::path p = dir / "build.log";
-  std::FILE* log = openFile(pathText(p), "w+b").release();
-  ASSERT_NE(log, nullptr);
-  run.log = log;
-  app->out("50%\r60%\r70%\n", run);
-  app->out("a\tb\n", run);
-  std::fclose(std::exchange(run.log, nullptr));
+  run->log = BuildLog(openFile(pathText(p), "w+b"));
+  ASSERT_TRUE(run->log);
+  run->out("50%\r60%\r70%\n");
+  run->out("a\tb\n");
+  run->log.close();
   EXPECT_EQ(readFile(p), "50%\n60%\n70%\na\tb\n");
 }
 
 TEST_F(Output, KeepsTheLast5000Lines) {
   std::string many;
   for (int i = 0; i < 6000; ++i) many += "line " + std::to_string(i) + "\n";
-  app->out(many, run);
-  ASSERT_EQ(app->lines.size(), 5000u);
-  EXPECT_EQ(app->lines.front(), "line 1001");
-  EXPECT_EQ(app->lines[4998], "line 5999");
-  EXPECT_EQ(app->lines.back(), "");
+  run->out(many);
+  ASSERT_EQ(app->shared.lock()->lines.size(), 5000u);
+  EXPECT_EQ(app->shared.lock()->lines.front(), "line 1001");
+  EXPECT_EQ(app->shared.lock()->lines[4998], "line 5999");
+  EXPECT_EQ(app->shared.lock()->lines.back(), "");
   // One at a time, too.
-  for (int i = 0; i < 10; ++i) app->out("more\n", run);
-  EXPECT_EQ(app->lines.size(), 5000u);
-  EXPECT_EQ(app->lines.front(), "line 1011");
+  for (int i = 0; i < 10; ++i) run->out("more\n");
+  EXPECT_EQ(app->shared.lock()->lines.size(), 5000u);
+  EXPECT_EQ(app->shared.lock()->lines.front(), "line 1011");
 }
 
 TEST_F(Output, ScreenLineIsCappedWhileTheLogKeepsEverything) {
   fs::path p = dir / "build.log";
-  std::FILE* log = openFile(pathText(p), "w+b").release();
-  ASSERT_NE(log, nullptr);
-  run.log = log;
+  run->log = BuildLog(openFile(pathText(p), "w+b"));
+  ASSERT_TRUE(run->log);
   std::string chunk(4096, 'x');
-  for (int i = 0; i < 256; ++i) app->out(chunk, run);  // 1 MiB without a line end
-  app->out("\u00e9\u00e9\n[1/2] after\n", run);
-  std::fclose(std::exchange(run.log, nullptr));
+  for (int i = 0; i < 256; ++i) run->out(chunk);  // 1 MiB without a line end
+  run->out("\u00e9\u00e9\n[1/2] after\n");
+  run->log.close();
   EXPECT_EQ(fs::file_size(p), 256u * 4096 + 17);
-  ASSERT_EQ(app->lines.size(), 3u);
-  EXPECT_EQ(app->lines[0].size(), 16u * 1024);
-  EXPECT_EQ(app->lines[1], "[1/2] after");
-  EXPECT_EQ(app->step, 1);
+  ASSERT_EQ(app->shared.lock()->lines.size(), 3u);
+  EXPECT_EQ(app->shared.lock()->lines[0].size(), 16u * 1024);
+  EXPECT_EQ(app->shared.lock()->lines[1], "[1/2] after");
+  EXPECT_EQ(app->shared.lock()->step, 1);
 }
 
 // The progress test gives what the pattern gives, over hand-picked and random trimmed lines.
@@ -221,10 +223,10 @@ TEST(UnfinishedTail, HoldsBackWhatTheNextReadCompletes) {
 }
 
 TEST_F(Output, SetReasonIsKeptAndNotSearched) {
-  app->out("Setup stopped: from the lines\n", run);
-  app->setReason("could not download it", run);
-  app->finish(-1, run);
-  EXPECT_EQ(app->reason, "Could not download it");
+  run->out("Setup stopped: from the lines\n");
+  run->setReason("could not download it");
+  run->finish(-1);
+  EXPECT_EQ(app->shared.lock()->reason, "Could not download it");
 }
 
 // The outcome table: code, reason, screen, the build log's last line and the application log.
@@ -273,27 +275,26 @@ TEST_F(Output, FinishOutcomes) {
     fs::create_directories(app->repoDir());
     if (c.launcher) std::ofstream(pathOf(app->repoDir()) / (windows ? "Test Verge (recomp).cmd" : "Test Verge (recomp).sh"));
     app->st.Built.clear();
-    app->lines = {""};
-    app->reason.clear();
-    app->scr = workScreen;
-    run = buildRun{};  // each case a build of its own
-    run.repoDir = app->repoDir();
-    app->start = run.start =
+    app->shared.lock()->lines = {""};
+    app->shared.lock()->reason.clear();
+    app->show(workScreen);
+    run.emplace(*app);  // each case a build of its own
+    run->repoDir = app->repoDir();
+    app->shared.lock()->start = run->start =
         std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
-    app->logPath = run.logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
-    std::FILE* log = openFile(app->logPath, "w+b").release();
-    ASSERT_NE(log, nullptr);
-    run.log = log;
-    app->out(c.output, run);
-    if (!c.setReason.empty()) app->setReason(c.setReason, run);
+    app->logPath = run->logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
+    run->log = BuildLog(openFile(app->logPath, "w+b"));
+    ASSERT_TRUE(run->log);
+    run->out(c.output);
+    if (!c.setReason.empty()) run->setReason(c.setReason);
     if (c.cancelled) app->cancel();
-    app->pid = 4242;  // set after cancel, which would stop it
+    app->shared.lock()->pid = 4242;  // set after cancel, which would stop it
     std::size_t before = appLog().size();
 
-    app->finish(c.code, run);
+    run->finish(c.code);
 
-    EXPECT_EQ(app->pid, 0);
-    EXPECT_EQ(app->reason, c.reason);
+    EXPECT_EQ(app->shared.lock()->pid, 0);
+    EXPECT_EQ(app->shared.lock()->reason, c.reason);
     std::string text = readFile(app->logPath);
     std::string last = "\n== exit code " + std::to_string(c.logged) + " after 2m5s\n";
     EXPECT_TRUE(text.ends_with(last)) << text;
@@ -302,7 +303,7 @@ TEST_F(Output, FinishOutcomes) {
                                 " (its output: " + app->logPath + ")\n"))
         << entry;
     runLater();
-    EXPECT_EQ(app->scr, c.after);
+    EXPECT_EQ(app->shared.lock()->scr, c.after);
     EXPECT_EQ(app->launchers.size(), c.launcher ? 1u : 0u);
     if (c.after == doneScreen) {
       EXPECT_EQ(app->st.Built, commit);
@@ -339,13 +340,13 @@ TEST_F(Output, StopLineFoundWhereverItStands) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    run = buildRun{};
-    app->lines = {""};
-    app->reason.clear();
-    app->scr = workScreen;
-    for (const std::string& p : c.pieces) app->out(p, run);
-    app->finish(1, run);
-    EXPECT_EQ(app->reason, c.reason);
+    run.emplace(*app);
+    app->shared.lock()->lines = {""};
+    app->shared.lock()->reason.clear();
+    app->show(workScreen);
+    for (const std::string& p : c.pieces) run->out(p);
+    run->finish(1);
+    EXPECT_EQ(app->shared.lock()->reason, c.reason);
   }
 }
 
@@ -353,31 +354,31 @@ TEST_F(Output, StopLineFoundWhereverItStands) {
 TEST_F(Output, StopLineFollowedByManyLines) {
   for (int more : {4998, 4999, 20000}) {
     SCOPED_TRACE(more);
-    run = buildRun{};
-    app->lines = {""};
-    app->reason.clear();
-    app->out("Setup stopped: long ago\n", run);
+    run.emplace(*app);
+    app->shared.lock()->lines = {""};
+    app->shared.lock()->reason.clear();
+    run->out("Setup stopped: long ago\n");
     std::string after;
     for (int i = 0; i < more; ++i) after += "line " + std::to_string(i) + "\n";
-    app->out(after, run);
-    ASSERT_EQ(app->lines.front() == "Setup stopped: long ago", more == 4998);
-    app->finish(1, run);
-    EXPECT_EQ(app->reason, "Long ago");
+    run->out(after);
+    ASSERT_EQ(app->shared.lock()->lines.front() == "Setup stopped: long ago", more == 4998);
+    run->finish(1);
+    EXPECT_EQ(app->shared.lock()->reason, "Long ago");
   }
   // A later stop line, also one that scrolled away, still wins over an earlier one.
-  run = buildRun{};
-  app->lines = {""};
-  app->reason.clear();
-  app->out("Setup stopped: first\n" + std::string(6000, '\n') + "Setup stopped: second\n", run);
-  app->out(std::string(6000, '\n'), run);
-  app->finish(1, run);
-  EXPECT_EQ(app->reason, "Second");
+  run.emplace(*app);
+  app->shared.lock()->lines = {""};
+  app->shared.lock()->reason.clear();
+  run->out("Setup stopped: first\n" + std::string(6000, '\n') + "Setup stopped: second\n");
+  run->out(std::string(6000, '\n'));
+  run->finish(1);
+  EXPECT_EQ(app->shared.lock()->reason, "Second");
 }
 
 TEST_F(Output, FinishWithoutABuildLog) {
-  app->out("Setup stopped: no log here\n", run);
+  run->out("Setup stopped: no log here\n");
   std::size_t before = appLog().size();
-  app->finish(4, run);
+  run->finish(4);
   std::string entry = appLog().substr(before);
   EXPECT_TRUE(entry.ends_with(" setup exit 4: No log here\n")) << entry;
   EXPECT_EQ(entry.find("its output"), std::string::npos);
@@ -386,36 +387,34 @@ TEST_F(Output, FinishWithoutABuildLog) {
 TEST_F(Output, CancelShowsTheStartScreenWithTheMessage) {
   app->msg.clear();
   app->cancel();
-  EXPECT_EQ(app->scr, startScreen);
+  EXPECT_EQ(app->shared.lock()->scr, startScreen);
   EXPECT_EQ(app->msg, "Stopped. Build again to carry on: finished steps are kept.");
 }
 
 // A task that a newer build replaced writes only to its own log.
 TEST_F(Output, StaleTaskTouchesNothingOfTheNewBuild) {
-  buildRun old;
+  BuildRun old(*app);
   old.gen = 1;
   old.cancel = std::make_shared<CancelFlag>(true);
   old.logPath = (dir / "old.log").string();
   old.start = std::chrono::steady_clock::now() - std::chrono::seconds(45);
-  app->gen = 2;
-  app->lines = {"new build", ""};
-  app->pid = 77;
-  app->stepText = "new";
-  std::FILE* log = openFile(old.logPath, "w+b").release();
-  ASSERT_NE(log, nullptr);
+  app->shared.lock()->gen = 2;
+  app->shared.lock()->lines = {"new build", ""};
+  app->shared.lock()->pid = 77;
+  app->shared.lock()->stepText = "new";
+  old.log = BuildLog(openFile(old.logPath, "w+b"));
+  ASSERT_TRUE(old.log);
   std::size_t before = appLog().size();
-
-  old.log = log;
-  app->out("[1/2] old output\nSetup stopped: old\n", old);
-  app->setReason("old reason", old);
-  app->finish(1, old);
+  old.out("[1/2] old output\nSetup stopped: old\n");
+  old.setReason("old reason");
+  old.finish(1);
 
   EXPECT_EQ(lines(), (std::vector<std::string>{"new build", ""}));
-  EXPECT_EQ(app->stepText, "new");
-  EXPECT_EQ(app->reason, "");
-  EXPECT_EQ(app->pid, 77);
-  EXPECT_EQ(app->scr, workScreen);
-  EXPECT_TRUE(app->later.empty());
+  EXPECT_EQ(app->shared.lock()->stepText, "new");
+  EXPECT_EQ(app->shared.lock()->reason, "");
+  EXPECT_EQ(app->shared.lock()->pid, 77);
+  EXPECT_EQ(app->shared.lock()->scr, workScreen);
+  EXPECT_TRUE(app->shared.lock()->later.empty());
   EXPECT_EQ(readFile(old.logPath), "[1/2] old output\nSetup stopped: old\n\n== exit code -2 after 45s\n");
   std::string entry = appLog().substr(before);
   EXPECT_TRUE(entry.ends_with(" setup exit -2: Old reason (its output: " + old.logPath + ")\n")) << entry;

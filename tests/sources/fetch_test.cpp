@@ -488,7 +488,8 @@ TEST_F(Fetch, TheLastTwoCommitsAreKept) {
 TEST_F(Fetch, ProgressOfTheDownloadAndTheUnpacking) {
   fake::Host host;
   std::string zip = bigArchive("project-abc123", 'g');
-  host.archive(repo, "abc123", zip, {.chunk = 32 * 1024, .pace = 100ms});
+  // Six chunks a quarter of a second apart: the samples span well over the half second a rate needs.
+  host.archive(repo, "abc123", zip, {.chunk = 32 * 1024, .pace = 250ms});
   std::vector<Progress> seen;
   SourceFetch f = job("abc123");
   f.watch = [&](const Progress& p) { seen.push_back(p); };

@@ -5,6 +5,7 @@
 
 #include "fake_host.h"
 #include "env_var.h"
+#include "samples.h"
 #include "scratch.h"
 #include "sources/release.h"
 
@@ -25,8 +26,6 @@ std::string list(const std::vector<std::string>& releases) {
   for (size_t i = 0; i < releases.size(); ++i) out += (i ? "," : "") + releases[i];
   return out + "]";
 }
-
-std::string peer(const std::string& name) { return readFile(std::filesystem::path(PEER_DIR) / "releases" / name); }
 
 // The saved answers go to a cache folder of the test's own.
 class Latest : public ::testing::Test {
@@ -66,7 +65,7 @@ TEST(Newer, Table) {
       {"no page", R"([{"tag_name":"v9"}])", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(newer(c.list, running).tag, c.tag) << c.what;
-  offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
+  Offer o = newer(list({release("v9", false, "https://example.com/r/v9")}), running);
   EXPECT_EQ(o.url, "https://example.com/r/v9");
 }
 
@@ -108,13 +107,36 @@ TEST(Newer, TagsTheHeaderCanShow) {
   };
   for (const auto& c : cases) {
     nlohmann::json list = nlohmann::json::array({{{"tag_name", c.tag}, {"html_url", "https://example.com/r"}}});
-    offer o = newer(list.dump(), running);
+    Offer o = newer(list.dump(), running);
     EXPECT_EQ(o.tag, c.offered ? c.tag : "") << c.what;
     EXPECT_EQ(o.url, c.offered ? "https://example.com/r" : "") << c.what;
   }
 }
 
-TEST(Newer, ReleaseListsOfTheCodeHost) {
+// The code host's list as it answers it: the newest release first, a pre-release among them.
+TEST(Newer, ReleaseListOfTheCodeHost) {
+  const std::string bytes = readFile(fixture("releases/cobalt-verge-recomp.json"));
+  ASSERT_FALSE(bytes.empty());
+  const std::string page = "https://github.com/quorvane/cobalt-verge-recomp/releases/tag/v0.2.0-rc.1";
+  const struct {
+    const char* version;
+    const char* tag;
+    std::string url;
+  } cases[] = {
+      {"v0.1.0", "v0.2.0-rc.1", page},
+      {"v0.1.0-alpha.1", "v0.2.0-rc.1", page},
+      {"v0.2.0-rc.1", "", ""},
+  };
+  for (const auto& c : cases) {
+    Offer o = newer(bytes, c.version);
+    EXPECT_EQ(o.tag, c.tag) << c.version;
+    EXPECT_EQ(o.url, c.url) << c.version;
+  }
+}
+
+TEST(Newer, ReleaseListsOfOtherProjects) {
+  const std::filesystem::path dir = peerFolder("releases");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("releases");
   const struct {
     const char* file;
     const char* version;
@@ -134,9 +156,9 @@ TEST(Newer, ReleaseListsOfTheCodeHost) {
       {"download-github-release_draft_prerelease_minimal.json", "v0.2.0", "", ""},
   };
   for (const auto& c : cases) {
-    std::string bytes = peer(c.file);
+    std::string bytes = readFile(dir / c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
-    offer o = newer(bytes, c.version);
+    Offer o = newer(bytes, c.version);
     EXPECT_EQ(o.tag, c.tag) << c.file << " " << c.version;
     EXPECT_EQ(o.url, c.url) << c.file << " " << c.version;
   }
@@ -146,7 +168,7 @@ TEST_F(Latest, AsksTheListOfTheRepository) {
   fake::Host host;
   host.releases("owner/project", list({release("v0.2.0", true), release("v0.1.0")}));
   host.point();
-  offer o = latest("owner/project", running);
+  Offer o = latest("owner/project", running);
   EXPECT_EQ(o.tag, "v0.1.0");
   EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.1.0");
   ASSERT_EQ(host.requests(), 1u);
@@ -173,7 +195,7 @@ TEST_F(Latest, FailuresOfferNothing) {
     fake::Host host;
     host.releases("owner/project", c.body, c.fault);
     host.point();
-    offer o = latest("owner/project", running);
+    Offer o = latest("owner/project", running);
     EXPECT_EQ(o.tag, "") << c.what;
     EXPECT_EQ(o.url, "") << c.what;
   }
@@ -239,7 +261,7 @@ TEST_F(Latest, NotModifiedReusesTheSavedAnswer) {
   EXPECT_EQ(latest("owner/project", running).tag, "v0.3.0");
   EXPECT_FALSE(host.seen()[1].headers.contains("If-None-Match"));
   const size_t sent = host.sent();
-  offer o = latest("owner/project", running);
+  Offer o = latest("owner/project", running);
   EXPECT_EQ(o.tag, "v0.3.0");
   EXPECT_EQ(o.url, "https://example.com/o/p/releases/tag/v0.3.0");
   EXPECT_FALSE(host.seen()[2].headers["If-None-Match"].empty());

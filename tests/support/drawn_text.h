@@ -18,11 +18,11 @@ inline testing::AssertionResult drawnText(App& a, const gfx::Image& frame, std::
   gfx::Image alone(frame.width(), frame.height());
   cairo_set_source_rgba(alone.cr(), under.r / 255.0, under.g / 255.0, under.b / 255.0, 1);
   cairo_paint(alone.cr());
-  a.text(alone, s, x, y, size, kind, c);
-  const double w = a.width(s, size, kind);
-  const int x0 = std::max(0, int(std::ceil((x - pad) * a.k))), y0 = std::max(0, int(std::ceil((y - pad) * a.k)));
-  const int x1 = std::min(frame.width(), int(std::floor((x + w + pad) * a.k)));
-  const int y1 = std::min(frame.height(), int(std::floor((y + 1.25 * size + pad) * a.k)));
+  a.kit.text(alone, s, x, y, size, kind, c);
+  const double w = a.kit.width(s, size, kind);
+  const int x0 = std::max(0, int(std::ceil((x - pad) * a.kit.k))), y0 = std::max(0, int(std::ceil((y - pad) * a.kit.k)));
+  const int x1 = std::min(frame.width(), int(std::floor((x + w + pad) * a.kit.k)));
+  const int y1 = std::min(frame.height(), int(std::floor((y + 1.25 * size + pad) * a.kit.k)));
   int inked = 0;
   for (int py = y0; py < y1; ++py)
     for (int px = x0; px < x1; ++px) {

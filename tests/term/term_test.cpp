@@ -6,16 +6,27 @@
 #include <string>
 
 #include "plain_clean.h"
+#include "samples.h"
 #include "scratch.h"
 #include "term/term.h"
 
 namespace {
 
-std::string peer(const std::string& name) {
-  std::string text = readFile(std::filesystem::path(PEER_DIR) / "ansi" / name);
-  EXPECT_FALSE(text.empty()) << name;
+std::string capture(const std::filesystem::path& file) {
+  std::string text = readFile(file);
+  EXPECT_FALSE(text.empty()) << file;
   return text;
 }
+
+// Clean of `text` in chunks of 4 KiB, each compared with the plain passes.
+void expectPlainOnChunks(const std::string& text, const std::string& what) {
+  for (std::size_t at = 0; at < text.size(); at += 4096) {
+    const std::string chunk = text.substr(at, 4096);
+    ASSERT_EQ(term::Clean(chunk), plainClean(chunk)) << what << " at " << at;
+  }
+}
+
+const char* const captures[] = {"bash-prompt.raw", "curl-meter.raw", "vim-edit.raw", "wine-console.raw"};
 
 TEST(Clean, Cases) {
   const std::string spaces250(250, ' ');
@@ -103,17 +114,50 @@ TEST(Clean, SameAsThePlainPasses) {
     for (int n = static_cast<int>(rng() % 60); n > 0; --n) t += pieces[rng() % std::size(pieces)];
     ASSERT_EQ(term::Clean(t), plainClean(t)) << testing::PrintToString(t);
   }
+  for (const char* f : captures) expectPlainOnChunks(capture(fixture(std::string("ansi/") + f)), f);
+}
+
+// Captures made here of real programs in a pseudo terminal (tests/fixtures/ansi/capture.sh).
+TEST(Clean, Captures) {
+  const auto clean = [](const char* f) { return term::Clean(capture(fixture(std::string("ansi/") + f))); };
+
+  // curl's meter redrawn with bare CRs; its CRLF line ends become LFs.
+  const std::string curl = clean("curl-meter.raw");
+  EXPECT_EQ(curl.rfind("  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n", 0), 0u);
+  EXPECT_NE(curl.find("\n\r  0     0    0     0"), std::string::npos);
+  EXPECT_NE(curl.find("\r100 2929k  100 2929k"), std::string::npos);
+  EXPECT_EQ(curl.find("\r\n"), std::string::npos);
+
+  // bash: titles, bracketed paste and colours go; what ls and grep printed stays, after the CR
+  // readline writes when a line has been read.
+  const std::string bash = clean("bash-prompt.raw");
+  EXPECT_EQ(bash.find('\x1b'), std::string::npos) << bash;
+  EXPECT_EQ(bash.find('\x07'), std::string::npos) << bash;
+  EXPECT_NE(bash.find("\n\rnotes.txt  run.sh  sub\n"), std::string::npos) << bash;
+  EXPECT_NE(bash.find("\n\r[2/2] Linking\n"), std::string::npos) << bash;
+
+  // vim: a move to column 1 of a row is a line end; "ESC[>4;2m" matches nothing and stays.
+  const std::string vim = clean("vim-edit.raw");
+  EXPECT_NE(vim.find("\nhello, terminal\n"), std::string::npos) << vim;
+  EXPECT_NE(vim.find("\x1b[>4;2m"), std::string::npos);
+  EXPECT_EQ(vim.find("\x1b[?1049h"), std::string::npos);
+
+  // Wine's console host: a space at a line's end arrives as an erase and a move, and stays.
+  EXPECT_EQ(clean("wine-console.raw"), "[1/2] Copying the files \r\ntrailing space  \r\n[2/2] Done\r\n");
+}
+
+TEST(Clean, SameAsThePlainPassesOnOtherProjectsCaptures) {
+  const std::filesystem::path dir = peerFolder("ansi");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("ansi");
   for (const char* f : {"alacritty_fish_cc.recording", "alacritty_tmux_git_log.recording",
-                        "alacritty_vim_simple_edit.recording", "terminal-to-html_pwsh.sh.raw"}) {
-    const std::string text = peer(f);
-    for (std::size_t at = 0; at < text.size(); at += 4096) {
-      const std::string chunk = text.substr(at, 4096);
-      ASSERT_EQ(term::Clean(chunk), plainClean(chunk)) << f << " at " << at;
-    }
-  }
+                        "alacritty_vim_simple_edit.recording", "terminal-to-html_pwsh.sh.raw"})
+    expectPlainOnChunks(capture(dir / f), f);
 }
 
 TEST(Clean, RealCaptures) {
+  const std::filesystem::path dir = peerFolder("ansi");
+  if (dir.empty()) GTEST_SKIP() << peerMissing("ansi");
+  const auto peer = [&](const char* f) { return capture(dir / f); };
   // curl's meter redrawn with bare CRs after a grey command echo; CRLF elsewhere.
   const std::string curl = term::Clean(peer("terminal-to-html_curl.sh.raw"));
   EXPECT_EQ(curl.rfind("$ curl -o /tmp/file.txt https://example.com/file.txt\n  % Total", 0), 0u);

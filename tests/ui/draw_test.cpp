@@ -16,7 +16,7 @@ struct Drawn : testing::Test {
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
     // These tests look at the header and the message line, around the start screen.
-    a->scr = startScreen;
+    a->show(startScreen);
   }
   void TearDown() override { gfx::input() = {}; }
 
@@ -37,12 +37,12 @@ TEST_F(Drawn, HeaderBandAccentLineAndBackground) {
     auto at = [&](double x, double y) { return img->at(int(x * scale), int(y * scale)); };
     EXPECT_EQ(at(700, 8), (gfx::Color{11, 14, 20, 255})) << scale;
     EXPECT_EQ(at(450, 91.5), (gfx::Color{11, 14, 20, 255})) << scale;
-    EXPECT_EQ(at(450, 94), a->accent) << scale;
-    EXPECT_EQ(at(5, 95.5), a->accent) << scale;
+    EXPECT_EQ(at(450, 94), a->kit.accent) << scale;
+    EXPECT_EQ(at(5, 95.5), a->kit.accent) << scale;
     EXPECT_EQ(at(5, 300), bg) << scale;  // the margin below it
     EXPECT_EQ(at(899.5, 579.5), bg) << scale;
-    // Without an offer the header holds nothing to press.
-    for (const auto& hit : a->nextHits) EXPECT_GE(hit.r.minY, 96) << scale;
+    // Without an Offer the header holds nothing to press.
+    for (const auto& hit : a->kit.nextHits) EXPECT_GE(hit.r.minY, 96) << scale;
   }
 }
 
@@ -56,12 +56,12 @@ TEST_F(Drawn, TitleIsInkOnTheBand) {
 }
 
 TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
-  a->newTag = "v0.2.0";
-  a->newURL = "https://example.invalid/r";
+  a->shared.lock()->newTag = "v0.2.0";
+  a->shared.lock()->newURL = "https://example.invalid/r";
   draw(1);
-  ASSERT_FALSE(a->nextHits.empty());
-  double w = a->width("v0.2.0 is out: download", 15, regular);
-  const rectangle& r = a->nextHits[0].r;
+  ASSERT_FALSE(a->kit.nextHits.empty());
+  double w = a->kit.width("v0.2.0 is out: download", 15, regular);
+  const Rect& r = a->kit.nextHits[0].r;
   EXPECT_EQ(r.minX, int(864 - (w + 32)));
   EXPECT_EQ(r.minY, 50);
   EXPECT_EQ(r.maxX, 864);
@@ -71,11 +71,11 @@ TEST_F(Drawn, UpdateOfferIsTheFirstHitAndOpensThePage) {
 // The offer's label is measured once per tag: a later tag gets its own width.
 TEST_F(Drawn, UpdateOfferFollowsTheTag) {
   for (const char* tag : {"v0.2.0", "v0.2.0-beta.12+build.3456", "v0.2.0"}) {
-    a->newTag = tag;
+    a->shared.lock()->newTag = tag;
     draw(1);
-    ASSERT_FALSE(a->nextHits.empty()) << tag;
-    double w = a->width(std::string(tag) + " is out: download", 15, regular);
-    EXPECT_EQ(a->nextHits[0].r.minX, int(864 - (w + 32))) << tag;
+    ASSERT_FALSE(a->kit.nextHits.empty()) << tag;
+    double w = a->kit.width(std::string(tag) + " is out: download", 15, regular);
+    EXPECT_EQ(a->kit.nextHits[0].r.minX, int(864 - (w + 32))) << tag;
   }
 }
 

@@ -12,12 +12,12 @@ struct Frame : testing::Test {
 
   void SetUp() override {
     gfx::input() = {};
-    a.k = 1;
+    a.kit.k = 1;
   }
   void TearDown() override { gfx::input() = {}; }
 
   void add(int x0, int y0, int x1, int y1, std::string name) {
-    a.nextHits.push_back({{x0, y0, x1, y1}, [this, name] { ran.push_back(name); }});
+    a.kit.nextHits.push_back({{x0, y0, x1, y1}, [this, name] { ran.push_back(name); }});
   }
   // One update with the left button having gone down at device pixel (x, y).
   void press(double x, double y) {
@@ -45,7 +45,7 @@ TEST_F(Frame, PressesHitHalfOpenRectangles) {
   };
   for (const auto& c : cases) {
     ran.clear();
-    a.nextHits.clear();
+    a.kit.nextHits.clear();
     add(100, 50, 200, 90, "button");
     press(c.x, c.y);
     EXPECT_EQ(ran.empty() ? "" : ran[0], std::string(c.want)) << c.x << "," << c.y;
@@ -60,7 +60,7 @@ TEST_F(Frame, FirstRegisteredWinsAndOnlyOneRuns) {
 }
 
 TEST_F(Frame, ScaleDividesDevicePixels) {
-  a.k = 1.5;
+  a.kit.k = 1.5;
   add(100, 50, 101, 51, "point");
   press(151, 76);  // 151 / 1.5 = 100.67 -> 100, 76 / 1.5 = 50.67 -> 50
   EXPECT_EQ(ran, (std::vector<std::string>{"point"}));
@@ -84,7 +84,7 @@ TEST_F(Frame, HeldButtonRunsOnce) {
 TEST_F(Frame, ClicksTestWhatTheLastDrawRegistered) {
   add(0, 0, 10, 10, "old");
   a.Update();        // the old button becomes clickable
-  a.nextHits.clear();  // the next Draw no longer has it
+  a.kit.nextHits.clear();  // the next Draw no longer has it
   press(5, 5);
   EXPECT_TRUE(ran.empty());
   add(0, 0, 10, 10, "new");
@@ -94,13 +94,12 @@ TEST_F(Frame, ClicksTestWhatTheLastDrawRegistered) {
 
 TEST_F(Frame, LaterRunsInOrderAndNewlyQueuedWaitsAnUpdate) {
   {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] {
+    a.shared.lock()->later.push_back([&] {
       ran.push_back("one");
-      std::scoped_lock inner(a.mu);  // actions run without mu held
-      a.later.push_back([&] { ran.push_back("three"); });
+      // Actions run without the lock held: this one takes it.
+      a.shared.lock()->later.push_back([&] { ran.push_back("three"); });
     });
-    a.later.push_back([&] { ran.push_back("two"); });
+    a.shared.lock()->later.push_back([&] { ran.push_back("two"); });
   }
   a.Update();
   EXPECT_EQ(ran, (std::vector<std::string>{"one", "two"}));
@@ -111,8 +110,7 @@ TEST_F(Frame, LaterRunsInOrderAndNewlyQueuedWaitsAnUpdate) {
 TEST_F(Frame, ActionQueuedFromATaskRunsOnTheFrameLoop) {
   std::thread::id loop = std::this_thread::get_id(), where;
   std::thread([&] {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] { where = std::this_thread::get_id(); });
+    a.shared.lock()->later.push_back([&] { where = std::this_thread::get_id(); });
   }).join();
   a.Update();
   EXPECT_EQ(where, loop);
@@ -120,15 +118,13 @@ TEST_F(Frame, ActionQueuedFromATaskRunsOnTheFrameLoop) {
 
 TEST_F(Frame, CloseEndsTheLoopWithoutRunningQueuedActions) {
   {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] { ran.push_back("queued"); });
+    a.shared.lock()->later.push_back([&] { ran.push_back("queued"); });
   }
   EXPECT_FALSE(a.Update().has_value());
   EXPECT_EQ(ran, (std::vector<std::string>{"queued"}));
   ran.clear();
   {
-    std::scoped_lock lock(a.mu);
-    a.later.push_back([&] { ran.push_back("queued"); });
+    a.shared.lock()->later.push_back([&] { ran.push_back("queued"); });
   }
   gfx::input().closing = true;
   EXPECT_TRUE(a.Update().has_value());
@@ -139,10 +135,10 @@ TEST_F(Frame, CloseEndsTheLoopWithoutRunningQueuedActions) {
 }
 
 TEST_F(Frame, HoverPicksTheCursor) {
-  a.hover = true;
+  a.kit.hover = true;
   a.Update();
   EXPECT_EQ(gfx::input().cursor, gfx::Cursor::hand);
-  a.hover = false;
+  a.kit.hover = false;
   a.Update();
   EXPECT_EQ(gfx::input().cursor, gfx::Cursor::arrow);
 }
@@ -151,7 +147,7 @@ TEST(Layout, ScalesTheOutsideSize) {
   gfx::input().scale = 1.5;
   App a;
   EXPECT_EQ(a.Layout(900, 580), (std::pair<int, int>{1350, 870}));
-  EXPECT_EQ(a.k, 1.5);
+  EXPECT_EQ(a.kit.k, 1.5);
   gfx::input().scale = 1.25;
   EXPECT_EQ(a.Layout(901, 581), (std::pair<int, int>{1126, 726}));
   gfx::input() = {};

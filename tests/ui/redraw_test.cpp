@@ -14,6 +14,7 @@
 #include "run/build_run.h"
 #include "start.h"
 #include "env_var.h"
+#include "staged_work.h"
 #include "temp_home.h"
 #include "ui/layout.h"
 
@@ -71,14 +72,15 @@ struct Redraw : testing::Test {
   EnvVar gdkScale{"GDK_SCALE", std::nullopt};
   TempHome home;
   std::unique_ptr<App> a;
-  buildRun run;
+  std::optional<BuildRun> run;
 
   void SetUp() override {
     gfx::input() = {};
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
-    run.gen = a->gen;
+    run.emplace(*a);
+    run->gen = a->shared.lock()->gen;
   }
   void TearDown() override { gfx::input() = {}; }
 
@@ -95,25 +97,23 @@ struct Redraw : testing::Test {
 TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
   Driven d(*a);
   d.before = {
-      {5, [&] { onTask([&] { a->out("a line\n", run); }); }},
-      {9, [&] { onTask([&] { a->setReason("the disc is scratched", run); }); }},
+      {5, [&] { onTask([&] { run->out("a line\n"); }); }},
+      {9, [&] { onTask([&] { run->setReason("the disc is scratched"); }); }},
       {13,
        [&] {  // as the release check hands over its offer
          onTask([&] {
-           std::scoped_lock lock(a->mu);
-           a->newTag = "v9.9.9";
-           a->newURL = "https://example.invalid/r";
-           ++a->changes;
+           a->shared.lock()->newTag = "v9.9.9";
+           a->shared.lock()->newURL = "https://example.invalid/r";
+           ++a->shared.lock()->changes;
          });
        }},
       {17,
        [&] {  // an action handed over through `later` is drawn when it has run
          onTask([&] {
-           std::scoped_lock lock(a->mu);
-           a->later.push_back([&] { a->msg = "handed over"; });
+           a->shared.lock()->later.push_back([&] { a->msg = "handed over"; });
          });
        }},
-      {21, [&] { onTask([&] { a->finish(-2, run); }); }},  // with the action it queues
+      {21, [&] { onTask([&] { run->finish(-2); }); }},  // with the action it queues
       {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},       // onto the update button
       {29,
        [&] {  // a press where there is no button
@@ -137,9 +137,8 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
 // drawn once, still goes back after a quiet stretch in which no frame was drawn.
 TEST_F(Redraw, APressAfterAQuietStretchRunsWhatWasDrawn) {
   {
-    std::scoped_lock lock(a->mu);
-    a->scr = failScreen;
-    a->reason = "The disc is scratched.";
+    a->show(failScreen);
+    a->shared.lock()->reason = "The disc is scratched.";
   }
   Driven d(*a);
   d.last = 95;
@@ -149,8 +148,7 @@ TEST_F(Redraw, APressAfterAQuietStretchRunsWhatWasDrawn) {
                }}};
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
   EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 91}));
-  std::scoped_lock lock(a->mu);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
@@ -158,8 +156,8 @@ TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
     gfx::input().scale = k;
     draw();
     EXPECT_TRUE(a->Stale().empty());
-    a->redrawEachUpdate(196, 14);
-    a->redrawEachUpdate(200, 20);
+    a->drawn->notes.eachUpdate(196, 14);
+    a->drawn->notes.eachUpdate(200, 20);
     EXPECT_TRUE(a->Stale().empty()) << "not before the next update";
     a->Update();
     // The band in device rows, and one more on each side.
@@ -173,8 +171,8 @@ TEST_F(Redraw, RowsDrawnFromTheFrameAtEachUpdate) {
 TEST_F(Redraw, RowsOfTheTimeAskedForWhenItComes) {
   draw();
   const auto due = std::chrono::steady_clock::now() + 100ms;
-  a->redrawAt(due, 222, 28);
-  a->redrawAt(due + 1h, 300, 10);  // the earliest time counts, in both bands
+  a->drawn->notes.at(due, 222, 28);
+  a->drawn->notes.at(due + 1h, 300, 10);  // the earliest time counts, in both bands
   EXPECT_TRUE(a->Stale().empty());
   std::this_thread::sleep_until(due);
   EXPECT_EQ(a->Stale(), (gfx::Bands{{221, 311}}));
@@ -183,7 +181,7 @@ TEST_F(Redraw, RowsOfTheTimeAskedForWhenItComes) {
 }
 
 TEST_F(Redraw, OutputInTheRowsThatShowIt) {
-  auto out = [&](std::string_view s) { onTask([&] { a->out(s, run); }); };
+  auto out = [&](std::string_view s) { onTask([&] { run->out(s); }); };
   const struct {
     const char* what;
     std::optional<std::pair<double, double>> shownIn;
@@ -198,7 +196,7 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
   };
   for (const auto& c : cases) {
     draw();
-    if (c.shownIn) a->showOutputIn(c.shownIn->first, c.shownIn->second);
+    if (c.shownIn) a->drawn->notes.outputIn(c.shownIn->first, c.shownIn->second);
     out(c.output);
     EXPECT_EQ(a->Stale(), c.want) << c.what;
   }
@@ -208,23 +206,22 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
 // where the screen said it shows.
 TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
   {
-    std::scoped_lock lock(a->mu);
-    a->scr = workScreen;
-    ++a->changes;
+    a->show(workScreen);
+    ++a->shared.lock()->changes;
   }
-  auto show = [&](std::string text) { onTask([&] { a->showFetch(std::move(text), 0.5, run); }); };
+  auto show = [&](std::string text) { onTask([&] { run->showFetch(std::move(text), 0.5); }); };
   draw();
   show("Getting the recomp's source: 1.0 of 2.0 MB");
   EXPECT_EQ(a->Stale(), (gfx::Bands{{157, 191}}));
   draw();
   EXPECT_TRUE(a->Stale().empty());
-  a->drawn->statusRows.reset();
+  a->drawn->notes.statusRows.reset();
   show("Getting the recomp's source: 1.5 of 2.0 MB");
   EXPECT_EQ(a->Stale(), (gfx::Bands{gfx::Rows::all()}));
 }
 
 TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
-  a->shots = (home.path() / "shots").string();
+  a->shots.dir = (home.path() / "shots").string();
   for (int n = 1; n <= 56; ++n) {
     a->Layout(900, 580);
     a->Update();
@@ -234,15 +231,14 @@ TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
     } else {
       screen scr;
       {
-        std::scoped_lock lock(a->mu);
-        scr = a->scr;
+        scr = a->shared.lock()->scr;
       }
       // Between the staging and the capture only the work screen's sweep moves.
       EXPECT_EQ(rows.empty(), scr != workScreen) << n;
     }
-    const int shot = a->shotN;
+    const int shot = a->shots.n;
     if (!rows.empty()) draw();
-    EXPECT_EQ(a->shotN, shot + (n % 8 == 7)) << n;
+    EXPECT_EQ(a->shots.n, shot + (n % 8 == 7)) << n;
     if (n % 8 == 7) {
       EXPECT_TRUE(a->Stale().empty()) << "captured once: " << n;
     }
@@ -305,38 +301,30 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
   for (double k : {1.0, 1.5, 2.0}) {
     gfx::input() = {};
     gfx::input().scale = k;
-    {
-      std::scoped_lock lock(a->mu);
-      a->scr = workScreen;
-      a->step = 3;
-      a->steps = 11;
-      a->stepText = "Undertow: finding every function";
-      a->start = std::chrono::steady_clock::now() - 61s - 900ms;  // the next second comes soon
-      ++a->changes;
-    }
-    a->details = false;
+    // The next second comes soon.
+    stageWork(*a, {.step = 3, .stepText = "Undertow: finding every function", .took = 61s + 900ms});
     a->drawn.reset();
     // The clock's next second after `t`, as the work screen counts them from the start.
     auto nextSecond = [&](std::chrono::steady_clock::time_point t) {
-      return a->start + std::chrono::floor<std::chrono::seconds>(t - a->start) + 1s;
+      const auto start = a->shared.lock()->start;
+      return start + std::chrono::floor<std::chrono::seconds>(t - start) + 1s;
     };
     Twin t(*a, a->Layout(900, 580));
     for (int n = 1; n <= 120; ++n) {
       if (n == 10) std::this_thread::sleep_until(nextSecond(a->frameTime));  // past the second shown
-      if (n % 7 == 0) onTask([&] { a->out("  compiling func_" + std::to_string(n) + ".cpp\n", run); });
-      if (n % 11 == 0) onTask([&] { a->out("partial line " + std::to_string(n), run); });
-      if (n == 60) onTask([&] { a->out("[4/11] Undertow: writing the functions\n", run); });
+      if (n % 7 == 0) onTask([&] { run->out("  compiling func_" + std::to_string(n) + ".cpp\n"); });
+      if (n % 11 == 0) onTask([&] { run->out("partial line " + std::to_string(n)); });
+      if (n == 60) onTask([&] { run->out("[4/11] Undertow: writing the functions\n"); });
       if (n % 5 == 0)
-        onTask([&] { a->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1, run); });
+        onTask([&] { run->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1); });
       if (n == 30 || n == 80) {  // a press on Show details, then on Hide details
         gfx::input().x = 116 * k;
         gfx::input().y = 538 * k;
         gfx::input().leftHeld = 1;
       }
       if (n == 40) {
-        std::scoped_lock lock(a->mu);
-        a->start = std::chrono::steady_clock::now() - 100s - 950ms;
-        ++a->changes;
+        a->shared.lock()->start = std::chrono::steady_clock::now() - 100s - 950ms;
+        ++a->shared.lock()->changes;
       }
       // At 41 the next second comes between the look at the clock and the drawing.
       ASSERT_EQ(t.step([&] {
@@ -362,10 +350,9 @@ TEST_F(Redraw, PointerMovesRepaintWhenTheyCrossAButton) {
       gfx::input() = {};
       gfx::input().scale = k;
       {
-        std::scoped_lock lock(a->mu);
-        a->scr = s;
-        a->reason = "The disc is scratched.";
-        ++a->changes;
+        a->show(s);
+        a->shared.lock()->reason = "The disc is scratched.";
+        ++a->shared.lock()->changes;
       }
       a->drawn.reset();
       Twin t(*a, a->Layout(900, 580));
@@ -397,12 +384,12 @@ TEST_F(Redraw, ScreenshotsAsWhenEveryUpdateDrawsAll) {
     auto made = newApp();
     EXPECT_TRUE(made.has_value());
     App& app = **made;
-    app.shots = (home.path() / (always ? "always" : "stale") / std::to_string(int(scale))).string();
+    app.shots.dir = (home.path() / (always ? "always" : "stale") / std::to_string(int(scale))).string();
     std::unique_ptr<Driven> d = always ? std::make_unique<Always>(app) : std::make_unique<Driven>(app);
     d->last = 1000;
     EXPECT_FALSE(gfx::RunGame(*d, {"shots", 900, 580}));
     std::map<std::string, std::string> read;
-    for (const auto& e : std::filesystem::directory_iterator(app.shots)) {
+    for (const auto& e : std::filesystem::directory_iterator(app.shots.dir)) {
       std::ifstream f(e.path(), std::ios::binary);
       read[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(f), {});
     }

@@ -11,7 +11,8 @@
 #include "start.h"
 #include "drawn_text.h"
 #include "temp_home.h"
-#include "ui/screens_build.h"
+#include "run/build.h"
+#include "ui/screens.h"
 
 namespace gfx {
 std::ostream& operator<<(std::ostream& o, Color c) {
@@ -19,19 +20,16 @@ std::ostream& operator<<(std::ostream& o, Color c) {
 }
 }  // namespace gfx
 
-// The actions the screens hand on to other parts, recorded instead of run: the linker sends the
-// screens' calls of these App methods and of `open` here (--wrap, see tests/CMakeLists.txt).
-std::vector<std::string> calls;
-void recordPlay(App*, const std::string& p) asm("__wrap__ZN3App4playERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-void recordOpen(const std::string& t) asm("__wrap__Z4openRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
-void recordDesktop(App*) asm("__wrap__ZN3App7desktopEv");
-void recordBuild(App*) asm("__wrap__ZN3App5buildEv");
-void recordPlay(App*, const std::string& p) { calls.push_back("play " + p); }
-void recordOpen(const std::string& t) { calls.push_back("open " + t); }
-void recordDesktop(App*) { calls.push_back("desktop"); }
-void recordBuild(App*) { calls.push_back("build"); }
-
 namespace {
+
+// The actions the screens hand on to other parts, recorded instead of run.
+std::vector<std::string> calls;
+
+// Starting is recorded; Cancel is the real one.
+struct RecordedBuild : Build {
+  using Build::Build;
+  void start() override { calls.push_back("build"); }
+};
 
 using namespace std::chrono_literals;
 
@@ -46,14 +44,18 @@ struct Screens : testing::Test {
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
+    a->effects = {.play = [](const std::string& p) { calls.push_back("play " + p); },
+                  .open = [](const std::string& t) { calls.push_back("open " + t); },
+                  .desktop = [] { calls.push_back("desktop"); }};
+    a->builder = std::make_unique<RecordedBuild>(*a);
     a->st.Root = (home.path() / "root").string();
     a->st.Built.clear();
-    a->start = std::chrono::steady_clock::now();
+    a->shared.lock()->start = std::chrono::steady_clock::now();
   }
   void TearDown() override { gfx::input() = {}; }
 
   void draw(screen s) {
-    a->scr = s;
+    a->show(s);
     gfx::input().scale = 1;
     auto [w, h] = a->Layout(900, 580);
     img = std::make_unique<gfx::Image>(w, h);
@@ -74,13 +76,13 @@ struct Screens : testing::Test {
                                     bool on) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
-    const gfx::Color face = !on ? panel : primary ? a->accent : edge, fg = !on ? dim : primary ? white : ink;
-    return drawnAt(label, x + (w - a->width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
+    const gfx::Color face = !on ? panel : primary ? a->kit.accent : edge, fg = !on ? dim : primary ? white : ink;
+    return drawnAt(label, x + (w - a->kit.width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
   }
 
   // The hit registered at logical point (x, y), if any.
   const hit* hitAt(int x, int y) const {
-    for (const hit& h : a->nextHits)
+    for (const hit& h : a->kit.nextHits)
       if (h.r.contains(x, y)) return &h;
     return nullptr;
   }
@@ -91,7 +93,7 @@ struct Screens : testing::Test {
   }
 };
 
-bool sameRect(const rectangle& r, int x0, int y0, int x1, int y1) {
+bool sameRect(const Rect& r, int x0, int y0, int x1, int y1) {
   return r.minX == x0 && r.minY == y0 && r.maxX == x1 && r.maxY == y1;
 }
 
@@ -99,21 +101,21 @@ bool sameRect(const rectangle& r, int x0, int y0, int x1, int y1) {
 
 
 TEST_F(Screens, WorkTextsAtTheirPoints) {
-  a->stepText = "Getting the recomp's source";
+  a->shared.lock()->stepText = "Getting the recomp's source";
   draw(workScreen);
   EXPECT_TRUE(drawnAt("Building your recomp", 36, 120, 24, bold, ink, bg));
   EXPECT_TRUE(drawnAt("Getting the recomp's source", 36, 162, 16, regular, ink, bg));
   EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg));
 
-  a->step = 4;
-  a->steps = 11;
-  a->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  a->shared.lock()->step = 4;
+  a->shared.lock()->steps = 11;
+  a->shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
   draw(workScreen);
   EXPECT_TRUE(drawnAt("Step 4 of 11:  Undertow: finding every function (about 15 minutes, once)", 36, 162, 16, regular,
                       ink, bg));
-  a->stepText = std::string(300, 'w');
+  a->shared.lock()->stepText = std::string(300, 'w');
   draw(workScreen);
-  EXPECT_TRUE(drawnAt(a->fit("Step 4 of 11:  " + a->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit("Step 4 of 11:  " + a->shared.lock()->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
 }
 
 TEST_F(Screens, ElapsedTimeForms) {
@@ -125,7 +127,7 @@ TEST_F(Screens, ElapsedTimeForms) {
       {45s + 100ms, "45s"},     {400ms, "0s"},             {7200s + 100ms, "2h0m0s"},
   };
   for (const auto& c : cases) {
-    a->start = std::chrono::steady_clock::now() - c.ago;
+    a->shared.lock()->start = std::chrono::steady_clock::now() - c.ago;
     draw(workScreen);
     EXPECT_TRUE(drawnAt(std::string(c.text) + " so far. The first build is long; you can leave it running.", 36, 222,
                         14, regular, dim, bg));
@@ -133,7 +135,7 @@ TEST_F(Screens, ElapsedTimeForms) {
 }
 
 TEST_F(Screens, BarFillEndsAtItsFraction) {
-  const gfx::Color sweep = lighten(a->accent, 50);
+  const gfx::Color sweep = lighten(a->kit.accent, 50);
   const struct {
     std::int64_t step, steps;
     double f;
@@ -146,14 +148,14 @@ TEST_F(Screens, BarFillEndsAtItsFraction) {
       {-5, 11, 0.02},
   };
   for (const auto& c : cases) {
-    a->step = c.step;
-    a->steps = c.steps;
+    a->shared.lock()->step = c.step;
+    a->shared.lock()->steps = c.steps;
     a->frame = 0;  // the sweep at the fill's left end
     EXPECT_DOUBLE_EQ(barFraction(c.step, c.steps), c.f);
     draw(workScreen);
     const double end = 36 + c.f * 828;
     gfx::Color in = at(end - 1.5, 203), out = at(end + 1.5, 203);
-    EXPECT_TRUE(in == a->accent || in == sweep) << c.step << "/" << c.steps << ": " << in;
+    EXPECT_TRUE(in == a->kit.accent || in == sweep) << c.step << "/" << c.steps << ": " << in;
     EXPECT_EQ(out, panel) << c.step << "/" << c.steps;
     EXPECT_EQ(at(862, 203), panel);  // the track runs on to the right margin
     EXPECT_EQ(at(450, 194), bg);     // 14 high at 196
@@ -163,8 +165,8 @@ TEST_F(Screens, BarFillEndsAtItsFraction) {
 
 TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
   for (std::int64_t step : {std::int64_t(13), std::numeric_limits<std::int64_t>::max()}) {
-    a->step = step;
-    a->steps = 11;
+    a->shared.lock()->step = step;
+    a->shared.lock()->steps = 11;
     a->frame = 45;
     draw(workScreen);
     EXPECT_NE(at(880, 203), bg) << step;  // past the track's end at 864
@@ -175,9 +177,9 @@ TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
 }
 
 TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
-  const gfx::Color sweep = lighten(a->accent, 50);
-  a->step = 11;
-  a->steps = 11;
+  const gfx::Color sweep = lighten(a->kit.accent, 50);
+  a->shared.lock()->step = 11;
+  a->shared.lock()->steps = 11;
   const double bw = 10.0 / 11 * 828;
   for (std::int64_t frame : {0, 1, 30, 45, 89, 90, 135, 1000}) {
     a->frame = frame;
@@ -186,13 +188,13 @@ TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
     EXPECT_EQ(at(x + 1.5, 203), sweep) << frame;
     EXPECT_EQ(at(x + 58.5, 203), sweep) << frame;
     const gfx::Color after = at(x + 61.5, 203);
-    EXPECT_TRUE(after == a->accent || after == panel) << frame << ": " << after;
+    EXPECT_TRUE(after == a->kit.accent || after == panel) << frame << ": " << after;
     if (x > 40) {
-      EXPECT_EQ(at(x - 1.5, 203), a->accent) << frame;
+      EXPECT_EQ(at(x - 1.5, 203), a->kit.accent) << frame;
     }
   }
   // A fill narrower than 60 is covered by a sweep of its own width.
-  a->step = 0;
+  a->shared.lock()->step = 0;
   a->frame = 0;
   draw(workScreen);
   EXPECT_EQ(at(37.5, 203), sweep);
@@ -201,33 +203,34 @@ TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
 
 TEST_F(Screens, DetailsShowTheLastFourteenLines) {
   for (std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(14), std::size_t(5000)}) {
-    a->lines.clear();
-    for (std::size_t i = 0; i < count; ++i) a->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
+    a->shared.lock()->lines.clear();
+    for (std::size_t i = 0; i < count; ++i) a->shared.lock()->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
     a->details = true;
     draw(workScreen);
     EXPECT_EQ(at(40, 500), outputBox);
     const std::size_t shown = std::min<std::size_t>(count, 14), first = count - shown;
     for (std::size_t i = 0; i < shown; ++i)
-      EXPECT_TRUE(lineAt(a->lines[first + i], 52, 268 + 16.5 * double(i))) << count;
+      EXPECT_TRUE(lineAt(a->shared.lock()->lines[first + i], 52, 268 + 16.5 * double(i))) << count;
     // The row after the last shown one is empty.
     const double below = 268 + 16.5 * double(shown);
     for (int y = int(below) + 1; y < int(below) + 14 && y < 504; ++y)
       for (int x = 52; x < 300; ++x) ASSERT_EQ(at(x, y), outputBox) << count << ": " << x << "," << y;
   }
   // A long line is shortened in the middle to the box.
-  a->lines = {std::string(100, 'a') + std::string(100, 'z')};
+  a->shared.lock()->lines = {std::string(100, 'a') + std::string(100, 'z')};
   draw(workScreen);
-  EXPECT_TRUE(lineAt(a->fit(a->lines[0], 12, mono, 796), 52, 268));
-  EXPECT_NE(a->fit(a->lines[0], 12, mono, 796), a->lines[0]);
+  EXPECT_TRUE(lineAt(a->kit.fit(a->shared.lock()->lines[0], 12, mono, 796), 52, 268));
+  const std::string first = a->shared.lock()->lines[0];
+  EXPECT_NE(a->kit.fit(first, 12, mono, 796), first);
 }
 
 TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   a->details = false;
   draw(workScreen);
   EXPECT_EQ(at(40, 300), bg);  // no output box
-  ASSERT_EQ(a->nextHits.size(), 2u);
-  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
-  EXPECT_TRUE(sameRect(a->nextHits[1].r, 704, 518, 864, 558));
+  ASSERT_EQ(a->kit.nextHits.size(), 2u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[0].r, 36, 518, 196, 558));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[1].r, 704, 518, 864, 558));
   EXPECT_TRUE(labelled("Show details", 36, 518, 160, 40, false, true));
   EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
   press(100, 530);
@@ -239,7 +242,7 @@ TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   EXPECT_FALSE(a->details);
 
   press(800, 540);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
   EXPECT_EQ(a->msg, "Stopped. Build again to carry on: finished steps are kept.");
 }
 
@@ -248,15 +251,15 @@ TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
   a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
   draw(doneScreen);
   EXPECT_TRUE(drawnAt("Ready to play", 36, 120, 24, bold, ink, bg));
-  EXPECT_TRUE(drawnAt(a->fit("Built in " + dir, 14, regular, 828), 36, 156, 14, regular, dim, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit("Built in " + dir, 14, regular, 828), 36, 156, 14, regular, dim, bg));
   EXPECT_TRUE(drawnAt("In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, regular, dim, bg));
 
-  ASSERT_EQ(a->nextHits.size(), 5u);
-  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 196, 456, 254));
-  EXPECT_TRUE(sameRect(a->nextHits[1].r, 36, 268, 456, 326));
-  EXPECT_TRUE(sameRect(a->nextHits[2].r, 614, 196, 864, 238));
-  EXPECT_TRUE(sameRect(a->nextHits[3].r, 614, 250, 864, 292));
-  EXPECT_TRUE(sameRect(a->nextHits[4].r, 614, 304, 864, 346));
+  ASSERT_EQ(a->kit.nextHits.size(), 5u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[0].r, 36, 196, 456, 254));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[1].r, 36, 268, 456, 326));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[2].r, 614, 196, 864, 238));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[3].r, 614, 250, 864, 292));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[4].r, 614, 304, 864, 346));
   EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
   EXPECT_TRUE(labelled(playLabel(a->launchers[1]), 36, 268, 420, 58, true, true));
   EXPECT_TRUE(labelled("Add shortcuts to the desktop", 614, 196, 250, 42, false, true));
@@ -268,9 +271,9 @@ TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
   press(700, 260);
   EXPECT_EQ(calls, (std::vector<std::string>{"play " + a->launchers[0], "play " + a->launchers[1], "desktop",
                                              "open " + dir}));
-  EXPECT_EQ(a->scr, doneScreen);
+  EXPECT_EQ(a->shared.lock()->scr, doneScreen);
   press(700, 320);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 TEST_F(Screens, DoneShowsTheButtonsThatFitThenHowManyMore) {
@@ -286,9 +289,9 @@ TEST_F(Screens, DoneShowsTheButtonsThatFitThenHowManyMore) {
     a->launchers.clear();
     for (std::size_t i = 0; i < c.launchers; ++i) a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
     draw(doneScreen);
-    ASSERT_EQ(a->nextHits.size(), c.buttons + 3) << c.launchers;
+    ASSERT_EQ(a->kit.nextHits.size(), c.buttons + 3) << c.launchers;
     const int last = 196 + 72 * int(c.buttons - 1);
-    EXPECT_TRUE(sameRect(a->nextHits[c.buttons - 1].r, 36, last, 456, last + 58)) << c.launchers;
+    EXPECT_TRUE(sameRect(a->kit.nextHits[c.buttons - 1].r, 36, last, 456, last + 58)) << c.launchers;
     EXPECT_TRUE(labelled(playLabel(a->launchers[c.buttons - 1]), 36, last, 420, 58, true, true)) << c.launchers;
     if (c.more) {
       EXPECT_TRUE(drawnAt(c.more, 36, last + 72, 14, regular, dim, bg)) << c.launchers;
@@ -302,15 +305,15 @@ TEST_F(Screens, LongPlayLabelIsFittedToItsButton) {
   const std::string name = "Cobalt Verge " + std::string(200, 'W') + " Édition spéciale (recomp)";
   a->launchers = {a->repoDir() + "/" + name + ".sh", a->repoDir() + "/Short.sh"};
   draw(doneScreen);
-  const std::string label = a->fit(playLabel(a->launchers[0]), 18, bold, 388);
+  const std::string label = a->kit.fit(playLabel(a->launchers[0]), 18, bold, 388);
   EXPECT_TRUE(label.starts_with("Play Cobalt Verge")) << label;
   EXPECT_TRUE(label.ends_with("spéciale")) << label;
   EXPECT_NE(label.find(" … "), std::string::npos) << label;
-  EXPECT_LE(a->width(label, 18, bold), 388);
+  EXPECT_LE(a->kit.width(label, 18, bold), 388);
   EXPECT_TRUE(labelled(label, 36, 196, 420, 58, true, true));
   // The margins on both sides are the button's own face.
-  EXPECT_EQ(at(40, 225), a->accent);
-  EXPECT_EQ(at(452, 225), a->accent);
+  EXPECT_EQ(at(40, 225), a->kit.accent);
+  EXPECT_EQ(at(452, 225), a->kit.accent);
   EXPECT_TRUE(labelled("Play Short", 36, 268, 420, 58, true, true));
   press(40, 200);
   EXPECT_EQ(calls, std::vector<std::string>{"play " + a->launchers[0]});
@@ -327,17 +330,17 @@ TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
   };
   for (const auto& c : cases) {
     a->st.Built = c.built;
-    a->scr = doneScreen;
+    a->show(doneScreen);
     draw(doneScreen);
     EXPECT_TRUE(labelled(c.label, 614, 304, 250, 42, false, true)) << c.built;
     press(700, 320);
-    EXPECT_EQ(a->scr, startScreen) << c.built;
+    EXPECT_EQ(a->shared.lock()->scr, startScreen) << c.built;
   }
 }
 
 TEST_F(Screens, FailShowsTheReasonAndTheTail) {
-  a->reason = "The setup ended with exit code 3.";
-  a->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
+  a->shared.lock()->reason = "The setup ended with exit code 3.";
+  a->shared.lock()->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
   a->logPath = "/logs/b.log";
   draw(failScreen);
   EXPECT_TRUE(drawnAt("The build stopped", 36, 120, 24, bold, bad, bg));
@@ -349,35 +352,35 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   const char* shown[] = {"[1/3] Checking", "[2/3] Building", "ERROR: Setup stopped: the game files are damaged"};
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(lineAt(shown[i], 52, 232 + 16.5 * i));
 
-  ASSERT_EQ(a->nextHits.size(), 3u);
-  EXPECT_TRUE(sameRect(a->nextHits[0].r, 36, 518, 196, 558));
-  EXPECT_TRUE(sameRect(a->nextHits[1].r, 208, 518, 368, 558));
-  EXPECT_TRUE(sameRect(a->nextHits[2].r, 664, 518, 864, 558));
+  ASSERT_EQ(a->kit.nextHits.size(), 3u);
+  EXPECT_TRUE(sameRect(a->kit.nextHits[0].r, 36, 518, 196, 558));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[1].r, 208, 518, 368, 558));
+  EXPECT_TRUE(sameRect(a->kit.nextHits[2].r, 664, 518, 864, 558));
   EXPECT_TRUE(labelled("Back", 36, 518, 160, 40, false, true));
   EXPECT_TRUE(labelled("Open the log", 208, 518, 160, 40, false, true));
   EXPECT_TRUE(labelled("Try again", 664, 518, 200, 40, true, true));
   press(300, 530);
   press(700, 530);
   EXPECT_EQ(calls, (std::vector<std::string>{"open /logs/b.log", "build"}));
-  EXPECT_EQ(a->scr, failScreen);
+  EXPECT_EQ(a->shared.lock()->scr, failScreen);
   press(40, 520);
-  EXPECT_EQ(a->scr, startScreen);
+  EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
 // A build log that lost lines: a note under the folder line of the done screen, and under the
 // reason on the fail screen, whose box moves down for it.
 TEST_F(Screens, LogThatLostLinesIsNoted) {
   a->launchers = {a->repoDir() + "/Test Verge (recomp).sh"};
-  a->reason = "one\ntwo\nthree";
+  a->shared.lock()->reason = "one\ntwo\nthree";
   for (bool lost : {false, true}) {
     SCOPED_TRACE(lost);
     a->logLost = lost;
     draw(doneScreen);
-    EXPECT_EQ(drawnAt(a->fit(logLostNote, 14, regular, 828), 36, 176, 14, regular, warn, bg), lost);
+    EXPECT_EQ(drawnAt(a->kit.fit(logLostNote, 14, regular, 828), 36, 176, 14, regular, warn, bg), lost);
     EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
     draw(failScreen);
     EXPECT_TRUE(drawnAt("three", 36, 208, 16, regular, ink, bg));
-    EXPECT_EQ(drawnAt(a->fit(logLostNote, 16, regular, 828), 36, 232, 16, regular, warn, bg), lost);
+    EXPECT_EQ(drawnAt(a->kit.fit(logLostNote, 16, regular, 828), 36, 232, 16, regular, warn, bg), lost);
     const double top = lost ? 264 : 240;
     EXPECT_EQ(at(450, top - 1), bg);
     EXPECT_EQ(at(450, top + 1), outputBox);
@@ -391,12 +394,12 @@ TEST_F(Screens, OpenTheLogNeedsALog) {
   draw(failScreen);
   EXPECT_TRUE(labelled("Open the log", 208, 518, 160, 40, false, false));
   EXPECT_EQ(hitAt(300, 530), nullptr);
-  EXPECT_EQ(a->nextHits.size(), 2u);
-  EXPECT_FALSE(a->hover);
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
+  EXPECT_FALSE(a->kit.hover);
 }
 
 TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
-  for (int i = 0; i < 14; ++i) a->lines.push_back("out " + std::to_string(i));
+  for (int i = 0; i < 14; ++i) a->shared.lock()->lines.push_back("out " + std::to_string(i));
   const struct {
     std::string reason;
     std::size_t wrapped;
@@ -409,8 +412,8 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
       {std::string(40, 'x') + " " + std::string(60, 'y') + "\nIt went wrong twice.\nLast line.", 4, 264},
   };
   for (const auto& c : cases) {
-    a->reason = c.reason;
-    ASSERT_EQ(a->wrap(c.reason, 16, regular, 828).size(), c.wrapped) << c.reason;
+    a->shared.lock()->reason = c.reason;
+    ASSERT_EQ(a->kit.wrap(c.reason, 16, regular, 828).size(), c.wrapped) << c.reason;
     draw(failScreen);
     EXPECT_EQ(at(450, c.top - 1), bg) << c.reason;
     EXPECT_EQ(at(450, c.top + 1), outputBox) << c.reason;
@@ -420,25 +423,25 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
           << c.reason << " line " << i;
   }
   // Each wrapped line 24 lower.
-  a->reason = "one\ntwo\nthree\nfour";
+  a->shared.lock()->reason = "one\ntwo\nthree\nfour";
   draw(failScreen);
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(drawnAt(a->wrap(a->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
+    EXPECT_TRUE(drawnAt(a->kit.wrap(a->shared.lock()->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
 }
 
 TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
-  for (int i = 0; i < 12; ++i) a->lines.push_back("out " + std::to_string(i));
-  a->reason = "1\n2\n3\n4\n5\n6\n7\n8";  // top = 160 + 192 + 8 = 360: rows at 372 + 16.5 i below 490
+  for (int i = 0; i < 12; ++i) a->shared.lock()->lines.push_back("out " + std::to_string(i));
+  a->shared.lock()->reason = "1\n2\n3\n4\n5\n6\n7\n8";  // top = 160 + 192 + 8 = 360: rows at 372 + 16.5 i below 490
   draw(failScreen);
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(lineAt("out " + std::to_string(i), 52, 372 + 16.5 * i));
   for (int y = 504; y < 506; ++y)
     for (int x = 52; x < 200; ++x) ASSERT_EQ(at(x, y), outputBox) << x << "," << y;
 
   // A reason that fills the window leaves no room for the box; the buttons stay.
-  a->reason.clear();
-  for (int i = 0; i < 20; ++i) a->reason += "line\n";
+  a->shared.lock()->reason.clear();
+  for (int i = 0; i < 20; ++i) a->shared.lock()->reason += "line\n";
   draw(failScreen);
-  EXPECT_EQ(a->nextHits.size(), 2u);
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
   EXPECT_EQ(at(700, 500), bg);
 }
 

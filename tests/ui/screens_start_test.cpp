@@ -13,7 +13,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void PrintTo(const rectangle& r, std::ostream* o) {
+void PrintTo(const Rect& r, std::ostream* o) {
   *o << "(" << r.minX << "," << r.minY << ")-(" << r.maxX << "," << r.maxY << ")";
 }
 
@@ -40,12 +40,10 @@ struct Screens : testing::Test {
   void TearDown() override { gfx::input() = {}; }
 
   void show(screen s) {
-    std::scoped_lock lock(a->mu);
-    a->scr = s;
+    a->show(s);
   }
   screen shown() {
-    std::scoped_lock lock(a->mu);
-    return a->scr;
+    return a->shared.lock()->scr;
   }
   void found() {
     a->st.Game = game.string();
@@ -59,17 +57,17 @@ struct Screens : testing::Test {
     a->Draw(*img);
     return img;
   }
-  gfx::Color at(const gfx::Image& img, double x, double y) { return img.at(int(x * a->k), int(y * a->k)); }
-  std::vector<rectangle> rects() {
-    std::vector<rectangle> r;
-    for (const hit& h : a->nextHits) r.push_back(h.r);
+  gfx::Color at(const gfx::Image& img, double x, double y) { return img.at(int(x * a->kit.k), int(y * a->kit.k)); }
+  std::vector<Rect> rects() {
+    std::vector<Rect> r;
+    for (const hit& h : a->kit.nextHits) r.push_back(h.r);
     return r;
   }
   // A press at logical (x, y) on the last frame, through the frame loop; the pointer then leaves.
   void press(double x, double y) {
     a->Update();  // the last frame's hits
-    gfx::input().x = x * a->k;
-    gfx::input().y = y * a->k;
+    gfx::input().x = x * a->kit.k;
+    gfx::input().y = y * a->kit.k;
     gfx::input().leftHeld = 1;
     a->Update();
     gfx::input().leftHeld = 0;
@@ -80,7 +78,7 @@ struct Screens : testing::Test {
                                  bool primary, gfx::Color face) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
-    return drawnText(*a, img, s, x + (w - a->width(s, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind,
+    return drawnText(*a, img, s, x + (w - a->kit.width(s, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind,
                      primary ? white : ink, face);
   }
   void choices(int n) {
@@ -90,7 +88,7 @@ struct Screens : testing::Test {
   }
 };
 
-const rectangle chooseFolder{674, 162, 844, 202}, change{674, 288, 844, 328}, primary{634, 478, 864, 532};
+const Rect chooseFolder{674, 162, 844, 202}, change{674, 288, 844, 328}, primary{634, 478, 864, 532};
 
 }  // namespace
 
@@ -98,7 +96,7 @@ TEST_F(Screens, StartWithTheGameFound) {
   found();
   for (double scale : {1.0, 2.0}) {
     auto img = draw(scale);
-    EXPECT_EQ(rects(), (std::vector<rectangle>{chooseFolder, change, primary})) << scale;
+    EXPECT_EQ(rects(), (std::vector<Rect>{chooseFolder, change, primary})) << scale;
     EXPECT_EQ(at(*img, 62, 167), good) << scale;
     EXPECT_EQ(at(*img, 40, 124), panel) << scale;  // the card
     EXPECT_TRUE(drawnText(*a, *img, "YOUR GAME", 56, 136, 12, bold, dim, panel));
@@ -112,8 +110,8 @@ TEST_F(Screens, StartWithTheGameFound) {
     EXPECT_TRUE(label(*img, "Change…", 674, 288, 170, 40, false, edge));
     EXPECT_TRUE(drawnText(*a, *img, "The test game: its setup is a shell script.", 36, 376, 15, regular, dim, bg));
     EXPECT_TRUE(drawnText(*a, *img, "Nothing from the game is downloaded or shared.", 36, 506, 13, regular, dim, bg));
-    EXPECT_EQ(at(*img, 640, 484), a->accent) << scale;
-    EXPECT_TRUE(label(*img, "Choose what to build", 634, 478, 230, 54, true, a->accent));
+    EXPECT_EQ(at(*img, 640, 484), a->kit.accent) << scale;
+    EXPECT_TRUE(label(*img, "Choose what to build", 634, 478, 230, 54, true, a->kit.accent));
   }
   press(700, 500);
   EXPECT_EQ(shown(), chooseScreen);
@@ -125,14 +123,14 @@ TEST_F(Screens, StartWithoutTheGame) {
     gfx::input().x = 700;  // over the primary button, which does not light up
     gfx::input().y = 500;
     auto img = draw();
-    EXPECT_EQ(rects(), (std::vector<rectangle>{chooseFolder, change})) << folder;
-    EXPECT_FALSE(a->hover);
+    EXPECT_EQ(rects(), (std::vector<Rect>{chooseFolder, change})) << folder;
+    EXPECT_FALSE(a->kit.hover);
     EXPECT_EQ(at(*img, 62, 167), warn);
     EXPECT_TRUE(drawnText(*a, *img, "The test game files was not found yet", 76, 156, 17, bold, ink, panel));
     EXPECT_TRUE(drawnText(*a, *img, "Choose the folder it is installed in: the one with *.iso and patch.exe.", 56,
                           190, 14, regular, dim, panel));
     EXPECT_EQ(at(*img, 640, 484), panel);
-    EXPECT_TRUE(drawnText(*a, *img, "Choose what to build", 634 + (230 - a->width("Choose what to build", 18, bold)) / 2,
+    EXPECT_TRUE(drawnText(*a, *img, "Choose what to build", 634 + (230 - a->kit.width("Choose what to build", 18, bold)) / 2,
                           478 + (54 - 22.5) / 2, 18, bold, dim, panel));
     press(700, 500);
     EXPECT_EQ(shown(), startScreen);
@@ -143,10 +141,10 @@ TEST_F(Screens, WithoutChoicesThePrimaryButtonBuilds) {
   found();
   a->m.Choices.clear();
   auto img = draw();
-  EXPECT_TRUE(label(*img, "Build my recomp", 634, 478, 230, 54, true, a->accent));
+  EXPECT_TRUE(label(*img, "Build my recomp", 634, 478, 230, 54, true, a->kit.accent));
   press(700, 500);
   EXPECT_EQ(shown(), workScreen);
-  a->task.thread.join();
+  a->builder->wait();
   EXPECT_TRUE(fs::exists(a->logPath));
 }
 
@@ -169,7 +167,7 @@ TEST_F(Screens, PointerOverAButtonLightsIt) {
   gfx::input().x = 680;
   gfx::input().y = 170;
   auto img = draw();
-  EXPECT_TRUE(a->hover);
+  EXPECT_TRUE(a->kit.hover);
   EXPECT_EQ(at(*img, 678, 166), lighten(edge, 24));
   EXPECT_EQ(at(*img, 678, 292), edge);
 }
@@ -186,9 +184,9 @@ TEST_F(Screens, NoteLinesAndLongFolders) {
   EXPECT_TRUE(drawnText(*a, *img, "First paragraph", 36, 376, 15, regular, dim, bg));
   EXPECT_TRUE(drawnText(*a, *img, "Third, after an empty line", 36, 420, 15, regular, dim, bg));
   for (double y = 398; y < 418; y += 0.5) ASSERT_EQ(at(*img, 40, y), bg) << y;  // the empty line
-  const std::string gameFit = a->fit(a->st.Game, 13, mono, 600), rootFit = a->fit(a->repoDir(), 13, mono, 600);
+  const std::string gameFit = a->kit.fit(a->st.Game, 13, mono, 600), rootFit = a->kit.fit(a->repoDir(), 13, mono, 600);
   EXPECT_NE(gameFit, a->st.Game);
-  EXPECT_LE(a->width(gameFit, 13, mono), 600);
+  EXPECT_LE(a->kit.width(gameFit, 13, mono), 600);
   EXPECT_TRUE(drawnText(*a, *img, gameFit, 56, 190, 13, mono, dim, panel));
   EXPECT_TRUE(drawnText(*a, *img, rootFit, 56, 296, 13, mono, ink, panel));
 
@@ -203,7 +201,7 @@ TEST_F(Screens, FolderPathsThatAreNotText) {
   found();
   a->st.Root = "/srv/caf\xe9\xff\n/b";
   auto img = draw();
-  EXPECT_TRUE(drawnText(*a, *img, a->fit(a->repoDir(), 13, mono, 600), 56, 296, 13, mono, ink, panel));
+  EXPECT_TRUE(drawnText(*a, *img, a->kit.fit(a->repoDir(), 13, mono, 600), 56, 296, 13, mono, ink, panel));
 }
 
 TEST_F(Screens, SevenChoicesInThreeRows) {
@@ -212,7 +210,7 @@ TEST_F(Screens, SevenChoicesInThreeRows) {
   show(chooseScreen);
   for (double scale : {1.0, 2.0}) {
     auto img = draw(scale);
-    std::vector<rectangle> want{{36, 518, 196, 558}, {208, 518, 368, 558}, {664, 510, 864, 564}};
+    std::vector<Rect> want{{36, 518, 196, 558}, {208, 518, 368, 558}, {664, 510, 864, 564}};
     for (auto [x, y] : {std::pair{36, 180}, {313, 180}, {590, 180}, {36, 244}, {313, 244}, {590, 244}, {36, 308}})
       want.push_back({x, y, x + 266, y + 56});
     EXPECT_EQ(rects(), want) << scale;
@@ -224,7 +222,7 @@ TEST_F(Screens, SevenChoicesInThreeRows) {
       const double x = 36 + 277 * (i % 3), y = 180 + 64 * (i / 3), bx = x + 14, by = y + 17;
       const bool ticked = i == 1 || i == 6;
       EXPECT_EQ(at(*img, x + 4, y + 28), panel) << i;
-      EXPECT_EQ(at(*img, bx + 3, by + 3), ticked ? a->accent : edge) << i;
+      EXPECT_EQ(at(*img, bx + 3, by + 3), ticked ? a->kit.accent : edge) << i;
       // The tick's long stroke crosses the box's middle; its strokes are white at their centre.
       EXPECT_EQ(at(*img, bx + 13.5, by + 11.2) == white, ticked) << i;
       if (i % 2) {
@@ -236,7 +234,7 @@ TEST_F(Screens, SevenChoicesInThreeRows) {
     }
     EXPECT_TRUE(label(*img, "Back", 36, 518, 160, 40, false, edge));
     EXPECT_TRUE(label(*img, "Select all", 208, 518, 160, 40, false, edge));
-    EXPECT_TRUE(label(*img, "Build 2", 664, 510, 200, 54, true, a->accent));
+    EXPECT_TRUE(label(*img, "Build 2", 664, 510, 200, 54, true, a->kit.accent));
   }
 }
 
@@ -257,10 +255,10 @@ TEST_F(Screens, TicksCountAndTheButtonsFollowThem) {
     a->st.Picked = c.picked;
     auto img = draw();
     const bool on = c.build != "Build";
-    EXPECT_EQ(a->nextHits.size(), on ? 5u : 4u) << c.build;
+    EXPECT_EQ(a->kit.nextHits.size(), on ? 5u : 4u) << c.build;
     EXPECT_TRUE(label(*img, c.select, 208, 518, 160, 40, false, edge));
-    EXPECT_TRUE(drawnText(*a, *img, c.build, 664 + (200 - a->width(c.build, 18, bold)) / 2, 510 + (54 - 22.5) / 2, 18,
-                          bold, on ? white : dim, on ? a->accent : panel));
+    EXPECT_TRUE(drawnText(*a, *img, c.build, 664 + (200 - a->kit.width(c.build, 18, bold)) / 2, 510 + (54 - 22.5) / 2, 18,
+                          bold, on ? white : dim, on ? a->kit.accent : panel));
     press(300, 530);
     EXPECT_EQ(a->st.Picked, c.afterSelect);
   }
@@ -272,7 +270,7 @@ TEST_F(Screens, TilesTickAndLightUp) {
   gfx::input().x = 313 + 200;
   gfx::input().y = 180 + 50;
   auto img = draw();
-  EXPECT_TRUE(a->hover);
+  EXPECT_TRUE(a->kit.hover);
   EXPECT_EQ(at(*img, 313 + 200, 180 + 50), lighten(panel, 12));
   EXPECT_EQ(at(*img, 36 + 200, 180 + 50), panel);
   press(313 + 200, 180 + 50);
@@ -307,7 +305,7 @@ TEST_F(Screens, TwentyChoicesLeaveTheButtonsPressable) {
   gfx::input().y = 530;
   auto img = draw();
   EXPECT_EQ(at(*img, 250, 504), panel);  // that tile is not lit
-  EXPECT_TRUE(a->hover);
+  EXPECT_TRUE(a->kit.hover);
 
   press(300, 530);  // Select all, over the sixteenth tile
   EXPECT_EQ(a->st.Picked.size(), 20u);

@@ -23,10 +23,8 @@ struct Taskbar : testing::Test {
   // One update in which a finished build's action (run from `later`) shows `s`.
   void showLater(screen s) {
     {
-      std::scoped_lock lock(a->mu);
-      a->later.push_back([this, s] {
-        std::scoped_lock held(a->mu);
-        a->scr = s;
+      a->shared.lock()->later.push_back([this, s] {
+        a->show(s);
       });
     }
     a->Update();
@@ -58,10 +56,10 @@ TEST_F(Taskbar, TitleIsTheProgramsWithTheProgressWhileBuilding) {
       {chooseScreen, 5, 11, ""},
   };
   for (const auto& c : cases) {
-    a->scr = c.scr;
-    a->step = c.step;
-    a->steps = c.steps;
-    a->fetchShare = c.fetched;
+    a->show(c.scr);
+    a->shared.lock()->step = c.step;
+    a->shared.lock()->steps = c.steps;
+    a->shared.lock()->fetchShare = c.fetched;
     a->Update();
     EXPECT_EQ(gfx::input().title, c.prefix + a->title) << c.scr << " " << c.step << "/" << c.steps;
   }
@@ -82,7 +80,7 @@ TEST_F(Taskbar, ABuildThatEndsUnseenAsksForAttentionOnce) {
   for (const auto& c : cases) {
     gfx::input().attention = 0;
     gfx::input().focused = c.focused;
-    a->scr = c.from;
+    a->show(c.from);
     a->Update();
     showLater(c.to);
     a->Update();  // once only
@@ -91,8 +89,8 @@ TEST_F(Taskbar, ABuildThatEndsUnseenAsksForAttentionOnce) {
 }
 
 TEST_F(Taskbar, ScreenshotsAskForNoAttention) {
-  a->shots = (home.path() / "shots").string();
-  a->scr = workScreen;
+  a->shots.dir = (home.path() / "shots").string();
+  a->show(workScreen);
   a->frame = 2;  // no scene is staged in the next updates
   a->Update();
   showLater(doneScreen);

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::unique_ptr<App> makeApp(double k) {
-  auto app = std::make_unique<App>();
+std::unique_ptr<Kit> makeKit(double k) {
+  auto app = std::make_unique<Kit>();
   app->k = k;
   auto err = loadFonts(*app);
   EXPECT_FALSE(err) << err->text;
@@ -22,7 +22,7 @@ std::unique_ptr<App> makeApp(double k) {
 }
 
 // A frame at the app's scale, filled with the window background.
-std::unique_ptr<gfx::Image> frameFor(App& app) {
+std::unique_ptr<gfx::Image> frameFor(Kit& app) {
   auto img = std::make_unique<gfx::Image>(int(900 * app.k), int(580 * app.k));
   app.rect(*img, 0, 0, 900, 580, bg);
   return img;
@@ -64,7 +64,7 @@ std::string utf8Encode(const std::vector<std::uint32_t>& cps) {
 }
 
 // Shortening exactly as written: one measurement per step, from the whole text down.
-std::string referenceFit(App& app, std::string_view s, double size, int kind, double w) {
+std::string referenceFit(Kit& app, std::string_view s, double size, int kind, double w) {
   std::vector<std::uint32_t> r = utf8Decode(s);
   std::size_t n = r.size() / 2;
   std::string cur(s);
@@ -82,7 +82,7 @@ std::string referenceFit(App& app, std::string_view s, double size, int kind, do
 }
 
 // Wrapping exactly as written: the line with the next word measured for every word.
-std::vector<std::string> referenceWrap(App& app, std::string_view s, double size, int kind, double w) {
+std::vector<std::string> referenceWrap(Kit& app, std::string_view s, double size, int kind, double w) {
   std::vector<std::string> out;
   std::string line, word;
   auto flushWord = [&] {
@@ -181,7 +181,7 @@ TEST(Fonts, BytesThatAreNoFontAreRefused) {
 }
 
 TEST(FaceCache, KeyedByQuarterDevicePixelsAndKind) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   auto a = app->face(14, regular);
   EXPECT_EQ(app->face(14, regular), a);
   EXPECT_EQ(app->face(14.2, regular), a);  // 56.8 truncates to 56
@@ -194,7 +194,7 @@ TEST(FaceCache, KeyedByQuarterDevicePixelsAndKind) {
   EXPECT_EQ(a->px, 14);
 
   // The first request fixes the size of the face that later ones in its quarter pixel share.
-  auto scaled = makeApp(1.5);
+  auto scaled = makeKit(1.5);
   auto first = scaled->face(13.4, mono);  // 1.5 * 13.4 * 4 = 80.4
   EXPECT_EQ(scaled->faces.begin()->first, (std::pair<int, int>{80, 2}));
   EXPECT_DOUBLE_EQ(first->px, 1.5 * 13.4);
@@ -203,7 +203,7 @@ TEST(FaceCache, KeyedByQuarterDevicePixelsAndKind) {
 }
 
 TEST(Shapings, SameAsShapingAfreshAndBounded) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   Face& f = *app->face(12, mono);
   auto fresh = [&](std::string_view s) { return ::advance(*makeFace(f.src, f.px), s); };
   const std::vector<std::string> kept = {"", "Building your recomp", "caf\xc3\xa9 \xe2\x80\xa6 ffi", "[4/11] Undertow"};
@@ -224,7 +224,7 @@ TEST(Shapings, SameAsShapingAfreshAndBounded) {
 }
 
 TEST(Width, LogicalAtEveryScale) {
-  auto one = makeApp(1), two = makeApp(2);
+  auto one = makeKit(1), two = makeKit(2);
   EXPECT_EQ(one->width("", 15, regular), 0);
   const double a = one->width("a", 13, mono);
   EXPECT_GT(a, 6);
@@ -236,7 +236,7 @@ TEST(Width, LogicalAtEveryScale) {
 
 TEST(Text, TopLeftOfTheLineBoxWithTheBaselineOneAscentLower) {
   for (double k : {1.0, 2.0}) {
-    auto app = makeApp(k);
+    auto app = makeKit(k);
     auto img = frameFor(*app);
     app->text(*img, "HH", 100, 50, 40, bold, white);
     const Face& f = *app->face(40, bold);
@@ -254,7 +254,7 @@ TEST(Text, TopLeftOfTheLineBoxWithTheBaselineOneAscentLower) {
 }
 
 TEST(Text, ColourOfTheGlyphs) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   auto img = frameFor(*app);
   app->text(*img, "I", 10, 10, 60, bold, warn);
   Box b = inkBox(*img, 0, 0, 200, 200, bg);
@@ -263,7 +263,7 @@ TEST(Text, ColourOfTheGlyphs) {
 }
 
 TEST(Wrap, ParagraphsWordsAndWhiteSpace) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   const struct {
     const char* s;
     double w;
@@ -285,7 +285,7 @@ TEST(Wrap, ParagraphsWordsAndWhiteSpace) {
 }
 
 TEST(Wrap, BreaksOnlyWhenStrictlyWider) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   const double w = app->width("aa bb", 15, regular);
   EXPECT_EQ(app->wrap("aa bb cc", 15, regular, w), (std::vector<std::string>{"aa bb", "cc"}));
   EXPECT_EQ(app->wrap("aa bb cc", 15, regular, std::nextafter(w, 0)),
@@ -293,7 +293,7 @@ TEST(Wrap, BreaksOnlyWhenStrictlyWider) {
 }
 
 TEST(Wrap, EveryLineIsFullAndFits) {
-  auto app = makeApp(1.5);
+  auto app = makeKit(1.5);
   const std::string note =
       "The recomp needs a copy of the original game: point the installer at the folder that "
       "holds it, choose where to build, and press the button. The first build downloads the "
@@ -320,7 +320,7 @@ TEST(Wrap, SameAsOneMeasurementPerWord) {
       " ", " ", " ", " ", "  ", "\t", "\n", "/", ".", "-", "(", ")", "é", "ñ", "ß", "€", "—", "ж", "λ", "fi", "ff"};
   std::mt19937 rng(20261231);
   for (double k : {1.0, 1.5, 2.0}) {
-    auto app = makeApp(k);
+    auto app = makeKit(k);
     for (int i = 0; i < 120; ++i) {
       const int len = std::uniform_int_distribution<int>(0, i % 10 == 0 ? 1500 : 200)(rng);
       std::string s;
@@ -353,7 +353,7 @@ TEST(LargestFitting, FindsTheBoundFromAnyGuessWithFewQuestions) {
 }
 
 TEST(Fit, RulesOfShorteningInTheMiddle) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   const std::string path = "/home/user/games/Cobalt Verge/build/cobalt-verge-recomp";
   EXPECT_EQ(app->fit(path, 13, mono, 900), path);
   EXPECT_EQ(app->fit("", 13, mono, 0), "");
@@ -373,7 +373,7 @@ TEST(Fit, RulesOfShorteningInTheMiddle) {
 }
 
 TEST(Fit, CountsAndCutsCodePointsNotBytes) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   // Nine accented letters are 18 bytes but still too short to shorten.
   EXPECT_EQ(app->fit("ééééééééé", 14, regular, 1), "ééééééééé");
   EXPECT_EQ(app->fit("ééééééééééé", 14, regular, 1), "éé … éé");
@@ -392,7 +392,7 @@ TEST(Fit, SameAsOneMeasurementPerStep) {
       " ", " ", "/", "\\", ".", "-", "_", "(", ")", "é", "ñ", "Ç", "ü", "ß", "€", "—", "→", "ж", "λ"};
   std::mt19937 rng(20261231);
   for (double k : {1.0, 1.5, 2.0}) {
-    auto app = makeApp(k);
+    auto app = makeKit(k);
     for (int i = 0; i < 120; ++i) {
       const int len = std::uniform_int_distribution<int>(0, i % 10 == 0 ? 1200 : 160)(rng);
       std::string s;
@@ -407,7 +407,7 @@ TEST(Fit, SameAsOneMeasurementPerStep) {
 }
 
 TEST(Fit, LongLinesOfAnyWidth) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   std::string line;
   for (int i = 0; line.size() < 5000; ++i)
     line += "-I/usr/include/recomp/module" + std::to_string(i) + " ";
@@ -422,7 +422,7 @@ TEST(Fit, LongLinesOfAnyWidth) {
 
 TEST(Shapes, RectanglesAtEveryScale) {
   for (double k : {1.0, 2.0}) {
-    auto app = makeApp(k);
+    auto app = makeKit(k);
     auto img = frameFor(*app);
     app->rect(*img, 10, 10, 20, 10, bad);
     auto at = [&](double x, double y) { return img->at(int(x * k), int(y * k)); };
@@ -435,7 +435,7 @@ TEST(Shapes, RectanglesAtEveryScale) {
 }
 
 TEST(Shapes, RoundCornersAndSemicircleEnds) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   auto img = frameFor(*app);
   // Radius 50 on a 20-high bar is cut to 10: the ends are half circles around (20, 20), (100, 20).
   app->round(*img, 10, 10, 100, 20, 50, good);
@@ -465,7 +465,7 @@ TEST(Shapes, RoundCornersAndSemicircleEnds) {
 }
 
 TEST(Shapes, DotOfRadiusFive) {
-  auto app = makeApp(2);
+  auto app = makeKit(2);
   auto img = frameFor(*app);
   app->dot(*img, 50, 60, good);
   EXPECT_EQ(img->at(100, 120), good);
@@ -498,14 +498,14 @@ TEST_F(ButtonTest, HitRectangleTruncatedAndPointerHalfOpen) {
       {1.5, 14, 30, false},  // 14 / 1.5 = 9.33
   };
   for (const auto& c : cases) {
-    auto app = makeApp(c.k);
+    auto app = makeKit(c.k);
     auto img = frameFor(*app);
     gfx::input().x = c.cx;
     gfx::input().y = c.cy;
     int runs = 0;
     app->button(*img, 10.7, 20.2, 100.6, 40.5, "Open", false, true, [&] { ++runs; });
     ASSERT_EQ(app->nextHits.size(), 1u);
-    const rectangle& r = app->nextHits[0].r;
+    const Rect& r = app->nextHits[0].r;
     EXPECT_EQ((std::array{r.minX, r.minY, r.maxX, r.maxY}), (std::array{10, 20, 111, 60}));
     EXPECT_EQ(app->hover, c.hovered) << c.k << " " << c.cx << "," << c.cy;
     EXPECT_EQ(img->at(int(14 * c.k), int(40 * c.k)), c.hovered ? lighten(edge, 24) : edge);
@@ -515,7 +515,7 @@ TEST_F(ButtonTest, HitRectangleTruncatedAndPointerHalfOpen) {
 }
 
 TEST_F(ButtonTest, ScaleOneAndAHalfReadsTheCursorInLogicalPixels) {
-  auto app = makeApp(1.5);
+  auto app = makeKit(1.5);
   auto img = frameFor(*app);
   gfx::input().x = 150;
   gfx::input().y = 75;
@@ -528,16 +528,16 @@ TEST_F(ButtonTest, ScaleOneAndAHalfReadsTheCursorInLogicalPixels) {
 }
 
 TEST_F(ButtonTest, NegativeSizeIsReordered) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   auto img = frameFor(*app);
   app->button(*img, 100.5, 80.5, -50, -20, "", false, true, [] {});
   ASSERT_EQ(app->nextHits.size(), 1u);
-  const rectangle& r = app->nextHits[0].r;
+  const Rect& r = app->nextHits[0].r;
   EXPECT_EQ((std::array{r.minX, r.minY, r.maxX, r.maxY}), (std::array{50, 60, 100, 80}));
 }
 
 TEST_F(ButtonTest, DisabledLooksDimAndNeitherHoversNorHits) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   app->accent = rgb(0x3080ff);
   auto img = frameFor(*app);
   gfx::input().x = 200;
@@ -550,7 +550,7 @@ TEST_F(ButtonTest, DisabledLooksDimAndNeitherHoversNorHits) {
 }
 
 TEST_F(ButtonTest, PrimaryLooksAndHoverCappedAt255) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   app->accent = rgb(0xf06414);
   auto img = frameFor(*app);
   gfx::input().x = 5;
@@ -569,7 +569,7 @@ TEST_F(ButtonTest, PrimaryLooksAndHoverCappedAt255) {
 }
 
 TEST_F(ButtonTest, LabelSizeFollowsHeightAndIsCentredNotShortened) {
-  auto app = makeApp(1);
+  auto app = makeKit(1);
   const std::string label = "Make desktop shortcuts";
   const struct {
     double h, size;

@@ -1,4 +1,5 @@
 // kit.cpp: the drawing kit: faces, text, wrapping and shortening, shapes, buttons and cards.
+#include "gfx/kit.h"
 
 #include <cairo.h>
 
@@ -6,7 +7,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/app.h"
 #include "base/search.h"
 #include "gfx/text.h"
 #include "base/utf8.h"
@@ -49,18 +49,34 @@ std::vector<std::int64_t> runningTotals(const std::vector<std::int32_t>& v) {
 
 }  // namespace
 
-std::shared_ptr<Face> App::face(double size, int kind) {
+void Kit::beginFrame() {
+  nextHits.clear();
+  hover = false;
+  probes.clear();
+}
+
+bool Kit::press(int x, int y) const {
+  for (const hit& h : hits) {
+    if (h.r.contains(x, y)) {
+      h.fn();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<Face> Kit::face(double size, int kind) {
   std::shared_ptr<Face>& f = faces[{int(k * size * 4), kind}];
   if (!f) f = makeFace(srcs[kind], k * size);
   return f;
 }
 
-void App::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
+void Kit::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
                gfx::Color c) {
   drawText(dst.cr(), *face(size, kind), s, x * k, y * k, c);
 }
 
-double App::width(std::string_view s, double size, int kind) {
+double Kit::width(std::string_view s, double size, int kind) {
   Face& f = *face(size, kind);
   return double(advance(f, s)) * f.unit() / k;
 }
@@ -69,7 +85,7 @@ double App::width(std::string_view s, double size, int kind) {
 // note shapes its text a hundred times a frame. Widths only grow as words are added, so the words
 // of each line are estimated from one shaping of the whole paragraph and settled by a few exact
 // measurements around the estimate, which give the same lines.
-std::vector<std::string> App::wrap(std::string_view s, double size, int kind, double w) {
+std::vector<std::string> Kit::wrap(std::string_view s, double size, int kind, double w) {
   std::vector<std::string> out;
   Face& f = *face(size, kind);
   for (std::size_t from = 0;;) {
@@ -113,7 +129,7 @@ std::vector<std::string> App::wrap(std::string_view s, double size, int kind, do
 // shapes the text thousands of times for a long line; as widths grow with the kept count, the
 // same answer comes from an estimate off one shaping of each end and a few exact measurements
 // around it.
-std::string App::fit(std::string_view s, double size, int kind, double w) {
+std::string Kit::fit(std::string_view s, double size, int kind, double w) {
   const std::vector<std::size_t> cps = codePoints(s);
   const std::size_t count = cps.size() - 1;
   if (count < 10) return std::string(s);
@@ -156,7 +172,7 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
   return form(largestFitting(g, 2, most, fits));
 }
 
-void App::rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c) {
+void Kit::rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c) {
   cairo_t* cr = dst.cr();
   paint(cr, c);
   cairo_rectangle(cr, float(x * k), float(y * k), float(w * k), float(h * k));
@@ -165,7 +181,7 @@ void App::rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Col
 
 // The union of two rectangles and four circles, filled as one path: separate fills would blend
 // each circle's soft edge over the rectangles' colour and leave faint seams inside the panel.
-void App::round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c) {
+void Kit::round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c) {
   r = std::min({r, h / 2, w / 2});
   cairo_t* cr = dst.cr();
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -179,25 +195,25 @@ void App::round(gfx::Image& dst, double x, double y, double w, double h, double 
   cairo_fill(cr);
 }
 
-void App::dot(gfx::Image& dst, double x, double y, gfx::Color c) { circle(dst.cr(), x * k, y * k, 5 * k, c); }
+void Kit::dot(gfx::Image& dst, double x, double y, gfx::Color c) { circle(dst.cr(), x * k, y * k, 5 * k, c); }
 
-std::pair<int, int> App::pointer() const {
+std::pair<int, int> Kit::pointer() const {
   auto [cx, cy] = gfx::CursorPosition();
   return {int(std::trunc(cx) / k), int(std::trunc(cy) / k)};
 }
 
-bool App::pointerIn(const rectangle& r) {
+bool Kit::pointerIn(const Rect& r) {
   auto [px, py] = pointer();
-  const bool in = r.contains(px, py);
-  if (drawn) drawn->probes.push_back({r, in});
+  const bool in = !pointerless && r.contains(px, py);
+  probes.push_back({r, in});
   return in;
 }
 
-void App::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
+void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
                  bool primary, bool on, std::function<void()> fn) {
   gfx::Color fill = primary ? accent : edge, fg = primary ? white : ink;
   const int kind = primary ? bold : regular;
-  rectangle r{int(x), int(y), int(x + w), int(y + h)};
+  Rect r{int(x), int(y), int(x + w), int(y + h)};
   if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
   if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
   if (!on) {
@@ -213,7 +229,7 @@ void App::button(gfx::Image& dst, double x, double y, double w, double h, std::s
   if (on) nextHits.push_back({r, std::move(fn)});
 }
 
-void App::card(gfx::Image& dst, double y, double h, std::string_view label) {
+void Kit::card(gfx::Image& dst, double y, double h, std::string_view label) {
   round(dst, 36, y, 828, h, 10, panel);
   text(dst, label, 56, y + 16, 12, bold, dim);
 }

@@ -1,0 +1,55 @@
+// work_screen.cpp: the work screen: the step, the progress bar with its sweep, the elapsed time,
+// the output on request, and Cancel.
+#include <algorithm>
+#include <chrono>
+
+#include "run/output.h"
+#include "ui/layout.h"
+#include "ui/screens.h"
+
+namespace {
+
+constexpr double contentWidth = layout::right - layout::left;  // 828
+constexpr double boxTextWidth = 796;                           // the output box's lines
+constexpr std::size_t workRows = 14;
+
+}  // namespace
+
+double barFraction(std::int64_t step, std::int64_t steps) {
+  if (steps <= 0) return 0.02;
+  return std::max(0.02, (double(step) - 1) / double(steps));
+}
+
+void drawWork(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
+  const Shared& s = v.shared;
+  kit.text(dst, "Building your recomp", 36, 120, 24, bold, ink);
+  std::string status = s.stepText;
+  if (s.steps > 0)
+    status = "Step " + std::to_string(s.step) + " of " + std::to_string(s.steps) + ":  " + s.stepText;
+  kit.text(dst, kit.fit(status, 16, regular, contentWidth), 36, 162, 16, regular, ink);
+  v.notes.statusIn(158, 32);
+
+  const double bw = barFraction(s.step, s.steps) * contentWidth;
+  kit.round(dst, 36, 196, contentWidth, 14, 7, panel);
+  kit.round(dst, 36, 196, bw, 14, 7, kit.accent);
+  kit.round(dst, 36 + double(v.frame % 90) / 90 * bw, 196, std::min(60.0, bw), 14, 7, lighten(kit.accent, 50));
+  v.notes.eachUpdate(196, 14);
+
+  auto took = std::chrono::duration_cast<std::chrono::seconds>(v.frameTime - s.start);
+  kit.text(dst,
+           elapsedText(std::max(took, std::chrono::seconds(0))) +
+               " so far. The first build is long; you can leave it running.",
+           36, 222, 14, regular, dim);
+  v.notes.at(s.start + took + std::chrono::seconds(1), 222, 28);
+
+  v.notes.outputIn(256, v.details ? 250 : 0);
+  if (v.details) {
+    kit.round(dst, 36, 256, contentWidth, 250, 8, outputBox);
+    const std::size_t first = s.lines.size() - std::min(s.lines.size(), workRows);
+    for (std::size_t i = first; i < s.lines.size(); ++i)
+      kit.text(dst, kit.fit(s.lines[i], 12, mono, boxTextWidth), 52, 268 + 16.5 * double(i - first), 12, mono, dim);
+  }
+  kit.button(dst, 36, 518, 160, 40, v.details ? "Hide details" : "Show details", false, true,
+             [&act] { act.toggleDetails(); });
+  kit.button(dst, 704, 518, 160, 40, "Cancel", false, true, [&act] { act.cancel(); });
+}
