@@ -10,9 +10,9 @@
 // Each platform file supplies Folder::root, Folder::child, Folder::linkTarget, Folder::~Folder,
 // OutFile::create, OutFile::~OutFile, OutFile::write, OutFile::finish, OutFile::copyBeside and
 // longestPath. On POSIX a folder is an open descriptor, and every element is opened relative to
-// the one before it. On Windows it is a handle that keeps the folder from being renamed or deleted while entries go into
-// it; what stands at a path is tested before it is written to, and a reparse point counts as a
-// link. Missing on Windows: reading a link's target (a link there is refused, never followed).
+// the one before it. On Windows it is a handle that keeps the folder from being renamed or deleted
+// while entries go into it; what stands at a path is tested before it is written to, and a reparse
+// point counts as a link. Missing on Windows: reading a link's target (a link there is refused, never followed).
 #pragma once
 #include <atomic>
 #include <cstddef>
