@@ -39,9 +39,7 @@ void Focus::settle() {
   controls_ = next_;
   readingOrder(controls_);
   preferred_ = nextPreferred_;
-  const Rect* was = at_ ? &*at_ : nullptr;
-  const bool kept = was && std::any_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.r == *was; });
-  if (keyed_ && kept) return;
+  if (keyed_ && focused()) return;  // where the keyboard put it, while that control is there
   std::optional<Rect> now;
   if (preferred_) now = preferred_;
   else if (!controls_.empty()) now = controls_.front().r;
