@@ -11,17 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/focus.h"
 #include "gfx/gfx.h"
 #include "gfx/palette.h"
 
 struct FontSource;
 struct Face;
-
-struct Rect {
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
-  bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 struct hit {
   Rect r;
@@ -48,11 +43,18 @@ class Kit {
   bool pointerless = false;
   // The clickable set: the hits of the last frame drawn.
   std::vector<hit> hits;
+  // The keyboard's focus among the enabled buttons and the tiles.
+  Focus focus;
+  // How far the focus ring reaches outside its control.
+  static constexpr int ringMargin = 4;
 
   // A frame begins: no hits, no hover, no questions asked yet.
   void beginFrame();
   // The last frame's hits become the clickable set.
-  void settleHits() { hits = nextHits; }
+  void settleHits() {
+    hits = nextHits;
+    focus.settle();
+  }
   // Runs the first clickable hit at logical (x, y); whether there was one.
   bool press(int x, int y) const;
 
@@ -66,6 +68,9 @@ class Kit {
   void dot(gfx::Image& dst, double x, double y, gfx::Color c);
   void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary,
               bool on, std::function<void()> fn);
+  // The focus ring around `r` (corner radius r), in whole device pixels so that its edges stay
+  // sharp at any scale.
+  void ring(gfx::Image& dst, const Rect& r, double radius);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
   // The pointer in whole logical units.
   std::pair<int, int> pointer() const;

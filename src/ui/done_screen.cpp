@@ -30,6 +30,7 @@ void drawDone(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   for (std::size_t i = 0; i < shown; ++i) {
     const std::string& p = v.launchers[i];
     const std::string label = kit.fit(playLabel(p), 18, bold, 420 - 2 * labelMargin);
+    if (i == 0) kit.focus.preferNext();
     kit.button(dst, 36, 196 + 72 * double(i), 420, 58, label, true, true, [&act, p] { act.play(p); });
   }
   if (std::size_t more = v.launchers.size() - shown; more > 0)

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "ui/keys.h"
 #include "ui/layout.h"
 #include "ui/screens.h"
 #include "ui/shots.h"
@@ -36,6 +37,13 @@ std::optional<gfx::Termination> App::Update() {
   if (!shots.dir.empty()) stageShot(*this);
 
   kit.settleHits();
+  auto [px, py] = gfx::CursorPosition();
+  kit.focus.pointerAt(px, py);
+  answerKeys(*this);
+  if (copiedUntil && std::chrono::steady_clock::now() >= *copiedUntil) {
+    copiedUntil.reset();
+    ++acted;
+  }
   if (gfx::MouseButtonPressDuration() == 1) {
     auto [cx, cy] = gfx::CursorPosition();
     if (kit.press(int(int(cx) / kit.k), int(int(cy) / kit.k))) ++acted;
@@ -52,6 +60,8 @@ void App::show(screen s) {
     sh->scr = s;
     ++sh->changes;
   }
+  kit.focus.reset();
+  copiedUntil.reset();
   screenChanged(*this, was, s);
   if (s == workScreen || s == doneScreen) return;
   std::vector<std::function<void()>> held;
@@ -113,6 +123,7 @@ gfx::Bands App::Stale() {
     add(*notes.statusRows);
   }
   if (notes.moving && drawn->frame != frame) add(*notes.moving);
+  for (const Rect& r : kit.focus.takeChanged()) add({double(r.minY - Kit::ringMargin), double(r.maxY + Kit::ringMargin)});
   lookedAt = std::chrono::steady_clock::now();
   if (notes.until && *lookedAt >= *notes.until) add(notes.untilRows);
   return rows;
@@ -149,6 +160,10 @@ void App::Draw(gfx::Image& dst) {
   if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
              regular, warn);
+  if (copiedUntil) {
+    const double w = kit.width("Copied", 14, bold);
+    kit.text(dst, "Copied", layout::right - w, 126, 14, bold, good);
+  }
   if (captureDue()) {
     shots.frame = frame;
     saveShot(*this, dst);
