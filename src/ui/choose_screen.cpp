@@ -41,7 +41,7 @@ void tile(Kit& kit, gfx::Image& dst, std::size_t i, const choice& c, bool on, bo
 
   kit.text(dst, kit.fit(c.Label, 16, bold, 206), x + 48, c.Note.empty() ? y + 18 : y + 10, 16, bold, ink);
   if (!c.Note.empty()) kit.text(dst, kit.fit(c.Note, 12, regular, 206), x + 48, y + 32, 12, regular, dim);
-  kit.nextHits.push_back({r, [&act, id = c.ID] { act.toggle(id); }});
+  kit.addHit(r, c.ID, [&act, id = c.ID] { act.toggle(id); });
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void drawChoose(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   kit.button(dst, select.minX, select.minY, 160, 40, all ? "Select none" : "Select all", false, true,
              [&act, all] { act.pickAll(!all); });
   kit.button(dst, go.minX, go.minY, 200, 54, ticked > 0 ? "Build " + std::to_string(ticked) : "Build", true,
-             ticked > 0, [&act] { act.build(); });
+             ticked > 0 && m.noSetup().empty(), [&act] { act.build(); });
   // Tested first, so a press where a button covers a tile is the button's.
   std::rotate(kit.nextHits.begin() + tilesFrom, kit.nextHits.begin() + buttonsFrom, kit.nextHits.end());
 }

@@ -21,8 +21,12 @@ std::optional<gfx::Termination> App::Update() {
   ++frame;
   lookedAt.reset();
   if (gfx::IsWindowBeingClosed() || quitting) {
-    if (builder) builder->stop();
-    return gfx::Termination{};
+    const bool asks = !gfx::IsEndRequested() && !quitting && askBeforeClosing();
+    if (!asks) {
+      if (builder) builder->stop();
+      return gfx::Termination{};
+    }
+    gfx::KeepWindowOpen();
   }
 
   std::vector<std::function<void()>> queued;
@@ -35,10 +39,11 @@ std::optional<gfx::Termination> App::Update() {
   if (!shots.dir.empty()) stageShot(*this);
 
   kit.settleHits();
-  if (gfx::MouseButtonPressDuration() == 1) {
-    auto [cx, cy] = gfx::CursorPosition();
-    if (kit.press(int(int(cx) / kit.k), int(int(cy) / kit.k))) ++acted;
-  }
+  const auto [cx, cy] = gfx::CursorPosition();
+  const int px = int(int(cx) / kit.k), py = int(int(cy) / kit.k);
+  const int held = gfx::MouseButtonPressDuration();
+  if (held == 1) kit.pressDown(px, py, std::chrono::steady_clock::now());
+  else if (held == 0 && kit.release(px, py)) ++acted;
   gfx::SetCursorShape(kit.hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
   return std::nullopt;
 }
@@ -51,6 +56,9 @@ void App::show(screen s) {
     sh->scr = s;
     ++sh->changes;
   }
+  kit.forgetHits();
+  stopAsked.reset();
+  closeAsked = false;
   screenChanged(*this, was, s);
   if (s == workScreen || s == doneScreen) return;
   std::vector<std::function<void()>> held;
@@ -64,6 +72,25 @@ void App::build() {
 
 void App::cancel() {
   if (builder) builder->cancel();
+}
+
+void App::askStop() {
+  stopAsked = std::chrono::steady_clock::now() + stopQuestionFor;
+  closeAsked = false;
+}
+
+void App::keepBuilding() {
+  stopAsked.reset();
+  closeAsked = false;
+}
+
+bool App::askBeforeClosing() {
+  const auto now = std::chrono::steady_clock::now();
+  if (shared.lock()->scr != workScreen || (closeAsked && stopAsked && now < *stopAsked)) return false;
+  stopAsked = now + stopQuestionFor;
+  closeAsked = true;
+  ++acted;
+  return true;
 }
 
 void App::toggleDetails() { details = !details; }
@@ -120,10 +147,10 @@ gfx::Bands App::Stale() {
 bool App::captureDue() const { return !shots.dir.empty() && frame % 8 == 7 && shots.frame != frame; }
 
 void App::Draw(gfx::Image& dst) {
-  kit.beginFrame();
   kit.pointerless = !shots.dir.empty();
   drawn = DrawnFrom{.acted = acted, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
+  kit.beginFrame(frameTime);
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
   cairo_paint(cr);
@@ -135,7 +162,7 @@ void App::Draw(gfx::Image& dst) {
     drawn->output = sh->output;
     drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
-    const View v{m, st, *sh, found, dir, logPath, logLost, launchers, details, frame, frameTime, drawn->notes};
+    const View v{m, st, *sh, found, dir, logPath, logLost, launchers, details, stopAsked, frame, frameTime, drawn->notes};
     switch (sh->scr) {
       case startScreen: drawStart(kit, dst, v, *this); break;
       case workScreen: drawWork(kit, dst, v, *this); break;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct View {
   bool logLost;  // the last build's log could not be written in full
   const std::vector<std::string>& launchers;
   bool details;
+  std::optional<std::chrono::steady_clock::time_point> stopAsked;  // the question shows until then
   std::int64_t frame;  // the update being drawn
   std::chrono::steady_clock::time_point frameTime;
   RedrawNotes& notes;  // what the frame says of its rows that change by themselves
@@ -45,6 +47,9 @@ double barFraction(std::int64_t step, std::int64_t steps);
 // What the fail screen shows of the output: the last 12 lines that hold more than white space,
 // oldest first, each without its trailing spaces.
 std::vector<std::string> tail(const std::deque<std::string>& lines);
+
+// Cancel's question on the work screen.
+inline constexpr const char* stopQuestion = "Stop the build? Finished steps are kept.";
 
 // The done screen's line under its Play buttons when `more` launchers have no button there.
 std::string moreLaunchersText(std::size_t more);

@@ -88,6 +88,8 @@ TEST(Play, MissingLauncherIsReportedAndTheLoopGoesOn) {
     gfx::input().y = 5;
     gfx::input().leftHeld = 1;
     EXPECT_FALSE(a.Update().has_value());
+    gfx::input().leftHeld = 0;
+    EXPECT_FALSE(a.Update().has_value());
     gfx::input() = {};
   };
   press(5);

@@ -54,8 +54,9 @@ struct Screens : testing::Test {
   }
   void TearDown() override { gfx::input() = {}; }
 
+  // A frame of screen `s`, shown first when it is another.
   void draw(screen s) {
-    a->show(s);
+    if (a->shared.lock()->scr != s) a->show(s);
     gfx::input().scale = 1;
     auto [w, h] = a->Layout(900, 580);
     img = std::make_unique<gfx::Image>(w, h);
@@ -241,9 +242,64 @@ TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   press(100, 530);
   EXPECT_FALSE(a->details);
 
+}
+
+// Cancel asks first, in place: Keep building where Cancel was, Stop beside it; the question goes
+// by itself, and Stop stops.
+TEST_F(Screens, CancelAsksBeforeStopping) {
+  draw(workScreen);
   press(800, 540);
+  EXPECT_EQ(a->shared.lock()->scr, workScreen);
+  draw(workScreen);
+  ASSERT_EQ(a->kit.nextHits.size(), 3u);
+  EXPECT_TRUE(drawnAt(stopQuestion, 212, 528.5, 15, regular, ink, bg));
+  EXPECT_TRUE(labelled("Stop", 556, 518, 136, 40, false, true));
+  EXPECT_TRUE(labelled("Keep building", 704, 518, 160, 40, false, true));
+  press(800, 540);  // Keep building
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
+
+  press(800, 540);
+  *a->stopAsked = std::chrono::steady_clock::now();  // its five seconds are over
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
+
+  press(800, 540);
+  draw(workScreen);
+  press(600, 540);  // Stop
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
   EXPECT_EQ(a->msg, "Stopped. Build again to carry on: finished steps are kept.");
+}
+
+// Closing the window during a build asks the same; a second close while it shows closes. Off the
+// work screen, and from the system at any time, the close is at once.
+TEST_F(Screens, CloseDuringABuildAsksFirst) {
+  draw(workScreen);
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+  EXPECT_FALSE(gfx::input().closing);  // taken back
+  EXPECT_EQ(a->shared.lock()->scr, workScreen);
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Keep building", 704, 518, 160, 40, false, true));
+  gfx::input().closing = true;
+  EXPECT_TRUE(a->Update().has_value());
+
+  // The question asked by Cancel, or one whose time is over, is not the close's.
+  gfx::input() = {};
+  draw(workScreen);
+  press(800, 540);
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+  *a->stopAsked = std::chrono::steady_clock::now();
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+
+  gfx::input() = {.ending = true};
+  EXPECT_TRUE(a->Update().has_value());
+  gfx::input() = {.closing = true};
+  a->show(doneScreen);
+  EXPECT_TRUE(a->Update().has_value());
 }
 
 TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {

@@ -36,6 +36,7 @@ struct Screens : testing::Test {
     ASSERT_TRUE(made) << made.error().text;
     a = std::move(*made);
     a->st.Root = (home / "builds").string();
+    a->kit.armDelay = {};  // pressed as soon as drawn; the arming has its own test
   }
   void TearDown() override { gfx::input() = {}; }
 
@@ -71,6 +72,7 @@ struct Screens : testing::Test {
     gfx::input().leftHeld = 1;
     a->Update();
     gfx::input().leftHeld = 0;
+    a->Update();
     gfx::input().x = gfx::input().y = 0;
   }
   // The label of a button drawn by the kit, centred in its rectangle.
