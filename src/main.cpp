@@ -13,6 +13,7 @@
 #include "app/flags.h"
 #include "base/utf8.h"
 #include "gfx/gfx.h"
+#include "game/pick_folder.h"
 #include "run/build.h"
 #include "sources/release.h"
 #include "ui/layout.h"
@@ -51,7 +52,10 @@ int main(int argc, char** argv) {
 
   auto icon = gameFS("icon.png");
   gfx::Window window{app.title, 900, 580, true, 30, icon ? *icon : std::string_view()};
+  // The desktop entry's StartupWMClass names the same.
+  window.windowClass = "recomp-installer";
   if (auto err = gfx::RunGame(app, window)) fatal(*err);
+  endFolderDialogs();
   // A build's setup was stopped by the loop; its task ends at once and writes the log's last
   // line (a download in flight is cancelled). Other tasks, such as the release check, are
   // abandoned: the App they hold stays alive until the process is gone.

@@ -139,6 +139,7 @@ struct App : gfx::Game, Actions {
   std::string found;
   std::string msg;
   bool details = false;
+  bool dialogOpen = false;  // a folder dialog is open: its buttons are disabled
   std::string logPath;
   bool logLost = false;  // the last build's log could not be written in full
   std::vector<std::string> launchers;
@@ -191,11 +192,16 @@ struct App : gfx::Game, Actions {
   void findLaunchers();
 
   // Choosing folders and targets (app/choose.cpp). pickFolder opens a folder dialog titled
-  // `heading` and returns at once; `then` runs on the frame loop, through `later`, and only when
-  // a folder was chosen.
+  // `heading` in the folder `from` and returns at once; `then` runs on the frame loop, through
+  // `later`, and only when a folder was chosen. While a dialog is open no other opens (dialogOpen).
   void chooseGame() override;
   void chooseRoot() override;
-  void pickFolder(std::string heading, std::function<void(std::string)> then);
+  void pickFolder(std::string heading, std::string from, std::function<void(std::string)> then);
+  // A folder offered as the game's, by the dialog or dropped or pasted on the start screen.
+  void takeGame(std::string p);
+  // Folders dropped on the window or pasted into it since the last update, taken on the start
+  // screen as the game's.
+  void takeDropped();
   // Runs `apply`, a picked folder's change of `st`, now, or once a build's screens are left.
   void takeFolder(std::function<void()> apply);
   void toggle(const std::string& id) override;

@@ -2,28 +2,48 @@
 // ticking build targets.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "app/app.h"
 #include "app/fatal.h"
+#include "base/folders.h"
 #include "base/paths.h"
 #include "game/pick_folder.h"
 
-void App::pickFolder(std::string heading, std::function<void(std::string)> then) {
-  // Detached: a dialog still open when the window closes is the user's to close. The App lives
-  // until the process ends (the entry point leaves without destroying it), so a late answer
-  // still finds it.
+namespace {
+
+// Where a dialog opens: the folder chosen before while it is there, else the home folder.
+std::string startFolder(const std::string& before) {
+  std::error_code ec;
+  return !before.empty() && std::filesystem::is_directory(before, ec) ? before : home();
+}
+
+}  // namespace
+
+void App::pickFolder(std::string heading, std::string from, std::function<void(std::string)> then) {
+  if (dialogOpen) return;
+  dialogOpen = true;
+  // Detached: the App lives until the process ends (the entry point leaves without destroying
+  // it), so a late answer still finds it.
   try {
-    std::thread(guarded([this, heading = std::move(heading), then = std::move(then)]() mutable {
-      std::string p = runFolderDialog(heading);
-      if (p.empty()) return;
-      shared.lock()->later.push_back([this, then = std::move(then), p = std::move(p)] {
-        takeFolder([then, p] { then(p); });
+    std::thread(guarded([this, heading = std::move(heading), from = std::move(from),
+                         then = std::move(then)]() mutable {
+      std::optional<std::string> p = runFolderDialog(heading, from);
+      shared.lock()->later.push_back([this, p = std::move(p), then = std::move(then)] {
+        dialogOpen = false;
+        if (!p)
+          msg = "No folder dialog could be opened: install " + std::string(dialogPrograms()) +
+                ", or drop the game's folder on this window.";
+        else if (!p->empty())
+          takeFolder([then, p = *p] { then(p); });
       });
     })).detach();
   } catch (const std::system_error&) {
     // No task, no dialog: as when the dialog program cannot start.
+    dialogOpen = false;
   }
 }
 
@@ -61,19 +81,35 @@ void App::lookAtGame() {
 }
 
 void App::chooseGame() {
-  pickFolder("The folder " + m.Game.Name + " is installed in", [this](std::string p) {
-    if (m.isGame(p)) {
-      st.Game = std::move(p);
-      found = "Chosen by you";
-      msg.clear();
-    } else {
-      msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
-    }
-  });
+  pickFolder("The folder " + m.Game.Name + " is installed in", startFolder(st.Game),
+             [this](std::string p) { takeGame(std::move(p)); });
+}
+
+void App::takeGame(std::string p) {
+  if (m.isGame(p)) {
+    st.Game = std::move(p);
+    found = "Chosen by you";
+    msg.clear();
+  } else {
+    msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+  }
+}
+
+void App::takeDropped() {
+  std::vector<std::string> paths = gfx::TakeDropped();  // taken on every screen: none waits for later
+  const auto& keys = gfx::KeysPressed();
+  const bool pasted = std::any_of(keys.begin(), keys.end(),
+                                  [](const gfx::Keystroke& s) { return s.key == gfx::Key::paste && !s.repeat; });
+  if (paths.empty() && !pasted) return;
+  if (shared.lock()->scr != startScreen) return;
+  if (pasted)
+    if (std::string text = gfx::ClipboardText(); !text.empty()) paths.push_back(std::move(text));
+  for (const std::string& p : paths) takeGame(dialogPath(p));
+  ++acted;
 }
 
 void App::chooseRoot() {
-  pickFolder("Where to build it", [this](std::string p) {
+  pickFolder("Where to build it", startFolder(st.Root), [this](std::string p) {
     st.Root = std::move(p);
     findLaunchers();
   });

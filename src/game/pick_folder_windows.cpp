@@ -16,6 +16,7 @@ constexpr const char* dialogScript =
     "Add-Type -AssemblyName System.Windows.Forms; "
     "$d = New-Object System.Windows.Forms.FolderBrowserDialog; "
     "$d.Description = $env:PICK_TITLE; "
+    "$d.SelectedPath = $env:PICK_START; "
     "if ($d.ShowDialog() -eq 'OK') { "
     "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; "
     "[Console]::Out.Write($d.SelectedPath) }";
@@ -47,7 +48,7 @@ std::optional<std::string> chosenFolder(IFileOpenDialog* dialog) {
 
 }  // namespace
 
-std::optional<std::string> systemFolderDialog(const std::string& title) {
+std::optional<std::string> systemFolderDialog(const std::string& title, const std::string& start) {
   Apartment apartment;
   if (FAILED(apartment.hr)) return std::nullopt;
   IFileOpenDialog* made = nullptr;
@@ -59,15 +60,23 @@ std::optional<std::string> systemFolderDialog(const std::string& title) {
       FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST)) ||
       FAILED(dialog->SetTitle(widen(title).c_str())))
     return std::nullopt;
+  IShellItem* folder = nullptr;
+  if (!start.empty() &&
+      SUCCEEDED(SHCreateItemFromParsingName(widen(start).c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+    Com<IShellItem> from(folder);
+    dialog->SetFolder(from.get());  // where it opens; a folder that will not do leaves the shell's choice
+  }
   HRESULT shown = dialog->Show(nullptr);
   if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::string();
   if (FAILED(shown)) return std::nullopt;
   return chosenFolder(dialog.get());
 }
 
-std::vector<term::Command> folderDialogs(const std::string& title) {
+std::vector<term::Command> folderDialogs(const std::string& title, const std::string& start) {
   std::vector<term::Command> dialogs;
   dialogs.push_back(term::Command("powershell", {"-NoProfile", "-STA", "-Command", dialogScript}));
-  dialogs.back().env("PICK_TITLE", title);
+  dialogs.back().env("PICK_TITLE", title).env("PICK_START", start);
   return dialogs;
 }
+
+std::string_view dialogPrograms() { return "Windows PowerShell"; }

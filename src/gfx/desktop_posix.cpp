@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <signal.h>
 
@@ -96,6 +97,16 @@ void nameWindow(SDL_Window* w, const std::string& title) {
     XChangeProperty(d, info.info.x11.window, name, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
   XFlush(d);
+}
+
+void classWindow(SDL_Window* w, const std::string& name) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  std::string copy = name;  // XClassHint takes writable strings
+  XClassHint hint{copy.data(), copy.data()};
+  XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+  XFlush(info.info.x11.display);
 }
 
 }  // namespace gfx

@@ -32,11 +32,19 @@ void nameWindow(SDL_Window*, const std::string&) {}
 void followScale(SDL_Window* w, int width, int height, double& scale) {
   HWND hwnd = handleOf(w);
   UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-  if (!dpi || dpi / 96.0 == scale) return;
+  // The scale may stand below the DPI's, to fit the display: it follows changes of the DPI only.
+  static UINT followed = 0;
+  if (!dpi || dpi == followed) return;
+  followed = dpi;
+  const double fitted = fittedScale(dpi / 96.0, width, height, SDL_GetWindowDisplayIndex(w));
+  if (fitted == scale) return;
   // WM_DPICHANGED has moved the window to its suggested place; the size follows the new scale.
-  scale = dpi / 96.0;
+  scale = fitted;
   SDL_SetWindowSize(w, int(width * scale), int(height * scale));
 }
+
+// The taskbar groups windows by their program.
+void classWindow(SDL_Window*, const std::string&) {}
 
 // A window program has no terminal to lose: no SIGHUP or SIGQUIT comes to it.
 void catchEndSignals() {}

@@ -81,6 +81,7 @@ struct Window {
   bool closeHandled = true;   // a close request only sets IsWindowBeingClosed
   int updatesPerSecond = 30;
   std::string_view icon;  // the window's icon as PNG bytes; empty or unreadable: the system's own
+  std::string windowClass;  // X11's WM_CLASS; empty: SDL's own (the program's file name)
 };
 
 // Why no window could be seen, when no display can be opened: none is named (on Linux), or SDL
@@ -104,8 +105,9 @@ const Shown& shown();
 
 enum class Cursor { arrow, hand };
 
-// The keys the screens answer. Enter is either Enter key; copy is Ctrl+C (Cmd+C on macOS).
-enum class Key { tab, enter, space, escape, left, right, up, down, copy };
+// The keys the screens answer. Enter is either Enter key; copy is Ctrl+C and paste Ctrl+V (Cmd+C
+// and Cmd+V on macOS).
+enum class Key { tab, enter, space, escape, left, right, up, down, copy, paste };
 struct Keystroke {
   Key key;
   bool shift = false;   // Shift held: Shift+Tab goes back
@@ -126,6 +128,7 @@ struct Input {
   // What the window should show and ask for; the loop applies changes after each update.
   std::string title;
   int attention = 0;  // requests for attention so far
+  std::vector<std::string> dropped;  // paths dropped on the window, until taken
 };
 Input& input();
 
@@ -133,7 +136,8 @@ Input& input();
 double DeviceScaleFactor();
 // The desktop's scale setting: on X11 Xft.dpi / 96 from the resource database, then GDK_SCALE,
 // then 1, held to 1 to 4; on Windows the primary monitor's DPI / 96. RunGame reads it into
-// input().scale for the new window; on Windows followScale then tracks the window's own monitor.
+// input().scale for the new window, lowered so that the window fits the usable area of the
+// display the pointer is on; on Windows followScale then tracks the window's own monitor.
 double DesktopScale();
 // Whether the window or the system asks the program to end.
 bool IsWindowBeingClosed();
@@ -151,6 +155,8 @@ const std::vector<Keystroke>& KeysPressed();
 Failure SetClipboardText(const std::string& text);
 // Empty when the clipboard holds no text.
 std::string ClipboardText();
+// The paths dropped on the window since the last call, in order.
+std::vector<std::string> TakeDropped();
 // The window's title, in UTF-8.
 void SetWindowTitle(const std::string& title);
 // Asks the desktop to draw the user to the window until it is focused: the taskbar flash on

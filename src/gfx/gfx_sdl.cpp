@@ -176,6 +176,29 @@ class Presenter {
   SurfacePtr staging_{nullptr, &SDL_FreeSurface};
 };
 
+// The window manager's frame is known only once the window is there: a window that fits the
+// display only without it is made smaller, and centred again.
+void fitFrame(SDL_Window* win, const Window& window, int display, double& scale) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right) != 0) return;
+  const double fitted = fittedScale(scale, window.width, window.height, display, left + right, top + bottom);
+  if (fitted == scale) return;
+  scale = fitted;
+  SDL_SetWindowSize(win, int(window.width * scale), int(window.height * scale));
+  SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// The display the pointer is on, where the window opens; the first when none holds it.
+int pointerDisplay() {
+  SDL_Point p;
+  SDL_GetGlobalMouseState(&p.x, &p.y);
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(i, &b) == 0 && SDL_PointInRect(&p, &b)) return i;
+  }
+  return 0;
+}
+
 Failure startVideo() {
   // Without this SDL presents through software OpenGL where there is no GPU, at a large cost.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -210,7 +233,10 @@ constexpr Uint16 copyModifier = KMOD_CTRL;
 std::optional<Keystroke> keyOf(const SDL_Keysym& k, bool repeat) {
   const bool shift = k.mod & KMOD_SHIFT;
   const Uint16 others = k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI);
-  if (k.sym == SDLK_c && others == (k.mod & copyModifier) && others) return Keystroke{Key::copy, shift, repeat};
+  if (others && others == (k.mod & copyModifier)) {
+    if (k.sym == SDLK_c) return Keystroke{Key::copy, shift, repeat};
+    if (k.sym == SDLK_v) return Keystroke{Key::paste, shift, repeat};
+  }
   if (others) return std::nullopt;
   switch (k.sym) {
     case SDLK_TAB: return Keystroke{Key::tab, shift, repeat};
@@ -247,6 +273,11 @@ void readEvents(Uint32 id, Input& in, Arrivals& got) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
         got.reshow = true;
+        break;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+        if (e.drop.file) in.dropped.emplace_back(e.drop.file);
+        SDL_free(e.drop.file);
         break;
       case SDL_MOUSEMOTION:  // the game's to judge: a move changes the frame over a button
         in.x = e.motion.x;
@@ -324,6 +355,14 @@ class Pacer {
 
 }  // namespace
 
+double fittedScale(double scale, int width, int height, int display, int frameW, int frameH) {
+  SDL_Rect usable;
+  if (width <= 0 || height <= 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return scale;
+  const double w = usable.w - frameW, h = usable.h - frameH;
+  if (w <= 0 || h <= 0) return scale;
+  return std::min({scale, w / width, h / height});
+}
+
 Input& input() {
   static Input in;
   return in;
@@ -354,11 +393,17 @@ Failure RunGame(Game& game, const Window& window) {
 
   Input& in = input();
   in = Input{};
-  in.scale = DesktopScale();
-  WindowPtr win(SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 int(window.width * in.scale), int(window.height * in.scale), SDL_WINDOW_SHOWN),
+  const int display = pointerDisplay();
+  in.scale = fittedScale(DesktopScale(), window.width, window.height, display);
+  WindowPtr win(SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                 SDL_WINDOWPOS_CENTERED_DISPLAY(display), int(window.width * in.scale),
+                                 int(window.height * in.scale), SDL_WINDOW_HIDDEN),
                 &SDL_DestroyWindow);
   if (!win) return sdlError("making the window");
+  // Window managers read the class when the window is mapped, not after.
+  if (!window.windowClass.empty()) classWindow(win.get(), window.windowClass);
+  SDL_ShowWindow(win.get());
+  fitFrame(win.get(), window, display, in.scale);
   nameWindow(win.get(), window.title);
   setIcon(win.get(), window.icon);
   const Uint32 id = SDL_GetWindowID(win.get());
@@ -406,6 +451,7 @@ std::string ClipboardText() {
   std::unique_ptr<char, decltype(&SDL_free)> text(SDL_GetClipboardText(), &SDL_free);
   return text ? text.get() : "";
 }
+std::vector<std::string> TakeDropped() { return std::exchange(input().dropped, {}); }
 void SetWindowTitle(const std::string& title) { input().title = title; }
 void RequestAttention() { ++input().attention; }
 

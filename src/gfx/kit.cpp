@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "gfx/contrast.h"
 #include "base/search.h"
 #include "gfx/text.h"
 #include "base/utf8.h"
@@ -21,6 +22,22 @@ void circle(cairo_t* cr, double cx, double cy, double r, gfx::Color c) {
   paint(cr, c);
   cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
   cairo_fill(cr);
+}
+
+// A line of width `lw` along the inside of the rounded rectangle (x, y, w, h), in device pixels.
+void outline(cairo_t* cr, double x, double y, double w, double h, double r, double lw, gfx::Color c) {
+  const double in = lw / 2;
+  x += in, y += in, w -= lw, h -= lw, r = std::max(0.0, std::min({r - in, w / 2, h / 2}));
+  constexpr double quarter = std::numbers::pi / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -quarter, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, quarter);
+  cairo_arc(cr, x + r, y + h - r, r, quarter, 2 * quarter);
+  cairo_arc(cr, x + r, y + r, r, 2 * quarter, 3 * quarter);
+  cairo_close_path(cr);
+  paint(cr, c);
+  cairo_set_line_width(cr, lw);
+  cairo_stroke(cr);
 }
 
 // The words of `s` between runs of white space.
@@ -235,19 +252,23 @@ bool Kit::pointerIn(const Rect& r) {
 
 void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
                  bool primary, bool on, std::function<void()> fn) {
-  gfx::Color fill = primary ? accent : edge, fg = primary ? white : ink;
+  gfx::Color fill = primary ? accent : edge, fg = ink;
   const int kind = primary ? bold : regular;
   Rect r{int(x), int(y), int(x + w), int(y + h)};
   if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
   if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
-  if (!on) {
-    fill = panel;
-    fg = dim;
-  } else if (pointerIn(r)) {
+  if (on && pointerIn(r)) {
     hover = true;
     fill = lighten(fill, 24);
   }
-  round(dst, x, y, w, h, 8, fill);
+  if (primary) fg = gfx::textOn(fill);
+  if (on) {
+    round(dst, x, y, w, h, 8, fill);
+  } else {
+    // No face at all, only its outline: a filled disabled button read as an enabled one.
+    outline(dst.cr(), x * k, y * k, w * k, h * k, 8 * k, 1.5 * k, edge);
+    fg = dim;
+  }
   const double size = h >= 50 ? 18 : 15;
   text(dst, label, x + (w - width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg);
   if (on) addHit(r, std::string(label), std::move(fn));

@@ -21,4 +21,9 @@ Command& Command::verbatim() {
   return *this;
 }
 
+Command& Command::onStart(std::function<void(int pid)> f) {
+  started_ = std::move(f);
+  return *this;
+}
+
 }  // namespace term

@@ -116,6 +116,7 @@ std::int64_t reap(pid_t pid) {
 Result<std::int64_t> Command::run() {
   auto pid = spawn(name_, args_, dir_, env_);
   if (!pid) return std::unexpected(pid.error());
+  if (started_) started_(*pid);
   return reap(*pid);
 }
 
@@ -126,6 +127,7 @@ Result<std::pair<std::string, std::int64_t>> Command::output() {
   FileDesc writeEnd(fds[1]);
   auto pid = spawn(name_, args_, dir_, env_, writeEnd.get());
   if (!pid) return std::unexpected(pid.error());
+  if (started_) started_(*pid);
   writeEnd.reset();
 
   std::string out;
@@ -149,6 +151,7 @@ Result<std::pair<std::string, std::int64_t>> Command::output() {
 Failure Command::start() {
   auto pid = spawn(name_, args_, dir_, env_);
   if (!pid) return pid.error();
+  if (started_) started_(*pid);
   try {
     std::thread([p = *pid] { reap(p); }).detach();
   } catch (const std::system_error& e) {

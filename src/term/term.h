@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,8 @@ class Command {
   // program that parses its command line by rules of its own (cmd). Elsewhere there is no command
   // line, and the arguments reach the program as they are either way.
   Command& verbatim();
+  // Calls `f` with the process id as soon as the command has started, on the starting thread.
+  Command& onStart(std::function<void(int pid)> f);
   // Starts the command and waits for it: its exit code.
   Result<std::int64_t> run();
   // Starts the command and waits for it: its standard output and its exit code.
@@ -93,6 +96,7 @@ class Command {
   std::filesystem::path dir_;
   std::vector<std::pair<std::string, std::string>> env_;
   bool verbatim_ = false;
+  std::function<void(int)> started_;
 };
 
 // The terminal's rendering made plain text: cursor moves become spaces and line ends, other

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gfx/contrast.h"
 #include "ui/layout.h"
 #include "ui/screens.h"
 
@@ -13,8 +14,8 @@ constexpr double tileW = 266, tileH = 56;
 constexpr double tileX(std::size_t i) { return layout::left + 277.0 * double(i % 3); }
 constexpr double tileY(std::size_t i) { return 180 + 64.0 * double(i / 3); }
 
-void tick(cairo_t* cr, double bx, double by, double k) {
-  cairo_set_source_rgba(cr, 1, 1, 1, 1);
+void tick(cairo_t* cr, double bx, double by, double k, gfx::Color c) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, 1);
   cairo_set_line_width(cr, 2.5 * k);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -36,8 +37,10 @@ void tile(Kit& kit, gfx::Image& dst, std::size_t i, const choice& c, bool on, bo
   kit.round(dst, x, y, tileW, tileH, 8, face);
 
   const double bx = x + 14, by = y + 17;
-  kit.round(dst, bx, by, 22, 22, 5, on ? kit.accent : edge);
-  if (on) tick(dst.cr(), bx, by, kit.k);
+  // A ring that stands out from the tile whatever the accent; the face inside it.
+  kit.round(dst, bx, by, 22, 22, 5, dim);
+  kit.round(dst, bx + 2, by + 2, 18, 18, 3, on ? kit.accent : edge);
+  if (on) tick(dst.cr(), bx, by, kit.k, gfx::textOn(kit.accent));
 
   kit.text(dst, kit.fit(c.Label, 16, bold, 206), x + 48, c.Note.empty() ? y + 18 : y + 10, 16, bold, ink);
   if (!c.Note.empty()) kit.text(dst, kit.fit(c.Note, 12, regular, 206), x + 48, y + 32, 12, regular, dim);

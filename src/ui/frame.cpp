@@ -34,6 +34,7 @@ std::optional<gfx::Termination> App::Update() {
   for (auto& action : queued) action();
   acted += queued.size();
   lookAtGame();
+  takeDropped();
   showProgress(*this);
 
   if (!shots.dir.empty()) stageShot(*this);
@@ -162,7 +163,8 @@ void App::Draw(gfx::Image& dst) {
     drawn->output = sh->output;
     drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
-    const View v{m, st, *sh, found, dir, logPath, logLost, launchers, details, stopAsked, frame, frameTime, drawn->notes};
+    const View v{m,         st,      *sh,        found, dir,       logPath,     logLost,
+                 launchers, details, dialogOpen, stopAsked, frame, frameTime, drawn->notes};
     switch (sh->scr) {
       case startScreen: drawStart(kit, dst, v, *this); break;
       case workScreen: drawWork(kit, dst, v, *this); break;

@@ -23,6 +23,7 @@ struct View {
   bool logLost;  // the last build's log could not be written in full
   const std::vector<std::string>& launchers;
   bool details;
+  bool dialogOpen;  // a folder dialog is open: the buttons that open one are disabled
   std::optional<std::chrono::steady_clock::time_point> stopAsked;  // the question shows until then
   std::int64_t frame;  // the update being drawn
   std::chrono::steady_clock::time_point frameTime;

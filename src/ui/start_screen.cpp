@@ -18,12 +18,12 @@ void drawStart(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
     kit.text(dst, "Choose the folder it is installed in: the one with " + m.filesText() + ".", 56, 190, 14, regular,
              dim);
   }
-  kit.button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [&act] { act.chooseGame(); });
+  kit.button(dst, 674, 162, 170, 40, "Choose folder…", false, !v.dialogOpen, [&act] { act.chooseGame(); });
 
   kit.card(dst, 256, 100, "WHERE TO BUILD IT");
   kit.text(dst, kit.fit(v.repoDir, 13, mono, 600), 56, 296, 13, mono, ink);
   kit.text(dst, "The build stays here; your game folder is not changed.", 56, 320, 14, regular, dim);
-  kit.button(dst, 674, 288, 170, 40, "Change…", false, true, [&act] { act.chooseRoot(); });
+  kit.button(dst, 674, 288, 170, 40, "Change…", false, !v.dialogOpen, [&act] { act.chooseRoot(); });
 
   double y = 376;
   for (const std::string& line : kit.wrap(perOS(m.Note), 15, regular, layout::right - layout::left)) {

@@ -60,7 +60,7 @@ struct Choose : testing::Test {
   void pick(void (App::*choose)(), const std::string& out, int code = 0) {
     fakeDialog(bin, "zenity", out, code);
     (a.get()->*choose)();
-    ASSERT_TRUE(until([&] { return fs::exists(bin / "zenity.done"); }));
+    ASSERT_TRUE(until([&] { return fs::exists(bin / "zenity.done") && !a->dialogOpen; }));
   }
   // A dialog that hands a folder over: waits until its answer is queued, then runs it.
   void answer(void (App::*choose)(), const std::string& out) {
@@ -80,7 +80,48 @@ TEST_F(Choose, GameFolderThatHoldsTheGame) {
   EXPECT_EQ(a->found, "Chosen by you");
   EXPECT_EQ(a->msg, "");
   EXPECT_EQ(readFile(bin / "zenity.title"), "The folder The test game files is installed in");
-  EXPECT_EQ(fakeDialogArgs(bin, "zenity").back(), "--title=The folder The test game files is installed in");
+  EXPECT_EQ(fakeDialogArgs(bin, "zenity")[2], "--title=The folder The test game files is installed in");
+}
+
+// A dialog opens in the folder chosen before while it is there, else in the home folder.
+TEST_F(Choose, DialogOpensInTheFolderChosenBefore) {
+  const struct {
+    std::string game, root, gameFrom, rootFrom;
+  } cases[] = {
+      {"", "", home.path().string(), home.path().string()},
+      {game.string(), (home / "Games").string(), game.string(), (home / "Games").string()},
+      {(home / "gone").string(), (home / "gone too").string(), home.path().string(), home.path().string()},
+  };
+  for (const auto& c : cases) {
+    a->st.Game = c.game;
+    a->st.Root = c.root;
+    pick(&App::chooseGame, "", 1);
+    EXPECT_EQ(fakeDialogArgs(bin, "zenity").back(), "--filename=" + c.gameFrom + "/") << c.game;
+    pick(&App::chooseRoot, "", 1);
+    EXPECT_EQ(fakeDialogArgs(bin, "zenity").back(), "--filename=" + c.rootFrom + "/") << c.root;
+  }
+}
+
+// While a dialog is open no second one opens, from either button; once it has ended one does.
+TEST_F(Choose, OneDialogAtATime) {
+  writeFile(bin / "zenity",
+            "#!/bin/sh\n"
+            "echo run >> \"$0.runs\"\n"
+            "while [ ! -e \"$0.go\" ]; do sleep 0.02; done\n");
+  fs::permissions(bin / "zenity", fs::perms(0755));
+  a->chooseGame();
+  ASSERT_TRUE(until([&] { return fs::exists(bin / "zenity.runs"); }));
+  EXPECT_TRUE(a->dialogOpen);
+  a->chooseGame();
+  a->chooseRoot();
+  for (int i = 0; i < 20; ++i) a->Update();
+  EXPECT_EQ(readFile(bin / "zenity.runs"), "run\n");
+
+  writeFile(bin / "zenity.go", "");
+  ASSERT_TRUE(until([&] { return !a->dialogOpen; }));
+  a->chooseRoot();
+  ASSERT_TRUE(until([&] { return !a->dialogOpen; }));
+  EXPECT_EQ(readFile(bin / "zenity.runs"), "run\nrun\n");
 }
 
 TEST_F(Choose, WrongGameFolderTellsWhyAndASecondPickMendsIt) {
@@ -132,16 +173,42 @@ TEST_F(Choose, RootIsTakenUntestedAndItsLaunchersListedAtOnce) {
   EXPECT_TRUE(a->launchers.empty());
 }
 
-TEST_F(Choose, NoDialogProgramDoesNothing) {
+TEST_F(Choose, NoDialogProgramSaysWhatToInstall) {
   EnvVar none{"PATH", bin.string()};
-  const std::string game0 = a->st.Game;
-  a->chooseGame();
-  a->chooseRoot();
-  for (int i = 0; i < 20; ++i) {
-    a->Update();
-    std::this_thread::sleep_for(5ms);
+  const std::string game0 = a->st.Game, root0 = a->st.Root;
+  for (void (App::*choose)() : {&App::chooseGame, &App::chooseRoot}) {
+    a->msg.clear();
+    (a.get()->*choose)();
+    ASSERT_TRUE(until([&] { return !a->dialogOpen; }));
+    EXPECT_EQ(a->msg,
+              "No folder dialog could be opened: install zenity or kdialog, or drop the game's folder on "
+              "this window.");
+    EXPECT_EQ(a->st.Game, game0);
+    EXPECT_EQ(a->st.Root, root0);
   }
+}
+
+// A folder dropped on the window is taken on the start screen as a folder chosen in the dialog,
+// and nowhere else. (A pasted path goes the same way: the window test pastes one.)
+TEST_F(Choose, DroppedFolderIsTakenOnTheStartScreen) {
+  const std::string game0 = a->st.Game;
+  gfx::input().dropped = {(home / "Games").string()};
+  a->Update();
+  EXPECT_EQ(a->msg, wrongFolder);
   EXPECT_EQ(a->st.Game, game0);
+
+  for (screen elsewhere : {chooseScreen, workScreen, doneScreen, failScreen}) {
+    a->shared.lock()->scr = elsewhere;
+    gfx::input().dropped = {game.string()};
+    a->Update();
+    EXPECT_EQ(a->st.Game, game0) << elsewhere;
+    EXPECT_TRUE(gfx::input().dropped.empty()) << elsewhere;  // not kept for later either
+  }
+  a->shared.lock()->scr = startScreen;
+  gfx::input().dropped = {" " + game.string() + "/\n"};  // read as the dialog's answer is
+  a->Update();
+  EXPECT_EQ(a->st.Game, game.string());
+  EXPECT_EQ(a->found, "Chosen by you");
   EXPECT_EQ(a->msg, "");
 }
 

@@ -41,7 +41,7 @@ until_pixel() {
 # The points of a rectangle, every other pixel.
 points() { for y in $(seq "$2" 2 "$4"); do for x in $(seq "$1" 2 "$3"); do printf '%s,%s ' "$x" "$y"; done; done; }
 
-panel=1a1f2b warn=e5b450 good=4cc38a edge=2a3142 bg=10131a
+bg=10131a panel=1a1f2b warn=e5b450 good=4cc38a edge=2a3142
 
 # The test game: nothing found at first.
 game="$home/Games/Test Verge"
@@ -55,7 +55,7 @@ pid=$!
 win=$(window "Test Verge")
 [ -n "$win" ] || fail "no window appeared"
 until_pixel 62 167 $warn "the game is not found at first"
-until_pixel 640 484 $panel "the primary button is disabled at first"
+until_pixel 640 484 $bg "the primary button is disabled at first"
 pixels $(points 200 158 420 176) | grep -vq "^$panel$" || fail "no sentence that the game was not found"
 
 # A folder without the game: the message line tells why; then the right folder.
@@ -78,10 +78,10 @@ pixels $(points 200 158 420 176) | grep -vq "^$panel$" && fail "the sentence is 
 
 # "Choose what to build", tick the second target, "Build 1".
 click 749 505
-until_pixel 330 200 $edge "the choose screen does not show the second tile unticked"
-until_pixel 670 516 $panel "Build is enabled with nothing ticked"
+until_pixel 332 202 $edge "the choose screen does not show the second tile unticked"
+until_pixel 670 516 $bg "Build is enabled with nothing ticked"
 click 450 208
-until_pixel 330 200 $accent "the second tile is not ticked"
+until_pixel 332 202 $accent "the second tile is not ticked"
 until_pixel 670 516 $accent "Build is not enabled with a tick"
 click 764 537
 for _ in $(seq 300); do
@@ -114,7 +114,7 @@ asked "Where to build it"
 click 759 182
 asked "The folder Cobalt Verge is installed in"
 until_pixel 62 167 $good "Cobalt Verge is not found after its folder was chosen"
-[ "$(pixels 640,484)" = $panel ] || fail "Build my recomp is enabled without a setup for Linux"
+[ "$(pixels 640,484)" = $bg ] || fail "Build my recomp is enabled without a setup for Linux"
 [ "$("$probe" ink window "$win" 36 404 616 424 $bg)" -gt 0 ] || fail "the note does not say why it cannot build"
 click 749 505
 sleep 1

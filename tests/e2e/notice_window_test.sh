@@ -19,7 +19,7 @@ until_pixel() {
   for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done
   fail "$4: $(pixels "$1,$2") at $1,$2, not $3"
 }
-panel=1a1f2b warn=e5b450 good=4cc38a accent=3080ff
+bg=10131a warn=e5b450 good=4cc38a accent=3080ff
 
 mkdir -p "$home/.config/quorvane"
 printf '{"root": "%s"}' "$home/root" > "$home/.config/quorvane/test-verge-recomp.json"
@@ -30,7 +30,7 @@ pid=$!
 win=$(window "Test Verge")
 [ -n "$win" ] || fail "no window appeared"
 until_pixel 62 167 $warn "the game is not found at first"
-until_pixel 640 484 $panel "the primary button is disabled at first"
+until_pixel 640 484 $bg "the primary button is disabled at first"  # no face, its outline only
 
 mkdir -p "$game"
 touch "$game/disc.iso" "$game/PATCH.EXE"
@@ -39,7 +39,7 @@ until_pixel 640 484 $accent "the primary button is not enabled"
 
 rm "$game/PATCH.EXE"
 until_pixel 62 167 $warn "the game that lost a file is still shown as found"
-until_pixel 640 484 $panel "the primary button stays enabled"
+until_pixel 640 484 $bg "the primary button stays enabled"
 
 close_installer "$win"
 echo "notice window test passed"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The screenshot mode of the real executables: without any display on the dummy video driver, at
 # scale 1, for the real game (no choices: six files) and the test game (seven), and with no driver
-# named at all; in a real X server whose desktop scale is 2 (Xft.dpi 192); into a folder that
-# cannot be made. The files of the work, done and fail scenes are probed where those screens put
-# their bar, buttons and output lines. Run with an X server of its own.
+# named at all; in a real X server whose desktop scale is 2 (Xft.dpi 192) and whose screen holds
+# the window at that scale; into a folder that cannot be made. The files of the work, done and
+# fail scenes are probed where those screens put their bar, buttons and output lines. Run with an
+# X server of its own, 1920 x 1200.
 # Usage: shots_test.sh INSTALLER TEST_INSTALLER PROBE
 set -u
 installer=$1 test_installer=$2 probe=$3

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  std::string folder = runFolderDialog(argv[1]);
+  std::string folder = runFolderDialog(argv[1], "").value_or("");  // opens where the shell likes
   std::fwrite(folder.data(), 1, folder.size(), stdout);
   return 0;
 }

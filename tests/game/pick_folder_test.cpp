@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "env_var.h"
 #include "fake_dialog.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,7 +49,7 @@ TEST_F(Dialog, AnswerIsTrimmedAndLosesTrailingSeparators) {
   };
   for (const auto& c : cases) {
     fakeDialog(bin, "zenity", c.out, c.code);
-    EXPECT_EQ(runFolderDialog("Pick"), c.want) << c.out << " exit " << c.code;
+    EXPECT_EQ(runFolderDialog("Pick", "/"), c.want) << c.out << " exit " << c.code;
   }
 }
 
@@ -52,34 +57,52 @@ TEST_F(Dialog, ZenityAsksForAFolderWithTheTitle) {
   fakeDialog(bin, "zenity", "/games/verge\n");
   fakeDialog(bin, "kdialog", "/elsewhere\n");
   const std::string title = "The folder Cobalt Verge — \"discs\" $HOME is installed in";
-  EXPECT_EQ(runFolderDialog(title), "/games/verge");
+  EXPECT_EQ(runFolderDialog(title, "/srv/my games"), "/games/verge");
   EXPECT_EQ(fakeDialogArgs(bin, "zenity"),
-            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title,
+                                      "--filename=/srv/my games/"}));
   EXPECT_EQ(readFile(bin / "zenity.title"), title);
   EXPECT_FALSE(fs::exists(bin / "kdialog.args"));
 }
 
 TEST_F(Dialog, KdialogWhenZenityIsMissing) {
   fakeDialog(bin, "kdialog", "/games/verge/\n");
-  EXPECT_EQ(runFolderDialog("Where to build it"), "/games/verge");
+  EXPECT_EQ(runFolderDialog("Where to build it", "/srv/my games"), "/games/verge");
   EXPECT_EQ(fakeDialogArgs(bin, "kdialog"),
-            (std::vector<std::string>{"--getexistingdirectory", home.path().string(), "--title",
-                                      "Where to build it"}));
+            (std::vector<std::string>{"--getexistingdirectory", "/srv/my games", "--title", "Where to build it"}));
   EXPECT_EQ(readFile(bin / "kdialog.title"), "Where to build it");
 }
 
 TEST_F(Dialog, CancelledZenityDoesNotOpenKdialog) {
   fakeDialog(bin, "zenity", "", 1);
   fakeDialog(bin, "kdialog", "/games/verge\n");
-  EXPECT_EQ(runFolderDialog("Pick"), "");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), "");
   EXPECT_TRUE(fs::exists(bin / "zenity.done"));
   EXPECT_FALSE(fs::exists(bin / "kdialog.args"));
 }
 
+// No dialog at all is told apart from a cancelled one: the user is told what to install.
 TEST_F(Dialog, NothingWithoutADialogProgram) {
-  EXPECT_EQ(runFolderDialog("Pick"), "");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), std::nullopt);
   // A file of the name that cannot run is no dialog either.
   writeFile(bin / "zenity", "#!/bin/sh\necho /games\n");
   fs::permissions(bin / "zenity", fs::perms(0644));
-  EXPECT_EQ(runFolderDialog("Pick"), "");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), std::nullopt);
+}
+
+// A dialog still open when the installer ends goes with it; one that has ended is not looked for.
+TEST_F(Dialog, OpenDialogsEndWithTheInstaller) {
+  fakeDialog(bin, "kdialog", "/games\n");
+  EXPECT_EQ(runFolderDialog("Pick", "/"), "/games");
+  endFolderDialogs();  // nothing open: nothing happens
+
+  writeFile(bin / "zenity", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+  fs::permissions(bin / "zenity", fs::perms(0755));
+  std::optional<std::string> answer;
+  std::thread dialog([&] { answer = runFolderDialog("Pick", "/"); });
+  for (int i = 0; i < 2000 && readFile(bin / "zenity.pid").empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(readFile(bin / "zenity.pid").empty());
+  endFolderDialogs();
+  dialog.join();  // the dialog's end is its answer: nothing chosen
+  EXPECT_EQ(answer, "");
 }

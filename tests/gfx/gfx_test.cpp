@@ -720,10 +720,10 @@ TEST(Window, KeysTypedAndAltF4) {
     if (findWindow(x.name(), "keys").empty()) return fail("window not found");
     if (!waitFor([&] { return bool(focused); })) return fail("the window never had the focus");
     run("DISPLAY=" + x.name() +
-        " xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c");
+        " xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c ctrl+v");
     const std::vector<gfx::Keystroke> want = {{Key::tab},   {Key::tab, true}, {Key::enter}, {Key::enter},
                                               {Key::space}, {Key::escape},    {Key::left},  {Key::right},
-                                              {Key::up},    {Key::down},      {Key::copy}};
+                                              {Key::up},    {Key::down},      {Key::copy},  {Key::paste}};
     auto got = [&] {
       std::scoped_lock lock(mu);
       return keys;

@@ -536,6 +536,8 @@ TEST_F(ButtonTest, NegativeSizeIsReordered) {
   EXPECT_EQ((std::array{r.minX, r.minY, r.maxX, r.maxY}), (std::array{50, 60, 100, 80}));
 }
 
+// A disabled button has no face: only its outline in `edge` and a `dim` label over what lies
+// beneath, so that it reads neither as an enabled secondary button nor as a primary one.
 TEST_F(ButtonTest, DisabledLooksDimAndNeitherHoversNorHits) {
   auto app = makeKit(1);
   app->accent = rgb(0x3080ff);
@@ -545,26 +547,28 @@ TEST_F(ButtonTest, DisabledLooksDimAndNeitherHoversNorHits) {
   app->button(*img, 100, 100, 200, 40, "Build my recomp", true, false, [] { FAIL(); });
   EXPECT_FALSE(app->hover);
   EXPECT_TRUE(app->nextHits.empty());
-  EXPECT_EQ(img->at(104, 120), panel);
+  EXPECT_EQ(img->at(104, 120), bg);
+  EXPECT_EQ(img->at(200, 100), edge);  // the outline's top
+  EXPECT_EQ(img->at(100, 120), edge);  // and its left
   EXPECT_EQ(brightest(*img, 100, 100, 300, 140), dim);
 }
 
 TEST_F(ButtonTest, PrimaryLooksAndHoverCappedAt255) {
   auto app = makeKit(1);
-  app->accent = rgb(0xf06414);
+  app->accent = rgb(0x1464f0);
   auto img = frameFor(*app);
   gfx::input().x = 5;
   gfx::input().y = 5;
   app->button(*img, 100, 100, 200, 40, "Build my recomp", true, true, [] {});
   EXPECT_FALSE(app->hover);
   EXPECT_EQ(img->at(104, 120), app->accent);
-  EXPECT_EQ(brightest(*img, 100, 100, 300, 140), white);
+  EXPECT_EQ(brightest(*img, 100, 100, 300, 140), white);  // white reads better on this blue
 
   gfx::input().x = 104;
   gfx::input().y = 120;
   app->button(*img, 100, 100, 200, 40, "Build my recomp", true, true, [] {});
   EXPECT_TRUE(app->hover);
-  EXPECT_EQ(img->at(104, 120), (gfx::Color{255, 0x64 + 24, 0x14 + 24, 255}));
+  EXPECT_EQ(img->at(104, 120), (gfx::Color{0x14 + 24, 0x64 + 24, 255, 255}));
   EXPECT_EQ(app->nextHits.size(), 2u);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/build_info.h"
+#include "gfx/contrast.h"
 #include "play/play.h"
 #include "run/build_run.h"
 #include "start.h"
@@ -77,7 +78,7 @@ struct Screens : testing::Test {
                                     bool on) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
-    const gfx::Color face = !on ? panel : primary ? a->kit.accent : edge, fg = !on ? dim : primary ? white : ink;
+    const gfx::Color face = !on ? bg : primary ? a->kit.accent : edge, fg = !on ? dim : primary ? gfx::textOn(face) : ink;
     return drawnAt(label, x + (w - a->kit.width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
   }
 

@@ -2,11 +2,13 @@
 // enabled or not) and what they draw (texts at their points, pixel probes).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "drawn_text.h"
 #include "env_var.h"
 #include "fake_dialog.h"
+#include "gfx/contrast.h"
 #include "start.h"
 #include "temp_home.h"
 
@@ -76,12 +78,13 @@ struct Screens : testing::Test {
     gfx::input().x = gfx::input().y = 0;
   }
   // The label of a button drawn by the kit, centred in its rectangle.
+  // `fg`: the label's colour when not the enabled button's.
   testing::AssertionResult label(const gfx::Image& img, std::string_view s, double x, double y, double w, double h,
-                                 bool primary, gfx::Color face) {
+                                 bool primary, gfx::Color face, std::optional<gfx::Color> fg = {}) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
     return drawnText(*a, img, s, x + (w - a->kit.width(s, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind,
-                     primary ? white : ink, face);
+                     fg.value_or(primary ? gfx::textOn(face) : ink), face);
   }
   void choices(int n) {
     a->m.Choices.clear();
@@ -131,9 +134,9 @@ TEST_F(Screens, StartWithoutTheGame) {
     EXPECT_TRUE(drawnText(*a, *img, "The test game files was not found yet", 76, 156, 17, bold, ink, panel));
     EXPECT_TRUE(drawnText(*a, *img, "Choose the folder it is installed in: the one with *.iso and patch.exe.", 56,
                           190, 14, regular, dim, panel));
-    EXPECT_EQ(at(*img, 640, 484), panel);
+    EXPECT_EQ(at(*img, 640, 484), bg);  // a disabled button has no face
     EXPECT_TRUE(drawnText(*a, *img, "Choose what to build", 634 + (230 - a->kit.width("Choose what to build", 18, bold)) / 2,
-                          478 + (54 - 22.5) / 2, 18, bold, dim, panel));
+                          478 + (54 - 22.5) / 2, 18, bold, dim, bg));
     press(700, 500);
     EXPECT_EQ(shown(), startScreen);
   }
@@ -159,8 +162,17 @@ TEST_F(Screens, FolderButtonsOpenTheirDialogs) {
     fakeDialog(bin, "zenity", "", 1);
     draw();
     press(c.x, c.y);
-    for (int i = 0; i < 2000 && !fs::exists(bin / "zenity.done"); ++i) std::this_thread::sleep_for(5ms);
+    // While the dialog is open both folder buttons are disabled.
+    auto img = draw();
+    EXPECT_EQ(rects(), (std::vector<Rect>{})) << c.title;
+    EXPECT_TRUE(label(*img, "Choose folder…", 674, 162, 170, 40, false, panel, dim));  // on its card
+    for (int i = 0; i < 2000 && a->dialogOpen; ++i) {
+      a->Update();
+      std::this_thread::sleep_for(5ms);
+    }
     EXPECT_EQ(readFile(bin / "zenity.title"), c.title);
+    draw();
+    EXPECT_EQ(rects(), (std::vector<Rect>{chooseFolder, change})) << c.title;
   }
 }
 
@@ -224,9 +236,10 @@ TEST_F(Screens, SevenChoicesInThreeRows) {
       const double x = 36 + 277 * (i % 3), y = 180 + 64 * (i / 3), bx = x + 14, by = y + 17;
       const bool ticked = i == 1 || i == 6;
       EXPECT_EQ(at(*img, x + 4, y + 28), panel) << i;
-      EXPECT_EQ(at(*img, bx + 3, by + 3), ticked ? a->kit.accent : edge) << i;
-      // The tick's long stroke crosses the box's middle; its strokes are white at their centre.
-      EXPECT_EQ(at(*img, bx + 13.5, by + 11.2) == white, ticked) << i;
+      EXPECT_EQ(at(*img, bx + 1, by + 11), dim) << i;  // the ring, ticked or not
+      EXPECT_EQ(at(*img, bx + 5, by + 5), ticked ? a->kit.accent : edge) << i;
+      // The tick's long stroke crosses the box's middle; at its centre it is the accent's label colour.
+      EXPECT_EQ(at(*img, bx + 13.5, by + 11.2) == gfx::textOn(a->kit.accent), ticked) << i;
       if (i % 2) {
         EXPECT_TRUE(drawnText(*a, *img, "Choice " + std::to_string(i), x + 48, y + 18, 16, bold, ink, panel)) << i;
       } else {
@@ -260,7 +273,7 @@ TEST_F(Screens, TicksCountAndTheButtonsFollowThem) {
     EXPECT_EQ(a->kit.nextHits.size(), on ? 5u : 4u) << c.build;
     EXPECT_TRUE(label(*img, c.select, 208, 518, 160, 40, false, edge));
     EXPECT_TRUE(drawnText(*a, *img, c.build, 664 + (200 - a->kit.width(c.build, 18, bold)) / 2, 510 + (54 - 22.5) / 2, 18,
-                          bold, on ? white : dim, on ? a->kit.accent : panel));
+                          bold, on ? gfx::textOn(a->kit.accent) : dim, on ? a->kit.accent : bg));
     press(300, 530);
     EXPECT_EQ(a->st.Picked, c.afterSelect);
   }
