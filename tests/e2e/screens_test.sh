@@ -85,9 +85,14 @@ inked 36 120 300 150 $bg || fail "no title"
 inked 52 232 852 246 $box || fail "no output in the box"
 failures() { [ "$(grep -c ' setup exit 3: ' "$applog")" -eq "$1" ]; }
 failures 1 || fail "outcome lines: $(cat "$applog")"
-click 764 538
+# A double-click on Try again builds once: its second click meets the work screen's new Cancel,
+# or the fail screen's new Try again, neither of which takes it.
+sleep 0.5
+xdotool mousemove --window "$win" 764 538 click --repeat 2 --delay 80 1 && park
 waitfor failures 2 || fail "Try again started no build"
 waitfor fail_screen || fail "no fail screen after the second build"
+sleep 1
+failures 2 || fail "a double-click on Try again built $(grep -c ' setup exit 3: ' "$applog") times"
 close_installer "$win"
 
 # A running build: its details, then Cancel.
