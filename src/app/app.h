@@ -148,6 +148,9 @@ struct App : gfx::Game, Actions {
   static constexpr std::chrono::seconds stopQuestionFor{5};
   std::optional<std::chrono::steady_clock::time_point> stopAsked;
   bool closeAsked = false;
+  // The launcher last started and until when its Play button says so and takes no press.
+  static constexpr std::chrono::seconds startingFor{2};
+  std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> starting;
   Kit kit;  // its fonts and accent set at start-up
   std::int64_t frame = 0;
   bool quitting = false;

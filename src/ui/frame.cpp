@@ -97,6 +97,9 @@ bool App::askBeforeClosing() {
 void App::toggleDetails() { details = !details; }
 
 void App::play(const std::string& launcher) {
+  const auto now = std::chrono::steady_clock::now();
+  if (starting && starting->first == launcher && now < starting->second) return;
+  starting = {launcher, now + startingFor};
   if (effects.play) effects.play(launcher);
 }
 
@@ -164,7 +167,7 @@ void App::Draw(gfx::Image& dst) {
     drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
     const View v{m,         st,      *sh,        found, dir,       logPath,     logLost,
-                 launchers, details, dialogOpen, stopAsked, frame, frameTime, drawn->notes};
+                 launchers, details, dialogOpen, stopAsked, starting, frame, frameTime, drawn->notes};
     switch (sh->scr) {
       case startScreen: drawStart(kit, dst, v, *this); break;
       case workScreen: drawWork(kit, dst, v, *this); break;

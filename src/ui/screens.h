@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -25,6 +26,8 @@ struct View {
   bool details;
   bool dialogOpen;  // a folder dialog is open: the buttons that open one are disabled
   std::optional<std::chrono::steady_clock::time_point> stopAsked;  // the question shows until then
+  // The launcher just started, and until when its button says so.
+  const std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>>& starting;
   std::int64_t frame;  // the update being drawn
   std::chrono::steady_clock::time_point frameTime;
   RedrawNotes& notes;  // what the frame says of its rows that change by themselves

@@ -657,8 +657,8 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
                           " now. Let it finish, or close it, and try again.");
   EXPECT_EQ(host.requests(), 0u);
   endTask();
-  // The log of the build there may have this one's name: it is left alone.
-  EXPECT_FALSE(fs::exists(app->logPath));
+  // The log of the build there may have this one's name: it is left alone, and none is offered.
+  EXPECT_TRUE(app->logPath.empty()) << app->logPath;
   EXPECT_NE(appLog().find(" setup exit -1: Another installer is building in " + repo.string() + " now. "),
             std::string::npos);
 

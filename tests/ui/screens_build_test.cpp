@@ -303,6 +303,25 @@ TEST_F(Screens, CloseDuringABuildAsksFirst) {
   EXPECT_TRUE(a->Update().has_value());
 }
 
+// A Play press: its button reads "Starting…" and takes no press for two seconds; the others stay.
+TEST_F(Screens, PlayAnswersWithStartingForTwoSeconds) {
+  const std::string dir = a->repoDir();
+  a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
+  draw(doneScreen);
+  press(40, 200);
+  a->play(a->launchers[0]);  // a press that came through another way meanwhile
+  EXPECT_EQ(calls, (std::vector<std::string>{"play " + a->launchers[0]}));
+  draw(doneScreen);
+  EXPECT_TRUE(labelled("Starting…", 36, 196, 420, 58, true, false));
+  EXPECT_EQ(hitAt(40, 200), nullptr);
+  EXPECT_TRUE(labelled(playLabel(a->launchers[1]), 36, 268, 420, 58, true, true));
+  a->starting->second = std::chrono::steady_clock::now();  // its two seconds are over
+  draw(doneScreen);
+  EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
+  press(40, 200);
+  EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
   const std::string dir = a->repoDir();
   a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
@@ -398,9 +417,10 @@ TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
 TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   a->shared.lock()->reason = "The setup ended with exit code 3.";
   a->shared.lock()->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
-  a->logPath = "/logs/b.log";
+  a->logPath = (home.path() / "logs/b.log").string();
   draw(failScreen);
   EXPECT_TRUE(drawnAt("The build stopped", 36, 120, 24, bold, bad, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit(a->logPath, 12, mono, 276), 380, 531, 12, mono, dim, bg));
   EXPECT_TRUE(drawnAt("The setup ended with exit code 3.", 36, 160, 16, regular, ink, bg));
   EXPECT_EQ(at(450, 219), bg);  // the box at its usual top
   EXPECT_EQ(at(450, 221), outputBox);
@@ -418,7 +438,7 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   EXPECT_TRUE(labelled("Try again", 664, 518, 200, 40, true, true));
   press(300, 530);
   press(700, 530);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open /logs/b.log", "build"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open " + a->logPath, "build"}));
   EXPECT_EQ(a->shared.lock()->scr, failScreen);
   press(40, 520);
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
