@@ -57,6 +57,8 @@ void App::show(screen s) {
     sh->scr = s;
     ++sh->changes;
   }
+  // A message belongs to the screen that made it.
+  if (was != s) msg.clear();
   kit.forgetHits();
   stopAsked.reset();
   closeAsked = false;
@@ -160,8 +162,10 @@ void App::Draw(gfx::Image& dst) {
   cairo_paint(cr);
   drawHeader(kit, dst, m.Title);
   const std::string dir = repoDir();
+  screen shownNow;
   {
     auto sh = shared.lock();
+    shownNow = sh->scr;
     drawn->changes = sh->changes;
     drawn->output = sh->output;
     drawn->stepLine = sh->stepLine;
@@ -176,7 +180,10 @@ void App::Draw(gfx::Image& dst) {
       case chooseScreen: drawChoose(kit, dst, v, *this); break;
     }
   }
-  if (!msg.empty())
+  // The choose screen's bottom row has buttons at both ends: its message sits between them.
+  if (!msg.empty() && shownNow == chooseScreen)
+    kit.text(dst, kit.fit(msg, 14, regular, 284), 374, 529, 14, regular, warn);
+  else if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
              regular, warn);
   if (captureDue()) {

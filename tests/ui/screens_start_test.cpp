@@ -298,6 +298,20 @@ TEST_F(Screens, TilesTickAndLightUp) {
   EXPECT_EQ(a->st.Picked, std::vector<std::string>{"main"});
 }
 
+// A message goes with the screen that made it; on the choose screen it sits between the buttons.
+TEST_F(Screens, MessageBelongsToItsScreen) {
+  found();
+  show(chooseScreen);
+  a->msg = "That folder has no disc.iso.";
+  auto img = draw();
+  EXPECT_TRUE(drawnText(*a, *img, a->msg, 374, 529, 14, regular, warn, bg));
+  EXPECT_EQ(at(*img, 100, 552), edge);  // Back, where the message line used to cross it
+  show(chooseScreen);
+  EXPECT_FALSE(a->msg.empty());
+  show(startScreen);
+  EXPECT_TRUE(a->msg.empty());
+}
+
 TEST_F(Screens, BackAndBuild) {
   found();
   a->st.Picked = {"main"};
