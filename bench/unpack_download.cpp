@@ -1,6 +1,7 @@
 // unpack_download.cpp: the installer's own unpacking and download paths as a program, for
 // bench/unpack_download.sh and bench/resume_download.sh to time beside unzip and curl.
-//   unpack_download unzip ZIP DEST
+//   unpack_download unzip ZIP DEST [STAGING]
+//     files already in DEST replaced through STAGING, as a build stages them in .downloads
 //   unpack_download download URL PART [CERTIFICATE]
 //     into the partial file PART, resuming what is there; prints the body bytes fetched, and
 //     removes PART at the end unless KEEP_PART is set
@@ -13,8 +14,8 @@
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   CancelFlag never{false};
-  if (mode == "unzip" && argc == 4) {
-    if (auto e = unzip(argv[2], argv[3], never)) {
+  if (mode == "unzip" && (argc == 4 || argc == 5)) {
+    if (auto e = unzip(argv[2], argv[3], never, {}, argc == 5 ? argv[4] : "")) {
       std::cerr << e->text << "\n";
       return 1;
     }

@@ -138,6 +138,7 @@ struct App : gfx::Game, Actions {
   state st;
   std::string found;
   std::string msg;
+  std::optional<std::chrono::steady_clock::time_point> copiedUntil;  // while the note "Copied" shows
   bool details = false;
   bool dialogOpen = false;  // a folder dialog is open: its buttons are disabled
   std::string logPath;

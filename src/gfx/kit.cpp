@@ -71,6 +71,7 @@ void Kit::beginFrame(std::chrono::steady_clock::time_point now) {
   hover = false;
   probes.clear();
   drawnAt_ = now;
+  focus.beginFrame();
 }
 
 void Kit::addHit(const Rect& r, std::string label, std::function<void()> fn) {
@@ -271,7 +272,28 @@ void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::s
   }
   const double size = h >= 50 ? 18 : 15;
   text(dst, label, x + (w - width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg);
-  if (on) addHit(r, std::string(label), std::move(fn));
+  if (!on) return focus.skip();
+  if (focus.ringOn(r)) ring(dst, r, 8);
+  focus.add(r, fn, Focus::button);
+  addHit(r, std::string(label), std::move(fn));
+}
+
+void Kit::ring(gfx::Image& dst, const Rect& r, double radius) {
+  const double lw = std::max(1.0, std::round(2 * k));
+  const double x0 = std::round((r.minX - ringMargin) * k), y0 = std::round((r.minY - ringMargin) * k);
+  const double x1 = std::round((r.maxX + ringMargin) * k), y1 = std::round((r.maxY + ringMargin) * k);
+  const double rad = (radius + ringMargin) * k - lw / 2;
+  cairo_t* cr = dst.cr();
+  cairo_new_path(cr);
+  const double a = x0 + lw / 2, b = y0 + lw / 2, c = x1 - lw / 2, d = y1 - lw / 2;
+  cairo_arc(cr, c - rad, b + rad, rad, -std::numbers::pi / 2, 0);
+  cairo_arc(cr, c - rad, d - rad, rad, 0, std::numbers::pi / 2);
+  cairo_arc(cr, a + rad, d - rad, rad, std::numbers::pi / 2, std::numbers::pi);
+  cairo_arc(cr, a + rad, b + rad, rad, std::numbers::pi, 3 * std::numbers::pi / 2);
+  cairo_close_path(cr);
+  paint(cr, accent);
+  cairo_set_line_width(cr, lw);
+  cairo_stroke(cr);
 }
 
 void Kit::card(gfx::Image& dst, double y, double h, std::string_view label) {

@@ -13,17 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/focus.h"
 #include "gfx/gfx.h"
 #include "gfx/palette.h"
 
 struct FontSource;
 struct Face;
-
-struct Rect {
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;  // half-open
-  bool contains(int x, int y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 struct hit {
   Rect r;
@@ -55,11 +50,18 @@ class Kit {
   // A hit that has just appeared takes no press for this long: the second click of a
   // double-click lands on what the first one brought up.
   std::chrono::milliseconds armDelay{400};
+  // The keyboard's focus among the enabled buttons and the tiles.
+  Focus focus;
+  // How far the focus ring reaches outside its control.
+  static constexpr int ringMargin = 4;
 
   // A frame drawn at `now` begins: no hits, no hover, no questions asked yet.
   void beginFrame(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // The last frame's hits become the clickable set.
-  void settleHits() { hits = nextHits; }
+  void settleHits() {
+    hits = nextHits;
+    focus.settle();
+  }
   // Registers a hit of the frame being drawn, as old as the same one (`r`, `label`) of the last.
   void addHit(const Rect& r, std::string label, std::function<void()> fn);
   // A button acts on its release, and only when the press went down on it: the left button went
@@ -80,6 +82,9 @@ class Kit {
   void dot(gfx::Image& dst, double x, double y, gfx::Color c);
   void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary,
               bool on, std::function<void()> fn);
+  // The focus ring around `r` (corner radius r), in whole device pixels so that its edges stay
+  // sharp at any scale.
+  void ring(gfx::Image& dst, const Rect& r, double radius);
   void card(gfx::Image& dst, double y, double h, std::string_view label);
   // The pointer in whole logical units.
   std::pair<int, int> pointer() const;

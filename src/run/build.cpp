@@ -207,6 +207,10 @@ std::vector<source> buildSources(const manifest& m) {
 }
 
 void sweepDownloads(const App& a) {
+  // An installer building in this folder now owns what is there: its staged files and the
+  // download it is writing.
+  FolderLock held = lockFolder(a.repoDir());
+  if (held.state() == FolderLock::busy) return;
   std::vector<std::pair<std::string, std::string>> keep;
   for (const source& src : buildSources(a.m)) keep.emplace_back(src.Repo, src.Ref);
   ::sweepDownloads(pathOf(a.st.Root) / ".downloads", keep);

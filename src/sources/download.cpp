@@ -8,6 +8,8 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <nlohmann/json.hpp>
@@ -19,6 +21,7 @@
 #include "base/paths.h"
 #include "sources/free_space.h"
 #include "sources/http.h"
+#include "sources/out_file.h"
 #include "sources/sha256.h"
 
 namespace fs = std::filesystem;
@@ -395,8 +398,27 @@ void dropPart(const fs::path& part) {
   fs::remove(recordOf(part), ec);
 }
 
+namespace {
+
+// The file a copy across file systems was writing when the note at `note` was left: removed when
+// it is still one of ours, a plain file with a name that replacements take.
+void removeNoted(const fs::path& note) {
+  std::ifstream in(note, std::ios::binary);
+  std::string where((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::path file = pathOf(where);
+  std::error_code ec;
+  if (file.is_absolute() && isTempLeaf(pathText(file.filename())) &&
+      fs::symlink_status(file, ec).type() == fs::file_type::regular)
+    fs::remove(file, ec);
+}
+
+}  // namespace
+
 void sweepDownloads(const fs::path& downloads, const std::vector<std::pair<std::string, std::string>>& keep) {
   std::error_code ec;
+  for (auto it = fs::directory_iterator(downloads, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (std::string name = pathText(it->path().filename()); name.ends_with(noteSuffix) && it->is_regular_file(ec))
+      removeNoted(it->path());
   std::vector<fs::path> kept;
   for (const auto& [repo, ref] : keep) {
     fs::path part = partFile(downloads, repo, ref);

@@ -49,7 +49,7 @@ struct SourceFetch {
   std::string repo, ref;
   std::string sha256;               // the pinned SHA-256 of its archive; empty: none
   std::filesystem::path dest;       // the folder to fill
-  std::filesystem::path downloads;  // where a cut download waits to be resumed
+  std::filesystem::path downloads;  // where a cut download waits to be resumed, and replacements are staged
   const CancelFlag* cancel = nullptr;
   Watch watch;                                // may be empty
   std::function<void(std::string_view)> log;  // a line for the build log; may be empty
@@ -70,6 +70,8 @@ SourceFailure fetch(const SourceFetch& f);
 // or through a link already there (a link that leads inside is followed), and one whose data is
 // longer or shorter than it declares. A file already there is replaced, never written into.
 // Raising `cancel` ends it between entries and inside long ones, with the error "cancelled".
-// `watch` is told the files written.
+// `watch` is told the files written. The new content of a file being replaced is staged in
+// `staging` (made when missing), a folder that the start-up clean-up empties, so that a kill
+// leaves nothing partial in `dest`; without one it is staged beside the file.
 SourceFailure unzip(const std::filesystem::path& zipPath, const std::filesystem::path& dest, const CancelFlag& cancel,
-                    const Watch& watch = {});
+                    const Watch& watch = {}, const std::filesystem::path& staging = {});

@@ -1,15 +1,18 @@
 // out_file.h: what an unpacking writes, through the system's own calls: folders reached one
 // element at a time from the destination without following a link, and the files in them.
-// A file that is already there is never written into: the new content goes to a file of its own
-// in the same folder, which then takes the old one's name, so that neither a hard link nor a
-// symbolic one carries a write or a mode change out of the folder.
+// A file that is already there is never written into: the new content goes to a file of its own,
+// staged in a folder the start-up clean-up empties, which then takes the old one's name, so that
+// neither a hard link nor a symbolic one carries a write or a mode change out of the folder, and a
+// kill leaves nothing where the files go. Where the staging folder is on another file system, the
+// content is copied into a file beside the old one, and a note in the staging folder names that
+// file until it has taken the old one's name.
 //
 // Each platform file supplies Folder::root, Folder::child, Folder::linkTarget, Folder::~Folder,
-// OutFile::create, OutFile::~OutFile, OutFile::write, OutFile::finish and longestPath. On POSIX a
-// folder is an open descriptor, and every element is opened relative to the one before it. On
-// Windows it is a handle that keeps the folder from being renamed or deleted while entries go into
-// it; what stands at a path is tested before it is written to, and a reparse point counts as a
-// link. Missing on Windows: reading a link's target (a link there is refused, never followed).
+// OutFile::create, OutFile::~OutFile, OutFile::write, OutFile::finish, OutFile::copyBeside and
+// longestPath. On POSIX a folder is an open descriptor, and every element is opened relative to
+// the one before it. On Windows it is a handle that keeps the folder from being renamed or deleted
+// while entries go into it; what stands at a path is tested before it is written to, and a reparse
+// point counts as a link. Missing on Windows: reading a link's target (a link there is refused, never followed).
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -18,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -58,11 +62,13 @@ class Folder {
 class OutFile {
  public:
   // Opens `name` (one element) in `in` for writing only: created with `mode` when missing; when a
-  // plain file is there, a new file beside it that replaces it at the end. A link there, or
-  // anything but a plain file, is refused before anything is written. `in` outlives the OutFile.
-  static Result<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode);
+  // plain file is there, a new file in `staging` (in `in` when null) that replaces it at the end.
+  // A link there, or anything but a plain file, is refused before anything is written. `in` and
+  // `staging` outlive the OutFile.
+  static Result<OutFile, Refusal> create(const Folder& in, const std::string& name, unsigned mode,
+                                         const Folder* staging);
   OutFile(OutFile&& o) noexcept
-      : h(o.h), p(std::move(o.p)), in(o.in), name(std::move(o.name)), temp(std::move(o.temp)) {
+      : h(o.h), p(std::move(o.p)), in(o.in), stage(o.stage), name(std::move(o.name)), temp(std::move(o.temp)) {
     o.h = -1;
     o.temp.clear();
   }
@@ -77,13 +83,18 @@ class OutFile {
   const std::filesystem::path& path() const { return p; }
 
  private:
-  OutFile(std::intptr_t handle, std::filesystem::path path, const Folder& folder, std::string leaf, std::string t)
-      : h(handle), p(std::move(path)), in(&folder), name(std::move(leaf)), temp(std::move(t)) {}
+  OutFile(std::intptr_t handle, std::filesystem::path path, const Folder& folder, const Folder& staged,
+          std::string leaf, std::string t)
+      : h(handle), p(std::move(path)), in(&folder), stage(&staged), name(std::move(leaf)), temp(std::move(t)) {}
+  // The staged file, closed, copied beside the old one, which it then replaces: the rename from
+  // the staging folder could not cross to another file system.
+  Failure copyBeside();
   std::intptr_t h;
   std::filesystem::path p;
   const Folder* in;
-  std::string name;  // in `in`
-  std::string temp;  // the new file's name in `in` while it replaces `name`; empty when written in place
+  const Folder* stage;  // where `temp` is
+  std::string name;     // in `in`
+  std::string temp;     // the new file's name in `stage` while it replaces `name`; empty when written in place
 };
 
 // A name for a new file beside others, hidden and unlikely to be taken: another on each call.
@@ -95,6 +106,17 @@ inline std::string tempLeaf() {
   for (int i = 0; i < 16; ++i) leaf[8 + i] = hex[(n >> (60 - 4 * i)) & 15];
   return leaf;
 }
+
+// Whether `leaf` is a name that tempLeaf gives.
+inline bool isTempLeaf(std::string_view leaf) {
+  return leaf.size() == 29 && leaf.starts_with(".recomp-") && leaf.ends_with(".part") &&
+         leaf.substr(8, 16).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The note in the staging folder, beside the staged file `temp`, that holds the path (UTF-8) of
+// the file a copy across file systems is writing, so that the clean-up finds it after a kill.
+inline constexpr std::string_view noteSuffix = ".where";
+inline std::string noteOf(const std::string& temp) { return temp + std::string(noteSuffix); }
 
 // The system's limit on a path, in bytes of UTF-8 with the terminating NUL: longer ones cannot be
 // opened by their path.

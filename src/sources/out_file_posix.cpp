@@ -81,31 +81,33 @@ std::optional<std::string> Folder::linkTarget(const std::string& name) const {
   return target;
 }
 
-Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
+Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode,
+                                         const Folder* staging) {
   const int dir = int(in.h);
   fs::path at = in.path() / name;
   // O_EXCL: a new file is written in place; anything already there is looked at first.
   constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::openat(dir, name.c_str(), flags, mode_t(mode));
-  if (fd >= 0) return OutFile(fd, std::move(at), in, name, {});
+  if (fd >= 0) return OutFile(fd, std::move(at), in, in, name, {});
   if (errno != EEXIST) return std::unexpected(Refusal{fileError(at, errno)});
   struct stat st {};
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return std::unexpected(Refusal{fileError(at, errno)});
   if (S_ISLNK(st.st_mode)) return std::unexpected(Refusal{fileError(at, ELOOP), true});
   if (!S_ISREG(st.st_mode)) return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
+  const Folder& stage = staging != nullptr ? *staging : in;
   for (int tries = 0; tries < 100; ++tries) {
     std::string temp = tempLeaf();
-    fd = ::openat(dir, temp.c_str(), flags, mode_t(mode));
-    if (fd >= 0) return OutFile(fd, std::move(at), in, name, std::move(temp));
-    if (errno != EEXIST) return std::unexpected(Refusal{fileError(in.path() / temp, errno)});
+    fd = ::openat(int(stage.h), temp.c_str(), flags, mode_t(mode));
+    if (fd >= 0) return OutFile(fd, std::move(at), in, stage, name, std::move(temp));
+    if (errno != EEXIST) return std::unexpected(Refusal{fileError(stage.path() / temp, errno)});
   }
   return std::unexpected(Refusal{fileError(at, EEXIST)});
 }
 
 OutFile::~OutFile() {
   if (h >= 0) ::close(int(h));
-  if (!temp.empty()) ::unlinkat(int(in->h), temp.c_str(), 0);
+  if (!temp.empty()) ::unlinkat(int(stage->h), temp.c_str(), 0);
 }
 
 Failure OutFile::write(const char* data, size_t n) {
@@ -128,7 +130,51 @@ Failure OutFile::finish(unsigned mode) {
   if (err != 0) return fileError(p, err);
   if (temp.empty()) return {};
   // rename takes the name over whatever stands there, a link included, and follows nothing.
-  if (::renameat(int(in->h), temp.c_str(), int(in->h), name.c_str()) != 0) return fileError(p, errno);
-  temp.clear();
-  return {};
+  if (::renameat(int(stage->h), temp.c_str(), int(in->h), name.c_str()) == 0) {
+    temp.clear();
+    return {};
+  }
+  if (errno != EXDEV || stage == in) return fileError(p, errno);
+  return copyBeside();
+}
+
+Failure OutFile::copyBeside() {
+  const int staged = int(stage->h);
+  const std::string note = noteOf(temp), beside = tempLeaf();
+  const fs::path besidePath = in->path() / beside;
+  constexpr int fresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  struct Unnote {
+    int dir;
+    const std::string& note;
+    ~Unnote() { ::unlinkat(dir, note.c_str(), 0); }
+  };
+  // The note first: a kill after it leaves a file that the clean-up finds.
+  Closer noted{::openat(staged, note.c_str(), fresh, 0644)};
+  if (noted.fd < 0) return fileError(stage->path() / note, errno);
+  Unnote unnote{staged, note};
+  const std::string where = pathText(besidePath);
+  if (::write(noted.fd, where.data(), where.size()) != ssize_t(where.size()))
+    return fileError(stage->path() / note, errno);
+  Closer from{::openat(staged, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st {};
+  if (from.fd < 0 || ::fstat(from.fd, &st) != 0) return fileError(stage->path() / temp, errno);
+  int fd = ::openat(int(in->h), beside.c_str(), fresh, st.st_mode & 0777);
+  if (fd < 0) return fileError(besidePath, errno);
+  // A replacement of its own, in the same folder: removed again on any failure.
+  OutFile copy(fd, p, *in, *in, name, beside);
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    ssize_t n = ::read(from.fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fileError(stage->path() / temp, errno);
+    if (n == 0) break;
+    if (auto e = copy.write(buf.data(), size_t(n))) return e;
+  }
+  return copy.finish(st.st_mode & 0777);
 }

@@ -41,9 +41,10 @@ Result<DWORD, Refusal> attributes(HANDLE h, const fs::path& p) {
 
 // Gives the file `from` the name `to`, taking it over from the plain file there. A read-only one
 // is made writable first, unless another name elsewhere shares it: that name would lose the bit.
-Failure replace(const fs::path& from, const fs::path& to) {
+// `code`: the system's reason when the move failed.
+Failure replace(const fs::path& from, const fs::path& to, DWORD& code) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-  DWORD code = GetLastError();
+  code = GetLastError();
   Handle old = openAsItself(to, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING, 0);
   BY_HANDLE_FILE_INFORMATION info{};
   if (code != ERROR_ACCESS_DENIED || !old || !GetFileInformationByHandle(old.get(), &info) ||
@@ -108,12 +109,14 @@ Folder::~Folder() {
   if (h != -1) CloseHandle(handleOf(h));
 }
 
-Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode) {
+Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& name, unsigned mode,
+                                         const Folder* staging) {
   fs::path at = in.path() / widen(name);
   // CREATE_NEW: a new file is written in place; anything already there is looked at first.
   Handle opened = openAsItself(at, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                                (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
   std::string temp;
+  const Folder& stage = staging != nullptr ? *staging : in;
   if (!opened && GetLastError() == ERROR_FILE_EXISTS) {
     Handle old = openAsItself(at, FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0);
     if (!old) return std::unexpected(Refusal{fileError(at, GetLastError())});
@@ -123,13 +126,13 @@ Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& na
       return std::unexpected(Refusal{{pathText(at) + ": not a plain file"}});
     for (int tries = 0; tries < 100 && !opened; ++tries) {
       temp = tempLeaf();
-      opened = openAsItself(in.path() / widen(temp), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
+      opened = openAsItself(stage.path() / widen(temp), GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL);
       if (!opened && GetLastError() != ERROR_FILE_EXISTS) break;
     }
   }
   if (!opened) return std::unexpected(Refusal{fileError(at, GetLastError())});
-  OutFile f(valueOf(opened.release()), std::move(at), in, name, std::move(temp));
+  OutFile f(valueOf(opened.release()), std::move(at), in, stage, name, std::move(temp));
   // A device name (CON, NUL, COM1) opens the device, not a file in the folder.
   if (GetFileType(handleOf(f.h)) != FILE_TYPE_DISK) {
     f.temp.clear();
@@ -141,7 +144,7 @@ Result<OutFile, Refusal> OutFile::create(const Folder& in, const std::string& na
 OutFile::~OutFile() {
   if (h != -1) CloseHandle(handleOf(h));
   if (!temp.empty()) {
-    fs::path t = in->path() / widen(temp);
+    fs::path t = stage->path() / widen(temp);
     SetFileAttributesW(t.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(t.c_str());
   }
@@ -175,7 +178,40 @@ Failure OutFile::finish(unsigned mode) {
   if (!closed) return fileError(p, GetLastError());
   if (err != 0) return fileError(p, err);
   if (temp.empty()) return {};
-  if (auto e = replace(in->path() / widen(temp), p)) return e;
+  DWORD code = 0;
+  if (Failure e = replace(stage->path() / widen(temp), p, code)) {
+    if (code == ERROR_NOT_SAME_DEVICE && stage != in) return copyBeside();
+    return e;
+  }
   temp.clear();
   return {};
+}
+
+Failure OutFile::copyBeside() {
+  const std::string beside = tempLeaf();
+  const fs::path staged = stage->path() / widen(temp), besidePath = in->path() / widen(beside);
+  const fs::path note = stage->path() / widen(noteOf(temp));
+  // The note first: a kill after it leaves a file that the clean-up finds.
+  {
+    Handle noted(CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!noted) return fileError(note, GetLastError());
+    const std::string where = pathText(besidePath);
+    DWORD wrote = 0;
+    if (!WriteFile(noted.get(), where.data(), DWORD(where.size()), &wrote, nullptr) || wrote != where.size()) {
+      Error e = fileError(note, GetLastError());
+      noted.reset();
+      DeleteFileW(note.c_str());
+      return e;
+    }
+  }
+  Failure e;
+  DWORD code = 0;
+  // bFailIfExists: the copy makes a new file, never writes into one.
+  if (!CopyFileW(staged.c_str(), besidePath.c_str(), TRUE)) e = fileError(besidePath, GetLastError());
+  else if ((e = replace(besidePath, p, code))) {
+    SetFileAttributesW(besidePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(besidePath.c_str());
+  }
+  DeleteFileW(note.c_str());
+  return e;
 }

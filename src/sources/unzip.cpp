@@ -333,13 +333,13 @@ class EntryData {
 // Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
 // the data has been read to its end; the length is checked here as it arrives, against the size
 // the archive declares. On a failure a new file stays partly written; a file it was to replace
-// stays as it was.
-Failure extract(Reader& r, const Job& j, const CancelFlag& cancel, char* buf) {
+// stays as it was. A replacement is staged in `staging`.
+Failure extract(Reader& r, const Job& j, const Folder* staging, const CancelFlag& cancel, char* buf) {
   EntryData data(r, j.index);
   // The first chunk before the file: an entry that cannot be read leaves nothing behind.
   auto n = data.next(buf);
   if (!n) return n.error();
-  auto out = OutFile::create(*j.folder, j.leaf, j.mode);
+  auto out = OutFile::create(*j.folder, j.leaf, j.mode, staging);
   if (!out && out.error().link) return Folders::outsideThrough(j.name, pathText(j.folder->path() / pathOf(j.leaf)));
   if (!out) return out.error().error;
   const std::uint64_t declared = data.declared();
@@ -375,8 +375,8 @@ class Writing {
  public:
   // `ownHandles`: each thread reads through a handle of its own, so that entries inflate side by
   // side; worth the memory only while the archive's directory is small.
-  Writing(Reader& r, const fs::path& archive, bool ownHandles, const CancelFlag& c, Written& w)
-      : reader(r), zipPath(archive), own(ownHandles ? threadsWithOwnHandles : 0), cancel(c), written(w) {}
+  Writing(Reader& r, const fs::path& archive, bool ownHandles, const Folder* s, const CancelFlag& c, Written& w)
+      : reader(r), zipPath(archive), own(ownHandles ? threadsWithOwnHandles : 0), staging(s), cancel(c), written(w) {}
 
   // Starts writing `b`, which stays untouched until wait() returns.
   void start(const Batch& b) {
@@ -416,7 +416,7 @@ class Writing {
     for (size_t r; (r = nextRun++) + 1 < runs.size();) {
       for (size_t n = runs[r]; n < runs[r + 1]; ++n) {
         if (n > failedAt.load()) return;
-        if (auto e = extract(through, batch->jobs[n], cancel, buf.get())) {
+        if (auto e = extract(through, batch->jobs[n], staging, cancel, buf.get())) {
           std::scoped_lock lock(mu);
           if (n < failedAt.load()) {
             failedAt = n;
@@ -449,6 +449,7 @@ class Writing {
   std::mutex opening;
   std::vector<std::unique_ptr<Reader>> own;  // sized before the threads start; entries under opening
   std::vector<Archive> owned;                // opening
+  const Folder* staging;
   const CancelFlag& cancel;
   Written& written;
   const Batch* batch = nullptr;
@@ -463,9 +464,10 @@ class Writing {
 // The files planned: one batch being filled, the one before it being written.
 class Planned {
  public:
-  Planned(zip_t* za, const fs::path& zipPath, const CancelFlag& c, Written& w)
+  Planned(zip_t* za, const fs::path& zipPath, const Folder* s, const CancelFlag& c, Written& w)
       : reader(za),
-        writing(reader, zipPath, zip_get_num_entries(za, 0) <= ownHandlesUpTo, c, w),
+        writing(reader, zipPath, zip_get_num_entries(za, 0) <= ownHandlesUpTo, s, c, w),
+        staging(s),
         cancel(c),
         counted(w) {}
   ~Planned() { (void)writing.wait(); }
@@ -512,7 +514,7 @@ class Planned {
     }
     auto buf = std::make_unique_for_overwrite<char[]>(chunk);
     for (const Job& j : sent.jobs) {
-      if ((e = extract(reader, j, cancel, buf.get()))) break;
+      if ((e = extract(reader, j, staging, cancel, buf.get()))) break;
       counted.one();
     }
     sent = {};
@@ -530,6 +532,7 @@ class Planned {
  private:
   Reader reader;
   Writing writing;
+  const Folder* staging;
   const CancelFlag& cancel;
   Written& counted;
   Batch filling, sent;
@@ -545,8 +548,9 @@ struct Target {
 // planned into batches.
 class Unpacking {
  public:
-  Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const CancelFlag& c, Written& w)
-      : za(archive), folders(std::move(root)), planned(archive, zipPath, c, w), cancel(c) {}
+  Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const Folder* staging, const CancelFlag& c,
+            Written& w)
+      : za(archive), folders(std::move(root)), planned(archive, zipPath, staging, c, w), cancel(c) {}
 
   SourceFailure run() {
     zip_int64_t count = zip_get_num_entries(za, 0);
@@ -635,11 +639,15 @@ class Unpacking {
 
 }  // namespace
 
-SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch) {
+SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch,
+                    const fs::path& staging) {
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
   std::uint64_t files = 0;
   if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
+  auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
+  if (!stage && !staging.empty()) return unpackError(stage.error().error);
   Written written(watch, files);
-  return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), cancel, written).run();
+  return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), stage ? &*stage : nullptr, cancel, written)
+      .run();
 }

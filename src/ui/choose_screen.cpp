@@ -44,7 +44,10 @@ void tile(Kit& kit, gfx::Image& dst, std::size_t i, const choice& c, bool on, bo
 
   kit.text(dst, kit.fit(c.Label, 16, bold, 206), x + 48, c.Note.empty() ? y + 18 : y + 10, 16, bold, ink);
   if (!c.Note.empty()) kit.text(dst, kit.fit(c.Note, 12, regular, 206), x + 48, y + 32, 12, regular, dim);
-  kit.addHit(r, c.ID, [&act, id = c.ID] { act.toggle(id); });
+  if (kit.focus.ringOn(r)) kit.ring(dst, r, 8);
+  auto toggle = [&act, id = c.ID] { act.toggle(id); };
+  kit.focus.add(r, toggle, Focus::tile);
+  kit.addHit(r, c.ID, toggle);
 }
 
 }  // namespace
@@ -73,6 +76,7 @@ void drawChoose(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   kit.button(dst, back.minX, back.minY, 160, 40, "Back", false, true, [&act] { act.show(startScreen); });
   kit.button(dst, select.minX, select.minY, 160, 40, all ? "Select none" : "Select all", false, true,
              [&act, all] { act.pickAll(!all); });
+  kit.focus.preferNext();
   kit.button(dst, go.minX, go.minY, 200, 54, ticked > 0 ? "Build " + std::to_string(ticked) : "Build", true,
              ticked > 0 && m.noSetup().empty(), [&act] { act.build(); });
   // Tested first, so a press where a button covers a tile is the button's.

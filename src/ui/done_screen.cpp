@@ -37,6 +37,7 @@ void drawDone(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
       continue;
     }
     const std::string label = kit.fit(playLabel(p), 18, bold, 420 - 2 * labelMargin);
+    if (i == 0) kit.focus.preferNext();
     kit.button(dst, 36, y, 420, 58, label, true, true, [&act, p] { act.play(p); });
   }
   if (std::size_t more = v.launchers.size() - shown; more > 0)

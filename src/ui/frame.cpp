@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "ui/keys.h"
 #include "ui/layout.h"
 #include "ui/screens.h"
 #include "ui/shots.h"
@@ -41,6 +42,12 @@ std::optional<gfx::Termination> App::Update() {
 
   kit.settleHits();
   const auto [cx, cy] = gfx::CursorPosition();
+  kit.focus.pointerAt(cx, cy);
+  answerKeys(*this);
+  if (copiedUntil && std::chrono::steady_clock::now() >= *copiedUntil) {
+    copiedUntil.reset();
+    ++acted;
+  }
   const int px = int(int(cx) / kit.k), py = int(int(cy) / kit.k);
   const int held = gfx::MouseButtonPressDuration();
   if (held == 1) kit.pressDown(px, py, std::chrono::steady_clock::now());
@@ -60,6 +67,8 @@ void App::show(screen s) {
   // A message belongs to the screen that made it.
   if (was != s) msg.clear();
   kit.forgetHits();
+  kit.focus.reset();
+  copiedUntil.reset();
   stopAsked.reset();
   closeAsked = false;
   screenChanged(*this, was, s);
@@ -145,6 +154,7 @@ gfx::Bands App::Stale() {
     add(*notes.statusRows);
   }
   if (notes.moving && drawn->frame != frame) add(*notes.moving);
+  for (const Rect& r : kit.focus.takeChanged()) add({double(r.minY - Kit::ringMargin), double(r.maxY + Kit::ringMargin)});
   lookedAt = std::chrono::steady_clock::now();
   if (notes.until && *lookedAt >= *notes.until) add(notes.untilRows);
   return rows;
@@ -186,6 +196,10 @@ void App::Draw(gfx::Image& dst) {
   else if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
              regular, warn);
+  if (copiedUntil) {
+    const double w = kit.width("Copied", 14, bold);
+    kit.text(dst, "Copied", layout::right - w, 126, 14, bold, good);
+  }
   if (captureDue()) {
     shots.frame = frame;
     saveShot(*this, dst);

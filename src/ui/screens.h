@@ -48,6 +48,9 @@ void drawFail(Kit& kit, gfx::Image& dst, const View& v, Actions& act);
 // and without an upper bound, so that a step past the count runs past the track.
 double barFraction(std::int64_t step, std::int64_t steps);
 
+// The work screen's status line: the step and its text.
+std::string workStatus(const Shared& s);
+
 // What the fail screen shows of the output: the last 12 lines that hold more than white space,
 // oldest first, each without its trailing spaces.
 std::vector<std::string> tail(const std::deque<std::string>& lines);

@@ -18,6 +18,7 @@ void drawStart(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
     kit.text(dst, "Choose the folder it is installed in: the one with " + m.filesText() + ".", 56, 190, 14, regular,
              dim);
   }
+  if (!ready) kit.focus.preferNext();
   kit.button(dst, 674, 162, 170, 40, "Choose folder…", false, !v.dialogOpen, [&act] { act.chooseGame(); });
 
   kit.card(dst, 256, 100, "WHERE TO BUILD IT");
@@ -36,6 +37,7 @@ void drawStart(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   kit.text(dst, "Nothing from the game is downloaded or shared.", layout::left, 506, 13, regular, dim);
 
   const bool can = ready && noSetup.empty();
+  if (can) kit.focus.preferNext();
   if (m.Choices.empty())
     kit.button(dst, 634, 478, 230, 54, "Build my recomp", true, can, [&act] { act.build(); });
   else

@@ -20,13 +20,15 @@ double barFraction(std::int64_t step, std::int64_t steps) {
   return std::max(0.02, (double(step) - 1) / double(steps));
 }
 
+std::string workStatus(const Shared& s) {
+  if (s.steps <= 0) return s.stepText;
+  return "Step " + std::to_string(s.step) + " of " + std::to_string(s.steps) + ":  " + s.stepText;
+}
+
 void drawWork(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   const Shared& s = v.shared;
   kit.text(dst, "Building your recomp", 36, 120, 24, bold, ink);
-  std::string status = s.stepText;
-  if (s.steps > 0)
-    status = "Step " + std::to_string(s.step) + " of " + std::to_string(s.steps) + ":  " + s.stepText;
-  kit.text(dst, kit.fit(status, 16, regular, contentWidth), 36, 162, 16, regular, ink);
+  kit.text(dst, kit.fit(workStatus(s), 16, regular, contentWidth), 36, 162, 16, regular, ink);
   v.notes.statusIn(158, 32);
 
   const double bw = barFraction(s.step, s.steps) * contentWidth;
@@ -57,8 +59,10 @@ void drawWork(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
     v.notes.at(*v.stopAsked, 518, 40);
     kit.text(dst, kit.fit(stopQuestion, 15, regular, 332), 212, 528.5, 15, regular, ink);
     kit.button(dst, 556, 518, 136, 40, "Stop", false, true, [&act] { act.cancel(); });
+    kit.focus.preferNext();
     kit.button(dst, 704, 518, 160, 40, "Keep building", false, true, [&act] { act.keepBuilding(); });
   } else {
+    kit.focus.preferNext();
     kit.button(dst, 704, 518, 160, 40, "Cancel", false, true, [&act] { act.askStop(); });
   }
 }

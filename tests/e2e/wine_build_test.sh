@@ -6,7 +6,8 @@
 # setup's command, its arguments, environment and progress lines, the last line with exit code
 # 0), the launchers it left, and the saved state in the Wine prefix's AppData\Roaming; then, on
 # the done screen, that Play starts a launcher from its folder and that the shortcut button hands
-# the launchers and the shortcuts' names to PowerShell (a stand-in: Wine has none).
+# the launchers and the shortcuts' names to PowerShell (a stand-in: Wine has none); then Ctrl+C
+# and Enter there.
 # Usage: wine_build_test.sh TEST_INSTALLER_EXE FAKE_HOST COMMIT SETUP_CMD FAKE_POWERSHELL
 set -u
 exe=$1 fake_host=$2 commit=$3 setup=$4 powershell=$5
@@ -85,6 +86,20 @@ tr -d '\r' < "$home/record.txt" | grep -E '^(TARGETS|SHORTCUTS)=' > "$home/hande
 want=$(printf '%s\n' "TARGETS=$(windows "$build/Extra (recomp).cmd")|$(windows "$build/Test Verge (recomp).cmd")" \
   "SHORTCUTS=Extra (recomp).lnk|Test Verge (recomp).lnk")
 [ "$(cat "$home/handed")" = "$want" ] || fail "the shortcut script got: $(cat "$home/handed")"
+
+# The same keys as elsewhere: Ctrl+C copies the build folder, which another program pastes (read
+# back through the X clipboard, which Wine serves); Enter presses the focused first Play button.
+want=$(windows "$build")
+for _ in $(seq 50); do
+  xdotool mousemove --window "$win" 5 5 key ctrl+c
+  sleep 0.2
+  copied=$(xclip -selection clipboard -o 2>/dev/null) && [ "$copied" = "$want" ] && break
+done
+[ "$copied" = "$want" ] || fail "the clipboard holds: $copied"
+played=$(wc -l < "$build/played.txt")
+xdotool key Return
+for _ in $(seq 100); do [ "$(wc -l < "$build/played.txt")" -gt "$played" ] && break; sleep 0.1; done
+[ "$(wc -l < "$build/played.txt")" -gt "$played" ] || fail "Enter did not press the first Play button"
 
 # Closed through its window, as a user would.
 wine taskkill /im "$(basename "$exe")" >/dev/null 2>&1

@@ -19,7 +19,8 @@ open_dialog() {
   pid=$!
   win=
   for _ in $(seq 300); do
-    win=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1)
+    # Mapped, not only made: focusing a window that is not viewable yet is an X error.
+    win=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$win" ] && break
     sleep 0.1
   done

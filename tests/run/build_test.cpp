@@ -20,6 +20,7 @@
 #include "env_var.h"
 #include "base/folder_lock.h"
 #include "fake_host.h"
+#include "run/build.h"
 #include "run/build_run.h"
 #include "hand_zip.h"
 #include "temp_home.h"
@@ -668,6 +669,24 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
   // Let go with the build.
   endTask();
   EXPECT_EQ(lockFolder(repo.string()).state(), FolderLock::held);
+}
+
+// What start-up sweeps from the downloads folder belongs to a build running there now, if one is:
+// its staged files and the download it writes are left to it.
+TEST_F(Build, StartUpSweepsNothingWhileAnotherInstallerBuildsThere) {
+  const fs::path repo = dir / "root" / "test-verge-recomp";
+  fs::create_directories(repo);
+  const fs::path staged = dir / "root" / ".downloads" / ".recomp-0123456789abcdef.part";
+  fs::create_directories(staged.parent_path());
+  std::ofstream(staged) << "half a file";
+  {
+    FolderLock other = lockFolder(repo.string());
+    ASSERT_EQ(other.state(), FolderLock::held);
+    sweepDownloads(*app);
+    EXPECT_TRUE(fs::exists(staged));
+  }
+  sweepDownloads(*app);
+  EXPECT_FALSE(fs::exists(staged));
 }
 
 TEST_F(Build, NotAGameFolderDoesNothing) {

@@ -18,6 +18,7 @@
 #include "base/paths.h"
 #include "run/build_run.h"
 #include "run/output.h"
+#include "staged_work.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
@@ -32,10 +33,9 @@ class Output : public ::testing::Test {
     ASSERT_TRUE(made) << made.error().text;
     app = std::move(*made);
     app->st.Root = (dir / "root").string();
-    app->show(workScreen);
-    app->shared.lock()->stepText = "Getting the recomp's source";
+    stageWork(*app, {.step = 0, .steps = 0, .stepText = "Getting the recomp's source", .took = {}});
     run.emplace(*app);
-    app->shared.lock()->start = run->start = std::chrono::steady_clock::now();
+    run->start = app->shared.lock()->start;
   }
   void TearDown() override {
     app.reset();

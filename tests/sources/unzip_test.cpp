@@ -2,14 +2,20 @@
 // kinds and permission bits, sizes checked, the ZIP reader's failures, and cancel.
 #include <gtest/gtest.h>
 #include <re2/re2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <optional>
 #include <thread>
 
 #include "fake_host.h"
 #include "hand_zip.h"
 #include "scratch.h"
+#include "sources/download.h"
 #include "sources/entry_path.h"
 #include "sources/fetch.h"
 
@@ -431,23 +437,46 @@ TEST(Unzip, LinksThatLeadInsideAreFollowed) {
 // A file already in the folder is replaced by a new file, never written into: a hard link to a
 // file elsewhere keeps that file's content and mode, on one thread or several. A replacement
 // that fails leaves the old file as it was and nothing of the new one.
+// A folder on another file system than the scratch folders, when the machine has one.
+std::optional<std::filesystem::path> otherFileSystem(const Scratch& s) {
+  struct stat here {
+  }, there{};
+  if (::stat(s.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    return std::nullopt;
+  return std::filesystem::path("/dev/shm") /
+         ("unzip-test-" + std::to_string(::getpid()) + "-" + s.path().filename().string());
+}
+
 TEST(Unzip, HardLinksAreNotWrittenThrough) {
-  for (size_t fill : {size_t(0), size_t(300)}) {
-    SCOPED_TRACE(fill);
-    Scratch s;
-    writeFile(s / "outside/private.txt", "the user's own");
-    std::filesystem::permissions(s / "outside/private.txt", std::filesystem::perms(0600));
-    std::filesystem::create_directories(s / "out");
-    std::filesystem::create_hard_link(s / "outside/private.txt", s / "out/README.md");
-    auto entries = filler(fill);
-    entries.push_back({"top/README.md", "archive", 0100755});
-    ASSERT_FALSE(unzip(writeZip(s, entries), s / "out", never));
-    EXPECT_EQ(readFile(s / "outside/private.txt"), "the user's own");
-    EXPECT_EQ(modeOf(s / "outside/private.txt"), 0600u);
-    EXPECT_EQ(std::filesystem::hard_link_count(s / "outside/private.txt"), 1u);
-    EXPECT_EQ(readFile(s / "out/README.md"), "archive");
-    EXPECT_EQ(modeOf(s / "out/README.md"), 0755u);
-  }
+  for (std::string staged : {"", "stage", "other file system"})
+    for (size_t fill : {size_t(0), size_t(300)}) {
+      SCOPED_TRACE(staged + " " + std::to_string(fill));
+      Scratch s;
+      std::filesystem::path staging = staged.empty() ? "" : s / "stage";
+      if (staged == "other file system") {
+        auto other = otherFileSystem(s);
+        if (!other) continue;
+        staging = *other;
+      }
+      writeFile(s / "outside/private.txt", "the user's own");
+      std::filesystem::permissions(s / "outside/private.txt", std::filesystem::perms(0600));
+      std::filesystem::create_directories(s / "out");
+      std::filesystem::create_hard_link(s / "outside/private.txt", s / "out/README.md");
+      auto entries = filler(fill);
+      entries.push_back({"top/README.md", "archive", 0100755});
+      Failure e = unzip(writeZip(s, entries), s / "out", never, {}, staging);
+      std::error_code ec;
+      std::set<std::string> left = staging.empty() ? std::set<std::string>{} : treeOf(staging);
+      if (staged == "other file system") std::filesystem::remove_all(staging, ec);
+      ASSERT_FALSE(e) << e->text;
+      EXPECT_EQ(readFile(s / "outside/private.txt"), "the user's own");
+      EXPECT_EQ(modeOf(s / "outside/private.txt"), 0600u);
+      EXPECT_EQ(std::filesystem::hard_link_count(s / "outside/private.txt"), 1u);
+      EXPECT_EQ(readFile(s / "out/README.md"), "archive");
+      EXPECT_EQ(modeOf(s / "out/README.md"), 0755u);
+      for (const std::string& name : treeOf(s / "out")) EXPECT_EQ(name.find(".recomp-"), std::string::npos) << name;
+      EXPECT_TRUE(left.empty());
+    }
   Scratch s;
   writeFile(s / "out/big.bin", "the old one");
   const std::string content(200000, 'q');
@@ -633,6 +662,77 @@ TEST(Unzip, CancelEndsItSoon) {
 
 // Windows tells names apart without regard to letter case: there "top/README" and "top/readme"
 // are one file, and are written one after the other, never on two threads at once.
+int toParent = -1;
+
+// Stops the child where a write first passes its file size limit, tells the parent, and waits
+// for the kill.
+void stopInTheWrite(int) {
+  char c = 'x';
+  (void)!::write(toParent, &c, 1);
+  for (;;) ::pause();
+}
+
+// A kill in the middle of replacing a file leaves the old file whole and the new content only in
+// the staging folder, which the start-up clean-up empties.
+TEST(Unzip, AKillWhileReplacingLeavesNothingPartialAfterTheCleanUp) {
+  Scratch s;
+  writeFile(s / "root/src/deep/big.bin", "the old one");
+  const std::filesystem::path zip = writeZip(s, {{"top/first.txt", "1"},
+                                                 {"top/deep/big.bin", std::string(4 << 20, 'n')}});
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    toParent = pipeFds[1];
+    std::signal(SIGXFSZ, stopInTheWrite);
+    rlimit limit{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)unzip(zip, s / "root/src", never, {}, s / "root/.downloads");
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  char c = 0;
+  ssize_t got = ::read(pipeFds[0], &c, 1);
+  ::close(pipeFds[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the child ended before it wrote past the limit";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  EXPECT_EQ(readFile(s / "root/src/deep/big.bin"), "the old one");
+  EXPECT_EQ(treeOf(s / "root/src"), (std::set<std::string>{"deep/", "deep/big.bin", "first.txt"}));
+  EXPECT_EQ(treeOf(s / "root/.downloads").size(), 1u);
+  sweepDownloads(s / "root/.downloads", {});
+  EXPECT_EQ(treeOf(s / "root"),
+            (std::set<std::string>{".downloads/", "src/", "src/deep/", "src/deep/big.bin", "src/first.txt"}));
+}
+
+// A copy across file systems that a kill cut leaves a file beside the old one, named in a note in
+// the staging folder: the clean-up removes it, and nothing else a note names.
+TEST(SweepDownloads, RemovesWhatNotesNameWhenItIsAPartialCopy) {
+  Scratch s;
+  const std::string partial = ".recomp-0123456789abcdef.part";
+  writeFile(s / "root/src" / partial, "half");
+  writeFile(s / "root/src/keep.txt", "the user's");
+  writeFile(s / "root/src/.recomp-0123456789abcdef.part.keep", "not ours");
+  std::filesystem::create_directories(s / "root/src/folder/.recomp-fedcba9876543210.part");
+  std::filesystem::create_symlink(s / "root/src/keep.txt", s / "root/src/.recomp-00000000000000aa.part");
+  const std::vector<std::string> noted = {partial, "keep.txt", ".recomp-0123456789abcdef.part.keep",
+                                          "folder/.recomp-fedcba9876543210.part", ".recomp-00000000000000aa.part"};
+  for (size_t n = 0; n < noted.size(); ++n)
+    writeFile(s / "root/.downloads" / (".recomp-" + std::to_string(n) + ".part.where"),
+              pathText(s / "root/src" / noted[n]));
+  writeFile(s / "root/.downloads/relative.part.where", "keep.txt");
+  sweepDownloads(s / "root/.downloads", {});
+  EXPECT_EQ(treeOf(s / "root/.downloads"), std::set<std::string>{});
+  EXPECT_EQ(treeOf(s / "root/src"), (std::set<std::string>{".recomp-0123456789abcdef.part.keep", "folder/",
+                                                           "folder/.recomp-fedcba9876543210.part/", "keep.txt"}));
+  EXPECT_EQ(readFile(s / "root/src/keep.txt"), "the user's");
+  EXPECT_TRUE(std::filesystem::is_symlink(s / "root/src/.recomp-00000000000000aa.part"));
+}
+
 TEST(PathHash, AsTheSystemComparesNames) {
   const struct {
     const char* a;

@@ -15,9 +15,10 @@ namespace {
 
 CancelFlag never{false};
 
-SourceFailure unpack(const Scratch& s, const std::vector<handzip::Record>& records, const fs::path& dest) {
+SourceFailure unpack(const Scratch& s, const std::vector<handzip::Record>& records, const fs::path& dest,
+                     const fs::path& staging = {}) {
   writeFile(s / "in.zip", handzip::archive(records));
-  return unzip(s / "in.zip", dest, never);
+  return unzip(s / "in.zip", dest, never, {}, staging);
 }
 
 }  // namespace
@@ -96,27 +97,34 @@ TEST(UnzipWindows, ReparsePointsAreNotFollowed) {
 // keeps that file's content and attributes. A read-only one is replaced too, unless another name
 // shares it and Windows would have its bit cleared first: that would change the file elsewhere.
 TEST(UnzipWindows, HardLinksAreNotWrittenThrough) {
-  Scratch s;
-  const fs::path dest = s / "out";
-  fs::create_directories(dest);
-  writeFile(s / "outside" / "private.txt", "the user's own");
-  writeFile(s / "outside" / "locked.txt", "read-only");
-  SetFileAttributesW((s / "outside" / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_TRUE(CreateHardLinkW((dest / "README.md").c_str(), (s / "outside" / "private.txt").c_str(), nullptr));
-  ASSERT_TRUE(CreateHardLinkW((dest / "locked.txt").c_str(), (s / "outside" / "locked.txt").c_str(), nullptr));
-  writeFile(dest / "mine.txt", "first");
-  SetFileAttributesW((dest / "mine.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_FALSE(unpack(s, {handzip::stored("top/README.md", "archive")}, dest));
-  EXPECT_EQ(readFile(s / "outside" / "private.txt"), "the user's own");
-  EXPECT_EQ(readFile(dest / "README.md"), "archive");
-  ASSERT_FALSE(unpack(s, {handzip::stored("top/mine.txt", "second")}, dest));
-  EXPECT_EQ(readFile(dest / "mine.txt"), "second");
-  // Wine replaces a read-only name as a plain rename does; Windows refuses, and then so do we.
-  if (SourceFailure e = unpack(s, {handzip::stored("top/locked.txt", "archive")}, dest))
-    EXPECT_EQ(e->text, pathText(dest / "locked.txt") + ": read-only and linked elsewhere, so not replaced");
-  else
-    EXPECT_EQ(readFile(dest / "locked.txt"), "archive");
-  EXPECT_EQ(readFile(s / "outside" / "locked.txt"), "read-only");
-  EXPECT_NE(GetFileAttributesW((s / "outside" / "locked.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_EQ(treeOf(dest), (std::set<std::string>{"README.md", "locked.txt", "mine.txt"}));
+  for (bool staged : {false, true}) {
+    SCOPED_TRACE(staged);
+    Scratch s;
+    const fs::path staging = staged ? s / ".downloads" : fs::path();
+    const fs::path dest = s / "out";
+    fs::create_directories(dest);
+    writeFile(s / "outside" / "private.txt", "the user's own");
+    writeFile(s / "outside" / "locked.txt", "read-only");
+    SetFileAttributesW((s / "outside" / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(CreateHardLinkW((dest / "README.md").c_str(), (s / "outside" / "private.txt").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW((dest / "locked.txt").c_str(), (s / "outside" / "locked.txt").c_str(), nullptr));
+    writeFile(dest / "mine.txt", "first");
+    SetFileAttributesW((dest / "mine.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_FALSE(unpack(s, {handzip::stored("top/README.md", "archive")}, dest, staging));
+    EXPECT_EQ(readFile(s / "outside" / "private.txt"), "the user's own");
+    EXPECT_EQ(readFile(dest / "README.md"), "archive");
+    ASSERT_FALSE(unpack(s, {handzip::stored("top/mine.txt", "second")}, dest, staging));
+    EXPECT_EQ(readFile(dest / "mine.txt"), "second");
+    // Wine replaces a read-only name as a plain rename does; Windows refuses, and then so do we.
+    if (SourceFailure e = unpack(s, {handzip::stored("top/locked.txt", "archive")}, dest, staging))
+      EXPECT_EQ(e->text, pathText(dest / "locked.txt") + ": read-only and linked elsewhere, so not replaced");
+    else
+      EXPECT_EQ(readFile(dest / "locked.txt"), "archive");
+    EXPECT_EQ(readFile(s / "outside" / "locked.txt"), "read-only");
+    EXPECT_NE(GetFileAttributesW((s / "outside" / "locked.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(treeOf(dest), (std::set<std::string>{"README.md", "locked.txt", "mine.txt"}));
+    if (staged) {
+      EXPECT_EQ(treeOf(staging), std::set<std::string>{});
+    }
+  }
 }

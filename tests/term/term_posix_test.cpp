@@ -218,15 +218,17 @@ TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
 
 // When the program ends by itself, what it left running is stopped with it, however it left:
 // children and an orphan that ignore the hangup at its end, a busy loop in a session of its own
-// whose parent has gone, and hundreds of sleepers.
+// whose parent has gone, and hundreds of sleepers. Each notes its pid once it ignores the hangup
+// (or has left the session): one still starting when the program ends would die of the hangup,
+// and rightly not count as left running.
 TEST(Start, WhatTheProgramLeftRunningIsStoppedAtItsEnd) {
   Scratch dir("term test");  // a name with a space
   auto p = term::Start(dir.path(), "sh", {"-c",
-      "(trap '' HUP TERM; exec sleep 300) & echo $! >> left;"
+      "sh -c 'trap \"\" HUP TERM; echo $$ >> left; exec sleep 300' &"
       "(trap '' HUP; sleep 300 & echo $! >> left);"
       "setsid sh -c 'echo $$ >> left; while :; do :; done' &"
       "(setsid sh -c 'echo $$ >> left; exec sleep 300' &);"
-      "i=0; while [ $i -lt 300 ]; do (trap '' HUP; exec sleep 300) & echo $! >> left; i=$((i+1)); done;"
+      "i=0; while [ $i -lt 300 ]; do sh -c 'trap \"\" HUP; echo $$ >> left; exec sleep 300' & i=$((i+1)); done;"
       "while [ $(wc -l < left) -lt 304 ]; do sleep 0.01; done;"
       "i=0; while [ $i -lt 5000 ]; do echo \"last words $i\"; i=$((i+1)); done; echo setup done"});
   ASSERT_TRUE(p.has_value()) << p.error().text;

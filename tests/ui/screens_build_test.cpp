@@ -11,6 +11,7 @@
 #include "run/build_run.h"
 #include "start.h"
 #include "drawn_text.h"
+#include "staged_work.h"
 #include "temp_home.h"
 #include "run/build.h"
 #include "ui/screens.h"
@@ -109,9 +110,7 @@ TEST_F(Screens, WorkTextsAtTheirPoints) {
   EXPECT_TRUE(drawnAt("Getting the recomp's source", 36, 162, 16, regular, ink, bg));
   EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg));
 
-  a->shared.lock()->step = 4;
-  a->shared.lock()->steps = 11;
-  a->shared.lock()->stepText = "Undertow: finding every function (about 15 minutes, once)";
+  stageWork(*a);
   draw(workScreen);
   EXPECT_TRUE(drawnAt("Step 4 of 11:  Undertow: finding every function (about 15 minutes, once)", 36, 162, 16, regular,
                       ink, bg));
