@@ -84,7 +84,7 @@ Result<std::unique_ptr<App>> newApp() {
 
   App& app = *a;
   a->effects = {.play = [&app](const std::string& p) { play(app, p); },
-                .open = [](const std::string& t) { open(t); },
+                .open = [&app](const std::string& t) { openFor(app, t); },
                 .desktop = [&app] { desktop(app); }};
   a->builder = std::make_unique<Build>(app);
 

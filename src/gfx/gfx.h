@@ -118,7 +118,8 @@ struct Keystroke {
 // What the queries below report, as the loop last polled it. Tests may set it directly.
 struct Input {
   double scale = 1;
-  bool closing = false;
+  bool closing = false;  // the window's close asked for (its close button, Alt+F4)
+  bool ending = false;   // the system's: a signal, logging out
   int leftHeld = 0;  // updates the left button has been held; 1 on the update it went down
   double x = 0, y = 0;  // cursor, device pixels
   bool focused = false;  // whether the window has the keyboard focus
@@ -138,7 +139,12 @@ double DeviceScaleFactor();
 // input().scale for the new window, lowered so that the window fits the usable area of the
 // display the pointer is on; on Windows followScale then tracks the window's own monitor.
 double DesktopScale();
+// Whether the window or the system asks the program to end.
 bool IsWindowBeingClosed();
+// Whether the system does (a signal, logging out): that one is not to be questioned.
+bool IsEndRequested();
+// The window's close is answered by a question instead: the request is taken back.
+void KeepWindowOpen();
 int MouseButtonPressDuration();
 std::pair<double, double> CursorPosition();
 void SetCursorShape(Cursor c);

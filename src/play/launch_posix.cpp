@@ -33,8 +33,10 @@ Failure startLauncher(const std::string& path) {
   return term::Command("/bin/sh", {path}).dir(pathOf(path).parent_path()).start();
 }
 
-void open(const std::string& target) {
+Failure open(const std::string& target) {
   constexpr const char* opener = osName == "darwin" ? "open" : "xdg-open";
-  // A missing opener is no error here: opening is a convenience.
-  (void)term::Command(opener, {target}).start();
+  auto code = term::Command(opener, {target}).run();
+  if (!code) return code.error();
+  if (*code != 0) return Error{std::string(opener) + " ended with exit code " + std::to_string(*code)};
+  return std::nullopt;
 }

@@ -119,6 +119,11 @@ void BuildLog::close() {
 void Build::start() {
   App& a = a_;
   if (!a.m.isGame(a.st.Game)) return;
+  // Nothing is fetched for a build that could not run.
+  if (std::string why = a.m.noSetup(); !why.empty()) {
+    a.msg = why;
+    return;
+  }
   a.save();
 
   auto run = std::make_shared<BuildRun>(a);
@@ -263,8 +268,8 @@ std::int64_t BuildRun::runBuild() {
     replaceAll(w, "{game}", st.Game);
     replaceAll(w, "{choices}", choices);
   }
-  if (words.empty()) {
-    setReason("This installer has no setup command for " + std::string(osName) + ".");
+  if (words.empty()) {  // start refuses this already
+    setReason(a.m.noSetup());
     return -1;
   }
   out("\n> " + oneLine(join(words, " ")) + "\n");

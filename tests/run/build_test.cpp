@@ -338,10 +338,6 @@ TEST_F(Build, SetupThatCannotRun) {
     std::map<std::string, std::vector<std::string>> setup;
     std::string reason;
   } cases[] = {
-      {"an empty list for this system",
-       {{"linux", {}}, {"default", {"sh", "setup.sh"}}},
-       "This installer has no setup command for linux."},
-      {"none at all", {}, "This installer has no setup command for linux."},
       {"a program that is not there",
        {{"default", {"no-such-setup-program", "{game}"}}},
        "Could not start the setup: exec: \"no-such-setup-program\": executable file not found in $PATH"},
@@ -354,6 +350,23 @@ TEST_F(Build, SetupThatCannotRun) {
     EXPECT_EQ(reason(), c.reason);
     EXPECT_NE(appLog().find(" setup exit -1: " + c.reason + " (its output: "), std::string::npos);
     endTask();
+  }
+}
+
+// With no setup for this system nothing is fetched: the build does not start, and says why.
+TEST_F(Build, NoSetupForThisSystemStartsNothing) {
+  const std::map<std::string, std::vector<std::string>> cases[] = {
+      {{"linux", {}}, {"default", {"sh", "setup.sh"}}},  // an empty list for this system
+      {},                                                // none at all
+  };
+  for (const auto& none : cases) {
+    app->m.Setup = none;
+    app->msg.clear();
+    app->build();
+    EXPECT_EQ(scr(), startScreen);
+    EXPECT_EQ(app->msg, "This installer has no setup command for linux.");
+    EXPECT_EQ(host.requests(), 0u);
+    EXPECT_TRUE(app->logPath.empty());
   }
 }
 
@@ -443,9 +456,9 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   ASSERT_TRUE(until([&] { return linesHave("ready"); }));
   std::vector<int> pids = treePids();
   ASSERT_EQ(pids.size(), 4u);
-  gfx::input().closing = true;
+  gfx::input().ending = true;
   auto ended = app->Update();
-  gfx::input().closing = false;
+  gfx::input().ending = false;
   EXPECT_TRUE(ended.has_value());
   for (int p : pids) EXPECT_TRUE(gone(p)) << p;
   std::string logPath = app->logPath;
@@ -483,9 +496,9 @@ TEST_F(Build, ClosingTheWindowAsTheSetupStarts) {
     SCOPED_TRACE(delay.count());
     app->build();
     std::this_thread::sleep_for(delay);
-    gfx::input().closing = true;
+    gfx::input().ending = true;
     EXPECT_TRUE(app->Update().has_value());
-    gfx::input().closing = false;
+    gfx::input().ending = false;
     bool ended = until([&] { return lastLine(readFile(app->logPath), -2); }, 20s);
     EXPECT_TRUE(ended) << readFile(app->logPath);
     std::vector<int> left = runningIn(repo);
@@ -501,9 +514,9 @@ TEST_F(Build, ClosingTheWindowDuringADownload) {
   host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'), fake::Fault{.chunk = 100, .pace = 100ms});
   app->build();
   ASSERT_TRUE(until([&] { return host.requests() > 0; }));
-  gfx::input().closing = true;
+  gfx::input().ending = true;
   EXPECT_TRUE(app->Update().has_value());
-  gfx::input().closing = false;
+  gfx::input().ending = false;
   std::string logPath = app->logPath;
   auto closed = std::chrono::steady_clock::now();
   app.reset();
@@ -523,9 +536,9 @@ TEST_F(Build, ClosingTheWindowDuringAnUnpack) {
   };
   app->build();
   ASSERT_TRUE(until([&] { return size() > (1u << 20); }, 60s));
-  gfx::input().closing = true;
+  gfx::input().ending = true;
   EXPECT_TRUE(app->Update().has_value());
-  gfx::input().closing = false;
+  gfx::input().ending = false;
   std::string logPath = app->logPath;
   app.reset();
   EXPECT_LT(size(), uint64_t(2) << 30);  // stopped inside the entry, not at its end
@@ -645,8 +658,8 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
                           " now. Let it finish, or close it, and try again.");
   EXPECT_EQ(host.requests(), 0u);
   endTask();
-  // The log of the build there may have this one's name: it is left alone.
-  EXPECT_FALSE(fs::exists(app->logPath));
+  // The log of the build there may have this one's name: it is left alone, and none is offered.
+  EXPECT_TRUE(app->logPath.empty()) << app->logPath;
   EXPECT_NE(appLog().find(" setup exit -1: Another installer is building in " + repo.string() + " now. "),
             std::string::npos);
 

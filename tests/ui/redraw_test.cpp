@@ -79,6 +79,7 @@ struct Redraw : testing::Test {
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
+    a->kit.armDelay = {};  // pressed as soon as drawn; the arming has its own test
     run.emplace(*a);
     run->gen = a->shared.lock()->gen;
   }
@@ -147,7 +148,8 @@ TEST_F(Redraw, APressAfterAQuietStretchRunsWhatWasDrawn) {
                  push(SDL_MOUSEBUTTONUP, 116, 538);
                }}};
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
-  EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 91}));
+  // Drawn for the press, then for what its release did.
+  EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 91, 92}));
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 

@@ -56,8 +56,9 @@ struct Screens : testing::Test {
   }
   void TearDown() override { gfx::input() = {}; }
 
+  // A frame of screen `s`, shown first when it is another.
   void draw(screen s) {
-    a->show(s);
+    if (a->shared.lock()->scr != s) a->show(s);
     gfx::input().scale = 1;
     auto [w, h] = a->Layout(900, 580);
     img = std::make_unique<gfx::Image>(w, h);
@@ -241,9 +242,83 @@ TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   press(100, 530);
   EXPECT_FALSE(a->details);
 
+}
+
+// Cancel asks first, in place: Keep building where Cancel was, Stop beside it; the question goes
+// by itself, and Stop stops.
+TEST_F(Screens, CancelAsksBeforeStopping) {
+  draw(workScreen);
   press(800, 540);
+  EXPECT_EQ(a->shared.lock()->scr, workScreen);
+  draw(workScreen);
+  ASSERT_EQ(a->kit.nextHits.size(), 3u);
+  EXPECT_TRUE(drawnAt(stopQuestion, 212, 528.5, 15, regular, ink, bg));
+  EXPECT_TRUE(labelled("Stop", 556, 518, 136, 40, false, true));
+  EXPECT_TRUE(labelled("Keep building", 704, 518, 160, 40, false, true));
+  press(800, 540);  // Keep building
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
+
+  press(800, 540);
+  *a->stopAsked = std::chrono::steady_clock::now();  // its five seconds are over
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
+
+  press(800, 540);
+  draw(workScreen);
+  press(600, 540);  // Stop
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
   EXPECT_EQ(a->msg, "Stopped. Build again to carry on: finished steps are kept.");
+}
+
+// Closing the window during a build asks the same; a second close while it shows closes. Off the
+// work screen, and from the system at any time, the close is at once.
+TEST_F(Screens, CloseDuringABuildAsksFirst) {
+  draw(workScreen);
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+  EXPECT_FALSE(gfx::input().closing);  // taken back
+  EXPECT_EQ(a->shared.lock()->scr, workScreen);
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Keep building", 704, 518, 160, 40, false, true));
+  gfx::input().closing = true;
+  EXPECT_TRUE(a->Update().has_value());
+
+  // The question asked by Cancel, or one whose time is over, is not the close's.
+  gfx::input() = {};
+  draw(workScreen);
+  press(800, 540);
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+  *a->stopAsked = std::chrono::steady_clock::now();
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+
+  gfx::input() = {.ending = true};
+  EXPECT_TRUE(a->Update().has_value());
+  gfx::input() = {.closing = true};
+  a->show(doneScreen);
+  EXPECT_TRUE(a->Update().has_value());
+}
+
+// A Play press: its button reads "Starting…" and takes no press for two seconds; the others stay.
+TEST_F(Screens, PlayAnswersWithStartingForTwoSeconds) {
+  const std::string dir = a->repoDir();
+  a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
+  draw(doneScreen);
+  press(40, 200);
+  a->play(a->launchers[0]);  // a press that came through another way meanwhile
+  EXPECT_EQ(calls, (std::vector<std::string>{"play " + a->launchers[0]}));
+  draw(doneScreen);
+  EXPECT_TRUE(labelled("Starting…", 36, 196, 420, 58, true, false));
+  EXPECT_EQ(hitAt(40, 200), nullptr);
+  EXPECT_TRUE(labelled(playLabel(a->launchers[1]), 36, 268, 420, 58, true, true));
+  a->starting->second = std::chrono::steady_clock::now();  // its two seconds are over
+  draw(doneScreen);
+  EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
+  press(40, 200);
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
@@ -341,9 +416,10 @@ TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
 TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   a->shared.lock()->reason = "The setup ended with exit code 3.";
   a->shared.lock()->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
-  a->logPath = "/logs/b.log";
+  a->logPath = (home.path() / "logs/b.log").string();
   draw(failScreen);
   EXPECT_TRUE(drawnAt("The build stopped", 36, 120, 24, bold, bad, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit(a->logPath, 12, mono, 276), 380, 531, 12, mono, dim, bg));
   EXPECT_TRUE(drawnAt("The setup ended with exit code 3.", 36, 160, 16, regular, ink, bg));
   EXPECT_EQ(at(450, 219), bg);  // the box at its usual top
   EXPECT_EQ(at(450, 221), outputBox);
@@ -361,7 +437,7 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   EXPECT_TRUE(labelled("Try again", 664, 518, 200, 40, true, true));
   press(300, 530);
   press(700, 530);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open /logs/b.log", "build"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open " + a->logPath, "build"}));
   EXPECT_EQ(a->shared.lock()->scr, failScreen);
   press(40, 520);
   EXPECT_EQ(a->shared.lock()->scr, startScreen);

@@ -38,6 +38,7 @@ struct Screens : testing::Test {
     ASSERT_TRUE(made) << made.error().text;
     a = std::move(*made);
     a->st.Root = (home / "builds").string();
+    a->kit.armDelay = {};  // pressed as soon as drawn; the arming has its own test
   }
   void TearDown() override { gfx::input() = {}; }
 
@@ -73,6 +74,7 @@ struct Screens : testing::Test {
     gfx::input().leftHeld = 1;
     a->Update();
     gfx::input().leftHeld = 0;
+    a->Update();
     gfx::input().x = gfx::input().y = 0;
   }
   // The label of a button drawn by the kit, centred in its rectangle.
@@ -294,6 +296,20 @@ TEST_F(Screens, TilesTickAndLightUp) {
   EXPECT_EQ(a->st.Picked, (std::vector<std::string>{"extra", "main"}));
   press(313, 180 + 55);
   EXPECT_EQ(a->st.Picked, std::vector<std::string>{"main"});
+}
+
+// A message goes with the screen that made it; on the choose screen it sits between the buttons.
+TEST_F(Screens, MessageBelongsToItsScreen) {
+  found();
+  show(chooseScreen);
+  a->msg = "That folder has no disc.iso.";
+  auto img = draw();
+  EXPECT_TRUE(drawnText(*a, *img, a->msg, 374, 529, 14, regular, warn, bg));
+  EXPECT_EQ(at(*img, 100, 552), edge);  // Back, where the message line used to cross it
+  show(chooseScreen);
+  EXPECT_FALSE(a->msg.empty());
+  show(startScreen);
+  EXPECT_TRUE(a->msg.empty());
 }
 
 TEST_F(Screens, BackAndBuild) {
