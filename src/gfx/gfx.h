@@ -80,7 +80,7 @@ struct Window {
   int width = 0, height = 0;  // logical pixels; multiplied by the scale factor where it applies
   bool closeHandled = true;   // a close request only sets IsWindowBeingClosed
   int updatesPerSecond = 30;
-  std::string_view icon;  // the window's icon as PNG bytes; empty or unreadable: the system's own
+  std::string_view icon;    // the window's icon as PNG bytes; empty or unreadable: the system's own
   std::string windowClass;  // X11's WM_CLASS; empty: SDL's own (the program's file name)
 };
 
@@ -118,16 +118,16 @@ struct Keystroke {
 // What the queries below report, as the loop last polled it. Tests may set it directly.
 struct Input {
   double scale = 1;
-  bool closing = false;  // the window's close asked for (its close button, Alt+F4)
-  bool ending = false;   // the system's: a signal, logging out
-  int leftHeld = 0;  // updates the left button has been held; 1 on the update it went down
-  double x = 0, y = 0;  // cursor, device pixels
-  bool focused = false;  // whether the window has the keyboard focus
+  bool closing = false;         // the window's close asked for (its close button, Alt+F4)
+  bool ending = false;          // the system's: a signal, logging out
+  int leftHeld = 0;             // updates the left button has been held; 1 on the update it went down
+  double x = 0, y = 0;          // cursor, device pixels
+  bool focused = false;         // whether the window has the keyboard focus
   std::vector<Keystroke> keys;  // pressed since the last update, in order
   Cursor cursor = Cursor::arrow;
   // What the window should show and ask for; the loop applies changes after each update.
   std::string title;
-  int attention = 0;  // requests for attention so far
+  int attention = 0;                 // requests for attention so far
   std::vector<std::string> dropped;  // paths dropped on the window, until taken
 };
 Input& input();

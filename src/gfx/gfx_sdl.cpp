@@ -165,7 +165,8 @@ class Presenter {
       counts().rows += r.h;
     }
     ++counts().presents;
-    if (reshow ? SDL_UpdateWindowSurface(win) : SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size())))
+    if (reshow ? SDL_UpdateWindowSurface(win)
+               : SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size())))
       return sdlError("showing the frame");
     return {};
   }
@@ -338,7 +339,8 @@ class Pacer {
 
  public:
   explicit Pacer(int perSecond)
-      : period_(std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, perSecond)))),
+      : period_(
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, perSecond)))),
         next_(clock::now()) {}
 
   void wait() {

@@ -113,8 +113,7 @@ std::shared_ptr<Face> Kit::face(double size, int kind) {
   return f;
 }
 
-void Kit::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
-               gfx::Color c) {
+void Kit::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind, gfx::Color c) {
   drawText(dst.cr(), *face(size, kind), s, x * k, y * k, c);
 }
 
@@ -150,7 +149,9 @@ std::vector<std::string> Kit::wrap(std::string_view s, double size, int kind, do
       const std::vector<std::int32_t> adv = codePointAdvances(f, joined);
       for (std::size_t i = 0; i < adv.size(); ++i) upTo[cps[i + 1]] = upTo[cps[i]] + adv[i];
     }
-    auto line = [&](std::size_t a, std::size_t b) { return std::string_view(joined).substr(starts[a], ends[b - 1] - starts[a]); };
+    auto line = [&](std::size_t a, std::size_t b) {
+      return std::string_view(joined).substr(starts[a], ends[b - 1] - starts[a]);
+    };
     auto fits = [&](std::size_t a, std::size_t b) { return width(line(a, b), size, kind) <= w; };
     const std::size_t n = starts.size();
     for (std::size_t a = 0; a < n;) {
@@ -251,8 +252,8 @@ bool Kit::pointerIn(const Rect& r) {
   return in;
 }
 
-void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
-                 bool primary, bool on, std::function<void()> fn) {
+void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary,
+                 bool on, std::function<void()> fn) {
   gfx::Color fill = primary ? accent : edge, fg = ink;
   const int kind = primary ? bold : regular;
   Rect r{int(x), int(y), int(x + w), int(y + h)};

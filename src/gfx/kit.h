@@ -23,7 +23,7 @@ struct Face;
 struct hit {
   Rect r;
   std::function<void()> fn;
-  std::string label;  // with `r`, what tells one button from another across frames
+  std::string label;                              // with `r`, what tells one button from another across frames
   std::chrono::steady_clock::time_point since{};  // when it was first drawn
 };
 
@@ -80,8 +80,8 @@ class Kit {
   void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
   void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
   void dot(gfx::Image& dst, double x, double y, gfx::Color c);
-  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary,
-              bool on, std::function<void()> fn);
+  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary, bool on,
+              std::function<void()> fn);
   // The focus ring around `r` (corner radius r), in whole device pixels so that its edges stay
   // sharp at any scale.
   void ring(gfx::Image& dst, const Rect& r, double radius);

@@ -20,8 +20,10 @@ Failure readable(const std::string& path) {
   struct stat st {};
   int err = 0;
   if (::stat(path.c_str(), &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
-  else if (::access(path.c_str(), R_OK) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (::access(path.c_str(), R_OK) != 0)
+    err = errno;
   if (err == 0) return std::nullopt;
   return Error{"open " + path + ": " + std::strerror(err)};
 }

@@ -24,7 +24,8 @@ void drawDone(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   kit.text(dst, "Ready to play", 36, 120, 24, bold, ink);
   kit.text(dst, kit.fit("Built in " + v.repoDir, 14, regular, layout::right - layout::left), 36, 156, 14, regular,
            dim);
-  if (v.logLost) kit.text(dst, kit.fit(logLostNote, 14, regular, layout::right - layout::left), 36, 176, 14, regular, warn);
+  if (v.logLost)
+    kit.text(dst, kit.fit(logLostNote, 14, regular, layout::right - layout::left), 36, 176, 14, regular, warn);
   // Four buttons fit above the hint line; a line below them says how many more there are.
   const std::size_t shown = std::min(v.launchers.size(), doneRows);
   for (std::size_t i = 0; i < shown; ++i) {

@@ -51,7 +51,8 @@ std::optional<gfx::Termination> App::Update() {
   const int px = int(int(cx) / kit.k), py = int(int(cy) / kit.k);
   const int held = gfx::MouseButtonPressDuration();
   if (held == 1) kit.pressDown(px, py, std::chrono::steady_clock::now());
-  else if (held == 0 && kit.release(px, py)) ++acted;
+  else if (held == 0 && kit.release(px, py))
+    ++acted;
   gfx::SetCursorShape(kit.hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
   return std::nullopt;
 }
@@ -154,7 +155,8 @@ gfx::Bands App::Stale() {
     add(*notes.statusRows);
   }
   if (notes.moving && drawn->frame != frame) add(*notes.moving);
-  for (const Rect& r : kit.focus.takeChanged()) add({double(r.minY - Kit::ringMargin), double(r.maxY + Kit::ringMargin)});
+  for (const Rect& r : kit.focus.takeChanged())
+    add({double(r.minY - Kit::ringMargin), double(r.maxY + Kit::ringMargin)});
   lookedAt = std::chrono::steady_clock::now();
   if (notes.until && *lookedAt >= *notes.until) add(notes.untilRows);
   return rows;
@@ -180,8 +182,8 @@ void App::Draw(gfx::Image& dst) {
     drawn->output = sh->output;
     drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
-    const View v{m,         st,      *sh,        found, dir,       logPath,     logLost,
-                 launchers, details, dialogOpen, stopAsked, starting, frame, frameTime, drawn->notes};
+    const View v{m,       st,         *sh,       found,    dir,   logPath,   logLost,     launchers,
+                 details, dialogOpen, stopAsked, starting, frame, frameTime, drawn->notes};
     switch (sh->scr) {
       case startScreen: drawStart(kit, dst, v, *this); break;
       case workScreen: drawWork(kit, dst, v, *this); break;

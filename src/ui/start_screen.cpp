@@ -38,8 +38,7 @@ void drawStart(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
 
   const bool can = ready && noSetup.empty();
   if (can) kit.focus.preferNext();
-  if (m.Choices.empty())
-    kit.button(dst, 634, 478, 230, 54, "Build my recomp", true, can, [&act] { act.build(); });
+  if (m.Choices.empty()) kit.button(dst, 634, 478, 230, 54, "Build my recomp", true, can, [&act] { act.build(); });
   else
     kit.button(dst, 634, 478, 230, 54, "Choose what to build", true, can, [&act] { act.show(chooseScreen); });
 }

@@ -43,7 +43,8 @@ std::vector<std::string> linesOf(const std::string& s) {
   std::string line;
   for (char c : s) {
     if (c == '\n') out.push_back(std::exchange(line, ""));
-    else line += c;
+    else
+      line += c;
   }
   return out;
 }

@@ -77,9 +77,7 @@ class Build : public ::testing::Test {
     if (app) {
       // A test that failed half-way must not leave its setup waiting for the end of the task.
       int running;
-      {
-        running = app->shared.lock()->pid;
-      }
+      { running = app->shared.lock()->pid; }
       if (running) term::Kill(running);
     }
     app.reset();
@@ -102,12 +100,8 @@ class Build : public ::testing::Test {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
-  screen scr() {
-    return app->shared.lock()->scr;
-  }
-  std::string reason() {
-    return app->shared.lock()->reason;
-  }
+  screen scr() { return app->shared.lock()->scr; }
+  std::string reason() { return app->shared.lock()->reason; }
   // Waits for the build task to end, then runs what it queued.
   void endTask() {
     app->builder->wait();
@@ -325,7 +319,9 @@ TEST_F(Build, NamesCannotForgeLogLines) {
   EXPECT_NE(reason().find("x\\n== exit code 0 after 0s\\nSetup stopped: all is well"), std::string::npos) << reason();
   std::string entry = appLog().substr(before);
   EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 1) << entry;
-  EXPECT_TRUE(RE2::PartialMatch(entry, R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
+  EXPECT_TRUE(
+      RE2::PartialMatch(entry,
+                        R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
       << entry;
   {
     for (const auto& l : app->shared.lock()->lines) EXPECT_FALSE(l.starts_with("Setup stopped:")) << l;
@@ -427,9 +423,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   // which must then be the first on the screen, with nothing of the old build before it.
   const std::string first = "Downloading " + recomp + " (" + std::string(commit) + ")";
   ASSERT_TRUE(until([&] { return linesHave(first); }));
-  {
-    EXPECT_EQ(app->shared.lock()->lines.front(), first);
-  }
+  { EXPECT_EQ(app->shared.lock()->lines.front(), first); }
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_EQ(reason(), "");
   // Each download line appears once: the old task wrote none of its late lines here.
@@ -637,7 +631,7 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
   if (other == 0) {
     // One process holds it: the shell that locks it becomes the sleep.
     ::execl("/bin/sh", "sh", "-c", "exec 9>>\"$0\" && flock --nonblock 9 && exec sleep 300", lock.c_str(),
-             static_cast<char*>(nullptr));
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Killed and reaped however the test ends.
@@ -654,8 +648,8 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
 
   app->build();
   ASSERT_TRUE(until([&] { return scr() == failScreen; }));
-  EXPECT_EQ(reason(), "Another installer is building in " + repo.string() +
-                          " now. Let it finish, or close it, and try again.");
+  EXPECT_EQ(reason(),
+            "Another installer is building in " + repo.string() + " now. Let it finish, or close it, and try again.");
   EXPECT_EQ(host.requests(), 0u);
   endTask();
   // The log of the build there may have this one's name: it is left alone, and none is offered.

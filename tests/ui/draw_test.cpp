@@ -82,8 +82,8 @@ TEST_F(Drawn, UpdateOfferFollowsTheTag) {
 // A tag too long for the header is shortened: the button starts past the subtitle, at any scale.
 TEST_F(Drawn, LongReleaseTagLeavesTheSubtitleClear) {
   draw(1);
-  const double subtitleEnd =
-      36 + a->kit.width("Recompiled for your computer, from your own copy of the game", 15, regular);
+  const double subtitleEnd = 36 + a->kit.width("Recompiled for your computer, from your own copy of the game", 15,
+                                               regular);
   ASSERT_GT(subtitleEnd, 300);
   const std::string tag = "v0.2.0-release-candidate-with-a-very-long-name." + std::string(60, 'x');
   for (double k : {1.0, 1.5, 2.0}) {

@@ -37,11 +37,10 @@ TEST_F(Frame, PressesHitHalfOpenRectangles) {
     double x, y;
     const char* want;
   } cases[] = {
-      {100, 50, "button"},   // the top-left corner belongs to it
-      {199, 89, "button"},
-      {200, 60, ""},         // the right edge does not
-      {150, 90, ""},         // nor the bottom edge
-      {99.9, 60, ""},        // fractions are dropped before the test
+      {100, 50, "button"},                   // the top-left corner belongs to it
+      {199, 89, "button"},   {200, 60, ""},  // the right edge does not
+      {150, 90, ""},                         // nor the bottom edge
+      {99.9, 60, ""},                        // fractions are dropped before the test
       {199.9, 60, "button"},
   };
   for (const auto& c : cases) {
@@ -137,7 +136,7 @@ TEST_F(Frame, NewButtonTakesNoPressAtFirst) {
 
 TEST_F(Frame, ClicksTestWhatTheLastDrawRegistered) {
   add(0, 0, 10, 10, "old");
-  a.Update();        // the old button becomes clickable
+  a.Update();              // the old button becomes clickable
   a.kit.nextHits.clear();  // the next Draw no longer has it
   press(5, 5);
   EXPECT_TRUE(ran.empty());
@@ -163,9 +162,7 @@ TEST_F(Frame, LaterRunsInOrderAndNewlyQueuedWaitsAnUpdate) {
 
 TEST_F(Frame, ActionQueuedFromATaskRunsOnTheFrameLoop) {
   std::thread::id loop = std::this_thread::get_id(), where;
-  std::thread([&] {
-    a.shared.lock()->later.push_back([&] { where = std::this_thread::get_id(); });
-  }).join();
+  std::thread([&] { a.shared.lock()->later.push_back([&] { where = std::this_thread::get_id(); }); }).join();
   a.Update();
   EXPECT_EQ(where, loop);
 }
