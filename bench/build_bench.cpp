@@ -27,8 +27,10 @@ void writeSample(const fs::path& p, std::size_t bytes) {
   std::ofstream out(p, std::ios::binary);
   std::string block;
   for (int n = 1; block.size() < (1u << 20); ++n) {
-    block += "\x1b[32m[" + std::to_string(n % 4000) + "/4000]\x1b[0m Building CXX object "
-             "src/recomp/CMakeFiles/recomp.dir/funcs/func_" + std::to_string(n) + ".cpp.o\r\n";
+    block += "\x1b[32m[" + std::to_string(n % 4000) +
+             "/4000]\x1b[0m Building CXX object "
+             "src/recomp/CMakeFiles/recomp.dir/funcs/func_" +
+             std::to_string(n) + ".cpp.o\r\n";
     if (n % 7 == 0) block += "func_" + std::to_string(n) + ".cpp:12:5: warning: unused variable\r\n\tint x;\r\n";
   }
   for (std::size_t written = 0; written < bytes; written += block.size()) out << block;
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
     app->builder->wait();
     ours.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
     {
-      if (std::string why = app->shared.lock()->reason; !why.empty()) std::fprintf(stderr, "build failed: %s\n", why.c_str());
+      if (std::string why = app->shared.lock()->reason; !why.empty())
+        std::fprintf(stderr, "build failed: %s\n", why.c_str());
     }
 
     std::string cmd = "cd '" + (dir / "ref").string() + "' && script -q -c 'sh setup.sh' /dev/null > /dev/null";
@@ -102,12 +105,14 @@ int main(int argc, char** argv) {
     std::printf("run %d: installer %.2f s, script -q %.2f s\n", i + 1, ours.back(), theirs.back());
   }
   double a = median(ours), b = median(theirs);
-  std::printf("%zu MB setup output, %d runs: installer median %.2f s (%.0f MB/s), script -q median %.2f s, "
-              "ratio %.3f\n",
-              mb, runs, a, double(mb) / a, b, a / b);
+  std::printf(
+      "%zu MB setup output, %d runs: installer median %.2f s (%.0f MB/s), script -q median %.2f s, "
+      "ratio %.3f\n",
+      mb, runs, a, double(mb) / a, b, a / b);
   std::sort(waits.begin(), waits.end());
   if (!waits.empty())
-    std::printf("a frame's wait for mu during the builds: median %.1f us, 99th percentile %.1f us, "
-                "longest %.1f us (%zu frames)\n",
-                waits[waits.size() / 2], waits[waits.size() * 99 / 100], waits.back(), waits.size());
+    std::printf(
+        "a frame's wait for mu during the builds: median %.1f us, 99th percentile %.1f us, "
+        "longest %.1f us (%zu frames)\n",
+        waits[waits.size() / 2], waits[waits.size() * 99 / 100], waits.back(), waits.size());
 }

@@ -29,12 +29,14 @@ std::string buildOutput(std::size_t size) {
       case 0:
         std::snprintf(line, sizeof line,
                       "[%3u%%] \x1b[32mBuilding CXX object src/CMakeFiles/game.dir/recomp/"
-                      "funcs_%05x.cpp.o\x1b[0m\n", i % 101, f % 0xfffff);
+                      "funcs_%05x.cpp.o\x1b[0m\n",
+                      i % 101, f % 0xfffff);
         break;
       case 1:
         std::snprintf(line, sizeof line,
                       "\r[%u/48211] Building CXX object recomp/CMakeFiles/recomp.dir/"
-                      "func_800%05X.cpp.o\x1b[K", i, f % 0xfffff);
+                      "func_800%05X.cpp.o\x1b[K",
+                      i, f % 0xfffff);
         break;
       case 2:
         std::snprintf(line, sizeof line,
@@ -44,32 +46,29 @@ std::string buildOutput(std::size_t size) {
                       f % 0xfffff, f % 9000, f % 80, i);
         break;
       case 3:
-        std::snprintf(line, sizeof line, "  %5u |     ctx->r%u = ADD32(ctx->r%u, 0x%04X);\n",
-                      f % 9000, f % 32, (f >> 5) % 32, f & 0xffff);
+        std::snprintf(line, sizeof line, "  %5u |     ctx->r%u = ADD32(ctx->r%u, 0x%04X);\n", f % 9000, f % 32,
+                      (f >> 5) % 32, f & 0xffff);
         break;
-      case 4:
-        std::snprintf(line, sizeof line, "[%u/12] Recompiling the game's functions\r\n", i % 12 + 1);
-        break;
+      case 4: std::snprintf(line, sizeof line, "[%u/12] Recompiling the game's functions\r\n", i % 12 + 1); break;
       case 5:
-        std::snprintf(line, sizeof line, "\rExtracting assets %3u%% [%.*s%*s]", i % 101,
-                      static_cast<int>(i % 41), "========================================",
-                      static_cast<int>(40 - i % 41), "");
+        std::snprintf(line, sizeof line, "\rExtracting assets %3u%% [%.*s%*s]", i % 101, static_cast<int>(i % 41),
+                      "========================================", static_cast<int>(40 - i % 41), "");
         break;
       case 6:
-        std::snprintf(line, sizeof line, "\x1b[1m\x1b[34m-- \x1b[0mFound recomp tool: /build/tools/"
-                      "N64Recomp (found version \"1.%u.%u\")\r\n", f % 10, i % 100);
+        std::snprintf(line, sizeof line,
+                      "\x1b[1m\x1b[34m-- \x1b[0mFound recomp tool: /build/tools/"
+                      "N64Recomp (found version \"1.%u.%u\")\r\n",
+                      f % 10, i % 100);
         break;
       default:
         // Now and then a redraw as a console host renders it: cursor hidden, moved to a row's
         // start, the line erased and a trailing space as a forward move.
         if (i % 64 == 7)
-          std::snprintf(line, sizeof line,
-                        "\x1b[?25l\x1b[%u;1HLinking CXX executable game\x1b[K\x1b[1C\x1b[?25h\n",
+          std::snprintf(line, sizeof line, "\x1b[?25l\x1b[%u;1HLinking CXX executable game\x1b[K\x1b[1C\x1b[?25h\n",
                         i % 50 + 1);
         else
           std::snprintf(line, sizeof line,
-                        "[%3u%%] \x1b[32m\x1b[1mLinking CXX static library librecomp_%u.a\x1b[0m\n",
-                        i % 101, f % 64);
+                        "[%3u%%] \x1b[32m\x1b[1mLinking CXX static library librecomp_%u.a\x1b[0m\n", i % 101, f % 64);
     }
     s += line;
   }

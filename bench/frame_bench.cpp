@@ -62,20 +62,22 @@ void frame(App& app, gfx::Image& img) {
   app.kit.card(img, 120, 120, "GAME FOLDER");
   app.kit.dot(img, 62, 166, good);
   app.kit.text(img, "Found in your Steam library", 76, 156, 15, regular, ink);
-  app.kit.text(img, app.kit.fit("/home/player/.local/share/Steam/steamapps/common/Cobalt Verge", 13, mono, 600), 56, 190,
-           13, mono, dim);
+  app.kit.text(img, app.kit.fit("/home/player/.local/share/Steam/steamapps/common/Cobalt Verge", 13, mono, 600), 56,
+               190, 13, mono, dim);
   app.kit.button(img, 700, 150, 140, 40, "Choose folder…", false, true, [] {});
   app.kit.card(img, 256, 96, "BUILD FOLDER");
   app.kit.text(img, app.kit.fit("/home/player/recomp/cobalt-verge-recomp", 13, mono, 600), 56, 296, 13, mono, ink);
   int y = 376;
-  for (const auto& line : app.kit.wrap("The first build downloads the toolchain and takes a while; later builds reuse "
-                                   "it. Nothing of the game leaves your computer.",
-                                   15, regular, 828)) {
+  for (const auto& line :
+       app.kit.wrap("The first build downloads the toolchain and takes a while; later builds reuse "
+                    "it. Nothing of the game leaves your computer.",
+                    15, regular, 828)) {
     app.kit.text(img, line, 36, y, 15, regular, dim);
     y += 22;
   }
   app.kit.button(img, 36, 470, 300, 58, "Build my recomp", true, true, [] {});
-  app.kit.text(img, app.kit.fit("Could not open the folder: permission denied", 14, regular, 828), 36, 548, 14, regular, warn);
+  app.kit.text(img, app.kit.fit("Could not open the folder: permission denied", 14, regular, 828), 36, 548, 14,
+               regular, warn);
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -211,7 +213,8 @@ void BM_StartScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
   app.m.Note = {{"default", fiveLineNote}};
-  if (app.kit.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5) state.SkipWithError("the note is not five lines");
+  if (app.kit.wrap(perOS(app.m.Note), 15, regular, 828).size() != 5)
+    state.SkipWithError("the note is not five lines");
   if (state.range(1)) {
     app.st.Game = g.game.string();
     app.found = "Found in your Steam library";
@@ -223,8 +226,8 @@ BENCHMARK(BM_StartScreen)->ArgNames({"scale", "found"})->ArgsProduct({{1, 2}, {1
 void BM_ChooseScreen(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
-  const char* targets[] = {"Undertow", "Cobalt Verge", "Cobalt Verge: The Deep", "Harbour Lights", "Ninefold",
-                           "Saltmarsh", "The Lantern Keeper"};
+  const char* targets[] = {"Undertow", "Cobalt Verge", "Cobalt Verge: The Deep", "Harbour Lights",
+                           "Ninefold", "Saltmarsh",    "The Lantern Keeper"};
   app.m.Choices.clear();
   for (int i = 0; i < 7; ++i)
     app.m.Choices.push_back({"t" + std::to_string(i), targets[i], i % 3 == 2 ? "" : "About 15 minutes, once"});
@@ -269,7 +272,8 @@ void BM_WorkScreenSweep(benchmark::State& state) {
     ++app.frame;
     gfx::Image dst(img.surface());
     for (const gfx::Rows& r : app.Stale())
-      cairo_rectangle(dst.cr(), 0, std::max(r.top, 0), dst.width(), std::min(r.bottom, dst.height()) - std::max(r.top, 0));
+      cairo_rectangle(dst.cr(), 0, std::max(r.top, 0), dst.width(),
+                      std::min(r.bottom, dst.height()) - std::max(r.top, 0));
     cairo_clip(dst.cr());
     app.Draw(dst);
     cairo_surface_flush(dst.surface());
@@ -282,7 +286,8 @@ void BM_WorkScreenStreaming(benchmark::State& state) {
   GameApp g(double(state.range(0)));
   App& app = *g.app;
   // Its clock at the steady clock's epoch, as an App that never built has it.
-  stageWork(app, {.took = std::chrono::steady_clock::now().time_since_epoch(), .lines = longOutput(), .details = true});
+  stageWork(app,
+            {.took = std::chrono::steady_clock::now().time_since_epoch(), .lines = longOutput(), .details = true});
   gfx::Image img(int(900 * app.kit.k), int(580 * app.kit.k));
   app.Draw(img);
   std::deque<std::string> next = longOutput();
@@ -322,7 +327,8 @@ void BM_FailScreen(benchmark::State& state) {
       "installation was running at the same time or that the disk is full. Close other installers, free some "
       "space on the system drive and build again; finished steps are kept, so the next build starts where this one "
       "stopped.";
-  if (app.kit.wrap(app.shared.lock()->reason, 16, regular, 828).size() != 4) state.SkipWithError("the reason is not four lines");
+  if (app.kit.wrap(app.shared.lock()->reason, 16, regular, 828).size() != 4)
+    state.SkipWithError("the reason is not four lines");
   drawFrames(state, app);
 }
 BENCHMARK(BM_FailScreen)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

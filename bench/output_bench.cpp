@@ -29,8 +29,10 @@ const std::string& sample() {
     int n = 0;
     while (out.size() < (32u << 20)) {
       ++n;
-      out += "\x1b[32m[" + std::to_string(n % 4000) + "/4000]\x1b[0m Building CXX object "
-             "src/recomp/CMakeFiles/recomp.dir/funcs/func_" + std::to_string(n) + ".cpp.o\r\n";
+      out += "\x1b[32m[" + std::to_string(n % 4000) +
+             "/4000]\x1b[0m Building CXX object "
+             "src/recomp/CMakeFiles/recomp.dir/funcs/func_" +
+             std::to_string(n) + ".cpp.o\r\n";
       if (n % 7 == 0)
         out += "\x1b[1m/work/src/funcs/func_" + std::to_string(n) +
                ".cpp:12:5: \x1b[35mwarning:\x1b[0m unused variable 'ctx'\r\n\tint ctx = 0;\r\n";
@@ -57,8 +59,7 @@ void BM_CleanThenOut(benchmark::State& state) {
   BuildRun run(*app);
   run.log = BuildLog(FilePtr(std::fopen("/dev/null", "w")));
   for (auto _ : state) {
-    for (std::size_t at = 0; at < s.size(); at += 4096)
-      run.out(term::Clean(std::string_view(s).substr(at, 4096)));
+    for (std::size_t at = 0; at < s.size(); at += 4096) run.out(term::Clean(std::string_view(s).substr(at, 4096)));
   }
   state.SetBytesProcessed(std::int64_t(state.iterations() * s.size()));
 }
@@ -68,7 +69,8 @@ void BM_OutOnly(benchmark::State& state) {
   auto app = makeApp();
   std::vector<std::string> cleaned;
   const std::string& s = sample();
-  for (std::size_t at = 0; at < s.size(); at += 4096) cleaned.push_back(term::Clean(std::string_view(s).substr(at, 4096)));
+  for (std::size_t at = 0; at < s.size(); at += 4096)
+    cleaned.push_back(term::Clean(std::string_view(s).substr(at, 4096)));
   std::size_t bytes = 0;
   for (const auto& c : cleaned) bytes += c.size();
   BuildRun run(*app);
@@ -115,9 +117,7 @@ void BM_FrameWaitForMu(benchmark::State& state) {
   std::vector<double> waits;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    {
-      benchmark::DoNotOptimize(app->shared.lock()->lines.back().size());
-    }
+    { benchmark::DoNotOptimize(app->shared.lock()->lines.back().size()); }
     waits.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

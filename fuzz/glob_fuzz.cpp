@@ -80,8 +80,7 @@ bool reference(std::string_view pattern, std::string_view name, bool fold) {
   for (size_t t = T; t-- > 0;)
     for (size_t n = N + 1; n-- > 0;) {
       const Token& k = (*tokens)[t];
-      if (k.kind == Token::run)
-        can[t][n] = can[t + 1][n] || (n < N && can[t][n + 1]);
+      if (k.kind == Token::run) can[t][n] = can[t + 1][n] || (n < N && can[t][n + 1]);
       else
         can[t][n] = n < N && takes(k, chars[n]) && can[t + 1][n + 1];
     }

@@ -41,9 +41,12 @@ std::deque<std::string> plainLines(std::string_view text, std::size_t piece, std
     for (std::size_t i = 0; i < s.size();) {
       char32_t c = nextChar(s, i);
       if (c == '\n') lines.emplace_back();
-      else if (c == '\r') lines.back().clear();
-      else if (c == '\t') lines.back() += "    ";
-      else appendChar(lines.back(), c >= strayByte ? U'\uFFFD' : c);
+      else if (c == '\r')
+        lines.back().clear();
+      else if (c == '\t')
+        lines.back() += "    ";
+      else
+        appendChar(lines.back(), c >= strayByte ? U'\uFFFD' : c);
       if (lines.size() > kept) lines.pop_front();
     }
   }

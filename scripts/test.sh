@@ -6,8 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
-# Cheap, and a reason to stop before any build: no include reaches up the folders' order.
+# Cheap, and a reason to stop before any build: no include reaches up the folders' order, and
+# clang-format would change nothing.
 bash scripts/check-order.sh
+bash scripts/check-format.sh
 jobs=$(nproc)
 runner=()
 

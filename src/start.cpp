@@ -25,7 +25,10 @@ std::optional<gfx::Color> parseAccent(std::string_view s) {
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
   for (char c : s) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
     if (d < 0) return std::nullopt;
     v = v * 16 + d;
     if (v > 0xffffffffu) return std::nullopt;
@@ -84,7 +87,7 @@ Result<std::unique_ptr<App>> newApp() {
 
   App& app = *a;
   a->effects = {.play = [&app](const std::string& p) { play(app, p); },
-                .open = [](const std::string& t) { open(t); },
+                .open = [&app](const std::string& t) { openFor(app, t); },
                 .desktop = [&app] { desktop(app); }};
   a->builder = std::make_unique<Build>(app);
 
@@ -92,4 +95,3 @@ Result<std::unique_ptr<App>> newApp() {
   if (!a->launchers.empty()) a->show(doneScreen);
   return a;
 }
-

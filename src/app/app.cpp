@@ -24,7 +24,8 @@ void App::save() {
   fs::create_directories(path.parent_path(), ec);
   std::vector<std::string> left;
   std::string text = encodeState(st, &left);
-  for (const std::string& key : left) note("save: \"" + oneLine(key) + "\" left out of the state file: its text is not UTF-8");
+  for (const std::string& key : left)
+    note("save: \"" + oneLine(key) + "\" left out of the state file: its text is not UTF-8");
   // Written beside the old file and renamed over it, so that a crash never leaves half a state.
   std::string tmp = stPath + ".new";
   if (auto err = writeNewFile(tmp, text, 0644)) {
@@ -40,8 +41,8 @@ void App::save() {
 }
 
 std::vector<std::string> launchersIn(const std::string& dir, const std::string& play) {
-  static const std::vector<std::string> accepted =
-      windows ? std::vector<std::string>{".cmd", ".lnk", ".bat"} : std::vector<std::string>{".sh", ".command"};
+  static const std::vector<std::string> accepted = windows ? std::vector<std::string>{".cmd", ".lnk", ".bat"}
+                                                           : std::vector<std::string>{".sh", ".command"};
   std::vector<std::string> found;
   for (std::string& p : expandGlob(pathOf(dir), play)) {
     std::string base = pathText(pathOf(p).filename());

@@ -98,6 +98,9 @@ class Actions {
   virtual void show(screen s) = 0;
   virtual void build() = 0;
   virtual void cancel() = 0;
+  // Cancel's question before a build is stopped, and its answer to go on.
+  virtual void askStop() = 0;
+  virtual void keepBuilding() = 0;
   virtual void chooseGame() = 0;
   virtual void chooseRoot() = 0;
   virtual void toggle(const std::string& id) = 0;
@@ -141,6 +144,14 @@ struct App : gfx::Game, Actions {
   std::string logPath;
   bool logLost = false;  // the last build's log could not be written in full
   std::vector<std::string> launchers;
+  // The work screen asks before a build is stopped, until `stopAsked`; `closeAsked` when the
+  // window's close asked it, so that a second close meanwhile closes at once.
+  static constexpr std::chrono::seconds stopQuestionFor{5};
+  std::optional<std::chrono::steady_clock::time_point> stopAsked;
+  bool closeAsked = false;
+  // The launcher last started and until when its Play button says so and takes no press.
+  static constexpr std::chrono::seconds startingFor{2};
+  std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> starting;
   Kit kit;  // its fonts and accent set at start-up
   std::int64_t frame = 0;
   bool quitting = false;
@@ -210,6 +221,10 @@ struct App : gfx::Game, Actions {
   // The other presses, handed to the build and to `effects` (ui/frame.cpp).
   void build() override;
   void cancel() override;
+  void askStop() override;
+  void keepBuilding() override;
+  // The window's close on the work screen: whether it asks instead of closing.
+  bool askBeforeClosing();
   void toggleDetails() override;
   void play(const std::string& launcher) override;
   void desktop() override;

@@ -53,7 +53,8 @@ void App::pickFolder(std::string heading, std::string from, std::function<void(s
 void App::takeFolder(std::function<void()> apply) {
   const screen now = shared.lock()->scr;
   if (now == workScreen || now == doneScreen) heldFolders.push_back(std::move(apply));
-  else apply();
+  else
+    apply();
 }
 
 bool App::lookForGame() {
@@ -118,7 +119,8 @@ void App::chooseRoot() {
 void App::toggle(const std::string& id) {
   auto& picked = st.Picked;
   if (auto it = std::find(picked.begin(), picked.end(), id); it != picked.end()) picked.erase(it);
-  else picked.push_back(id);
+  else
+    picked.push_back(id);
 }
 
 void App::pickAll(bool all) {

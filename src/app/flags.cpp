@@ -6,7 +6,8 @@
 namespace {
 
 std::string usage(const std::string& program) {
-  return "Usage of " + program + ":\n"
+  return "Usage of " + program +
+         ":\n"
          "  -build\n"
          "    \tstart building at once (the game found or chosen before)\n"
          "  -shots string\n"

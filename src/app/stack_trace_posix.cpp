@@ -16,8 +16,9 @@ std::string demangled(const char* frame) {
   std::size_t open = s.find('('), plus = s.find('+', open);
   if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return s;
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(s.substr(open + 1, plus - open - 1).c_str(), nullptr, nullptr, &status), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(s.substr(open + 1, plus - open - 1).c_str(),
+                                                                       nullptr, nullptr, &status),
+                                                   &std::free);
   if (status != 0 || !name) return s;
   return s.replace(open + 1, plus - open - 1, name.get());
 }

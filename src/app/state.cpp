@@ -23,15 +23,17 @@ std::string encodeState(const state& s, std::vector<std::string>* left) {
     if (left && std::find(left->begin(), left->end(), key) == left->end()) left->push_back(key);
   };
   nlohmann::ordered_json j;
-  for (auto [key, text] : {std::pair<const char*, const std::string&>{"root", s.Root}, {"game", s.Game},
-                           {"built", s.Built}}) {
+  for (auto [key, text] :
+       {std::pair<const char*, const std::string&>{"root", s.Root}, {"game", s.Game}, {"built", s.Built}}) {
     if (isUtf8(text)) j[key] = text;
-    else leave(key);
+    else
+      leave(key);
   }
   std::vector<std::string> picked;
   for (const std::string& id : s.Picked) {
     if (isUtf8(id)) picked.push_back(id);
-    else leave("picked");
+    else
+      leave("picked");
   }
   j["picked"] = picked.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(picked);
   return j.dump(2);

@@ -42,7 +42,8 @@ Failure writeNewFile(const std::string& path, std::string_view bytes, unsigned m
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = sysError("write " + path);
-    else done += static_cast<std::size_t>(n);
+    else
+      done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 && !failed) failed = sysError("close " + path);
   return failed;

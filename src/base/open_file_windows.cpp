@@ -28,8 +28,7 @@ bool appendFile(const std::string& path, std::string_view data) {
 Failure writeNewFile(const std::string& path, std::string_view bytes, unsigned) {
   const std::wstring name = widen(path);
   // DeleteFileW removes a symbolic link itself, not the file it names.
-  if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-      GetLastError() != ERROR_PATH_NOT_FOUND)
+  if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
     return wrap("remove " + path + ": ", lastError());
   // CREATE_NEW fails on anything at the path; with FILE_FLAG_OPEN_REPARSE_POINT a dangling link
   // counts too, rather than being followed to make its target.

@@ -39,8 +39,7 @@ std::string below(const std::string& dir, std::string_view rel) {
 std::vector<std::string> steamCandidates() {
   if (windows)
     return {regValue(R"(HKCU\Software\Valve\Steam\SteamPath)"),
-            regValue(R"(HKLM\SOFTWARE\WOW6432Node\Valve\Steam\InstallPath)"),
-            R"(C:\Program Files (x86)\Steam)"};
+            regValue(R"(HKLM\SOFTWARE\WOW6432Node\Valve\Steam\InstallPath)"), R"(C:\Program Files (x86)\Steam)"};
   std::string home = getEnv("HOME").value_or("");
   if (home.empty()) return {};
   return {below(home, ".steam/steam"),

@@ -17,9 +17,9 @@ class Glob {
  private:
   struct part {
     enum kind { literal, one, run, set } k;
-    char32_t c;             // literal
-    bool negated;           // set
-    size_t from, to;        // set: its ranges in ranges_
+    char32_t c;       // literal
+    bool negated;     // set
+    size_t from, to;  // set: its ranges in ranges_
   };
   bool takes(const part& p, char32_t c) const;
 

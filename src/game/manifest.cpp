@@ -189,6 +189,11 @@ std::vector<std::string> manifest::picked(const std::vector<std::string>& ticked
   return out;
 }
 
+std::string manifest::noSetup() const {
+  if (!perOS(Setup).empty()) return "";
+  return "This installer has no setup command for " + std::string(osName) + ".";
+}
+
 std::string manifest::filesText() const {
   std::vector<std::string> wanted;
   for (const std::string& f : Game.Files) {

@@ -42,6 +42,8 @@ struct manifest {
   // What a game folder must hold, for people: "*.iso and Setup.exe or install.exe".
   std::string filesText() const;
   bool isGame(const std::string& dir) const;
+  // Why no build can run on this system: it has no setup command here. Empty when it has one.
+  std::string noSetup() const;
   // The game folder and where it was found, both empty when the search finds nothing.
   std::pair<std::string, std::string> findGame() const;
 };

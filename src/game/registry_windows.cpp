@@ -22,8 +22,7 @@ std::string regValue(const std::string& p) {
   std::wstring path = first == std::string_view::npos ? L"" : widen(rest.substr(first + 1));
 
   HKEY top;
-  if (root == "HKLM")
-    top = HKEY_LOCAL_MACHINE;
+  if (root == "HKLM") top = HKEY_LOCAL_MACHINE;
   else if (root == "HKCU")
     top = HKEY_CURRENT_USER;
   else
@@ -37,13 +36,11 @@ std::string regValue(const std::string& p) {
   std::wstring buf;
   for (;;) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.get(), value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-      return {};
+    if (RegQueryValueExW(key.get(), value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
     buf.assign(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = size;
-    LONG rc = RegQueryValueExW(key.get(), value.c_str(), nullptr, &type,
-                               reinterpret_cast<BYTE*>(buf.data()), &got);
+    LONG rc = RegQueryValueExW(key.get(), value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got);
     if (rc == ERROR_MORE_DATA) continue;
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
     buf.resize(got / sizeof(wchar_t));

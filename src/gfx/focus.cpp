@@ -42,7 +42,8 @@ void Focus::settle() {
   if (keyed_ && focused()) return;  // where the keyboard put it, while that control is there
   std::optional<Rect> now;
   if (preferred_) now = preferred_;
-  else if (!controls_.empty()) now = controls_.front().r;
+  else if (!controls_.empty())
+    now = controls_.front().r;
   if (ring_ && now != at_) {
     if (at_) changed_.push_back(*at_);
     if (now) changed_.push_back(*now);
@@ -98,7 +99,8 @@ void Focus::arrow(int dx, int dy) {
       if (!best) best = i;
       continue;
     }
-    const long x = (c.r.minX + c.r.maxX - f->r.minX - f->r.maxX) / 2, y = (c.r.minY + c.r.maxY - f->r.minY - f->r.maxY) / 2;
+    const long x = (c.r.minX + c.r.maxX - f->r.minX - f->r.maxX) / 2,
+               y = (c.r.minY + c.r.maxY - f->r.minY - f->r.maxY) / 2;
     const long along = dx != 0 ? x * dx : y * dy, across = std::labs(dx != 0 ? y : x);
     if (along <= 0) continue;
     if (!best || across < bestAcross || (across == bestAcross && along < bestAlong)) {
@@ -108,7 +110,8 @@ void Focus::arrow(int dx, int dy) {
     }
   }
   if (best) moveTo(*best);
-  else if (f && f->kind == tile) showRing();
+  else if (f && f->kind == tile)
+    showRing();
 }
 
 void Focus::toPreferred() {

@@ -32,9 +32,9 @@ class Focus {
   void reset();
 
   // Keys. Each shows the ring.
-  void step(bool back);          // Tab, Shift+Tab: the next or previous control, wrapping
-  void arrow(int dx, int dy);    // the nearest tile that way; the first tile from elsewhere
-  void toPreferred();            // back to the preferred control
+  void step(bool back);        // Tab, Shift+Tab: the next or previous control, wrapping
+  void arrow(int dx, int dy);  // the nearest tile that way; the first tile from elsewhere
+  void toPreferred();          // back to the preferred control
   // Presses the focused control; whether there was one.
   bool press();
   // Where the pointer is, in any units: a move hides the ring.

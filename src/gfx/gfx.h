@@ -80,7 +80,7 @@ struct Window {
   int width = 0, height = 0;  // logical pixels; multiplied by the scale factor where it applies
   bool closeHandled = true;   // a close request only sets IsWindowBeingClosed
   int updatesPerSecond = 30;
-  std::string_view icon;  // the window's icon as PNG bytes; empty or unreadable: the system's own
+  std::string_view icon;    // the window's icon as PNG bytes; empty or unreadable: the system's own
   std::string windowClass;  // X11's WM_CLASS; empty: SDL's own (the program's file name)
 };
 
@@ -118,15 +118,16 @@ struct Keystroke {
 // What the queries below report, as the loop last polled it. Tests may set it directly.
 struct Input {
   double scale = 1;
-  bool closing = false;
-  int leftHeld = 0;  // updates the left button has been held; 1 on the update it went down
-  double x = 0, y = 0;  // cursor, device pixels
-  bool focused = false;  // whether the window has the keyboard focus
+  bool closing = false;         // the window's close asked for (its close button, Alt+F4)
+  bool ending = false;          // the system's: a signal, logging out
+  int leftHeld = 0;             // updates the left button has been held; 1 on the update it went down
+  double x = 0, y = 0;          // cursor, device pixels
+  bool focused = false;         // whether the window has the keyboard focus
   std::vector<Keystroke> keys;  // pressed since the last update, in order
   Cursor cursor = Cursor::arrow;
   // What the window should show and ask for; the loop applies changes after each update.
   std::string title;
-  int attention = 0;  // requests for attention so far
+  int attention = 0;                 // requests for attention so far
   std::vector<std::string> dropped;  // paths dropped on the window, until taken
 };
 Input& input();
@@ -138,7 +139,12 @@ double DeviceScaleFactor();
 // input().scale for the new window, lowered so that the window fits the usable area of the
 // display the pointer is on; on Windows followScale then tracks the window's own monitor.
 double DesktopScale();
+// Whether the window or the system asks the program to end.
 bool IsWindowBeingClosed();
+// Whether the system does (a signal, logging out): that one is not to be questioned.
+bool IsEndRequested();
+// The window's close is answered by a question instead: the request is taken back.
+void KeepWindowOpen();
 int MouseButtonPressDuration();
 std::pair<double, double> CursorPosition();
 void SetCursorShape(Cursor c);

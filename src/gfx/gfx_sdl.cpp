@@ -165,7 +165,8 @@ class Presenter {
       counts().rows += r.h;
     }
     ++counts().presents;
-    if (reshow ? SDL_UpdateWindowSurface(win) : SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size())))
+    if (reshow ? SDL_UpdateWindowSurface(win)
+               : SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size())))
       return sdlError("showing the frame");
     return {};
   }
@@ -208,6 +209,8 @@ Failure startVideo() {
   // Windows: device pixels everywhere (SDL's own DPI scaling would size the window surface in
   // logical units); desktop_windows.cpp follows the monitor's scale.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  // The window's close stays its own event, which the program may answer with a question.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   catchEndSignals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("starting the video");
   return {};
@@ -262,8 +265,8 @@ void readEvents(Uint32 id, Input& in, Arrivals& got) {
         if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) in.closing = true;
         if (auto key = keyOf(e.key.keysym, e.key.repeat != 0)) in.keys.push_back(*key);
         break;
-      case SDL_QUIT:
-        in.closing = true;
+      case SDL_QUIT:  // with the hint below, only a signal or the session's end sends it
+        in.ending = true;
         break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID != id) break;
@@ -293,7 +296,7 @@ void readEvents(Uint32 id, Input& in, Arrivals& got) {
         break;
     }
   }
-  if (endSignalled()) in.closing = true;
+  if (endSignalled()) in.ending = true;
   // A press seen since the last update is a fresh one even when it was already released.
   in.leftHeld = pressed ? 1 : got.held ? in.leftHeld + 1 : 0;
 }
@@ -336,7 +339,8 @@ class Pacer {
 
  public:
   explicit Pacer(int perSecond)
-      : period_(std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, perSecond)))),
+      : period_(
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, perSecond)))),
         next_(clock::now()) {}
 
   void wait() {
@@ -414,7 +418,7 @@ Failure RunGame(Game& game, const Window& window) {
   Arrivals got;
   for (Pacer pacer(window.updatesPerSecond);; pacer.wait()) {
     readEvents(id, in, got);
-    if (in.closing && !window.closeHandled) return {};
+    if ((in.closing || in.ending) && !window.closeHandled) return {};
 
     followScale(win.get(), window.width, window.height, in.scale);
     auto [dw, dh] = game.Layout(window.width, window.height);
@@ -431,7 +435,9 @@ Failure RunGame(Game& game, const Window& window) {
 }
 
 double DeviceScaleFactor() { return input().scale; }
-bool IsWindowBeingClosed() { return input().closing; }
+bool IsWindowBeingClosed() { return input().closing || input().ending; }
+bool IsEndRequested() { return input().ending; }
+void KeepWindowOpen() { input().closing = false; }
 int MouseButtonPressDuration() { return input().leftHeld; }
 std::pair<double, double> CursorPosition() { return {input().x, input().y}; }
 void SetCursorShape(Cursor c) { input().cursor = c; }

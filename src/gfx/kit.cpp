@@ -66,21 +66,45 @@ std::vector<std::int64_t> runningTotals(const std::vector<std::int32_t>& v) {
 
 }  // namespace
 
-void Kit::beginFrame() {
+void Kit::beginFrame(std::chrono::steady_clock::time_point now) {
   nextHits.clear();
   hover = false;
   probes.clear();
+  drawnAt_ = now;
   focus.beginFrame();
 }
 
-bool Kit::press(int x, int y) const {
-  for (const hit& h : hits) {
-    if (h.r.contains(x, y)) {
-      h.fn();
-      return true;
-    }
-  }
-  return false;
+void Kit::addHit(const Rect& r, std::string label, std::function<void()> fn) {
+  auto was = std::find_if(hits.begin(), hits.end(), [&](const hit& h) { return h.r == r && h.label == label; });
+  nextHits.push_back({r, std::move(fn), std::move(label), was == hits.end() ? drawnAt_ : was->since});
+}
+
+const hit* Kit::hitAt(int x, int y) const {
+  for (const hit& h : hits)
+    if (h.r.contains(x, y)) return &h;
+  return nullptr;
+}
+
+void Kit::pressDown(int x, int y, std::chrono::steady_clock::time_point t) {
+  armed_.reset();
+  if (const hit* h = hitAt(x, y); h && t - h->since >= armDelay) armed_ = *h;
+}
+
+bool Kit::release(int x, int y) {
+  if (!armed_) return false;
+  const hit pressed = std::move(*armed_);
+  armed_.reset();
+  const hit* h = hitAt(x, y);
+  if (!h || h->r != pressed.r || h->label != pressed.label) return false;
+  const std::function<void()> fn = h->fn;  // a change of screen lets go of the hits
+  fn();
+  return true;
+}
+
+void Kit::forgetHits() {
+  hits.clear();
+  nextHits.clear();
+  armed_.reset();
 }
 
 std::shared_ptr<Face> Kit::face(double size, int kind) {
@@ -89,8 +113,7 @@ std::shared_ptr<Face> Kit::face(double size, int kind) {
   return f;
 }
 
-void Kit::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind,
-               gfx::Color c) {
+void Kit::text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind, gfx::Color c) {
   drawText(dst.cr(), *face(size, kind), s, x * k, y * k, c);
 }
 
@@ -126,7 +149,9 @@ std::vector<std::string> Kit::wrap(std::string_view s, double size, int kind, do
       const std::vector<std::int32_t> adv = codePointAdvances(f, joined);
       for (std::size_t i = 0; i < adv.size(); ++i) upTo[cps[i + 1]] = upTo[cps[i]] + adv[i];
     }
-    auto line = [&](std::size_t a, std::size_t b) { return std::string_view(joined).substr(starts[a], ends[b - 1] - starts[a]); };
+    auto line = [&](std::size_t a, std::size_t b) {
+      return std::string_view(joined).substr(starts[a], ends[b - 1] - starts[a]);
+    };
     auto fits = [&](std::size_t a, std::size_t b) { return width(line(a, b), size, kind) <= w; };
     const std::size_t n = starts.size();
     for (std::size_t a = 0; a < n;) {
@@ -227,8 +252,8 @@ bool Kit::pointerIn(const Rect& r) {
   return in;
 }
 
-void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label,
-                 bool primary, bool on, std::function<void()> fn) {
+void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary,
+                 bool on, std::function<void()> fn) {
   gfx::Color fill = primary ? accent : edge, fg = ink;
   const int kind = primary ? bold : regular;
   Rect r{int(x), int(y), int(x + w), int(y + h)};
@@ -251,7 +276,7 @@ void Kit::button(gfx::Image& dst, double x, double y, double w, double h, std::s
   if (!on) return focus.skip();
   if (focus.ringOn(r)) ring(dst, r, 8);
   focus.add(r, fn, Focus::button);
-  nextHits.push_back({r, std::move(fn)});
+  addHit(r, std::string(label), std::move(fn));
 }
 
 void Kit::ring(gfx::Image& dst, const Rect& r, double radius) {

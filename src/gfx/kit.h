@@ -3,9 +3,11 @@
 // knows nothing of what it draws: the screens draw through it.
 #pragma once
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,8 @@ struct Face;
 struct hit {
   Rect r;
   std::function<void()> fn;
+  std::string label;                              // with `r`, what tells one button from another across frames
+  std::chrono::steady_clock::time_point since{};  // when it was first drawn
 };
 
 // Coordinates and sizes are logical pixels of the 900 by 580 frame, multiplied by `k` for the
@@ -43,20 +47,30 @@ class Kit {
   bool pointerless = false;
   // The clickable set: the hits of the last frame drawn.
   std::vector<hit> hits;
+  // A hit that has just appeared takes no press for this long: the second click of a
+  // double-click lands on what the first one brought up.
+  std::chrono::milliseconds armDelay{400};
   // The keyboard's focus among the enabled buttons and the tiles.
   Focus focus;
   // How far the focus ring reaches outside its control.
   static constexpr int ringMargin = 4;
 
-  // A frame begins: no hits, no hover, no questions asked yet.
-  void beginFrame();
+  // A frame drawn at `now` begins: no hits, no hover, no questions asked yet.
+  void beginFrame(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // The last frame's hits become the clickable set.
   void settleHits() {
     hits = nextHits;
     focus.settle();
   }
-  // Runs the first clickable hit at logical (x, y); whether there was one.
-  bool press(int x, int y) const;
+  // Registers a hit of the frame being drawn, as old as the same one (`r`, `label`) of the last.
+  void addHit(const Rect& r, std::string label, std::function<void()> fn);
+  // A button acts on its release, and only when the press went down on it: the left button went
+  // down at logical (x, y) at `t`, which arms the first clickable hit there, if it is old enough.
+  void pressDown(int x, int y, std::chrono::steady_clock::time_point t);
+  // It came up at (x, y): runs the armed hit if it is the first one there still; whether it ran.
+  bool release(int x, int y);
+  // The screen changed: nothing drawn before is clickable, and a press made there acts on nothing.
+  void forgetHits();
 
   std::shared_ptr<Face> face(double size, int kind);
   void text(gfx::Image& dst, std::string_view s, double x, double y, double size, int kind, gfx::Color c);
@@ -66,8 +80,8 @@ class Kit {
   void rect(gfx::Image& dst, double x, double y, double w, double h, gfx::Color c);
   void round(gfx::Image& dst, double x, double y, double w, double h, double r, gfx::Color c);
   void dot(gfx::Image& dst, double x, double y, gfx::Color c);
-  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary,
-              bool on, std::function<void()> fn);
+  void button(gfx::Image& dst, double x, double y, double w, double h, std::string_view label, bool primary, bool on,
+              std::function<void()> fn);
   // The focus ring around `r` (corner radius r), in whole device pixels so that its edges stay
   // sharp at any scale.
   void ring(gfx::Image& dst, const Rect& r, double radius);
@@ -77,4 +91,9 @@ class Kit {
   // Whether the pointer is in `r`: how a frame reads the pointer (buttons and tiles under it), and
   // the one way, so that the frame loop can tell whether a move of the pointer changes the frame.
   bool pointerIn(const Rect& r);
+
+ private:
+  std::chrono::steady_clock::time_point drawnAt_;
+  std::optional<hit> armed_;
+  const hit* hitAt(int x, int y) const;
 };

@@ -81,8 +81,8 @@ Result<std::shared_ptr<FontSource>> loadFontSource(std::string_view bytes) {
   {
     std::scoped_lock lock(ft.mu);
     if (!ft.lib) return std::unexpected(fontError("FreeType did not start"));
-    if (FT_Error e = FT_New_Memory_Face(ft.lib, reinterpret_cast<const FT_Byte*>(data.data()),
-                                        FT_Long(data.size()), 0, &face))
+    if (FT_Error e = FT_New_Memory_Face(ft.lib, reinterpret_cast<const FT_Byte*>(data.data()), FT_Long(data.size()),
+                                        0, &face))
       return std::unexpected(fontError("not a font (FreeType error " + std::to_string(e) + ")"));
   }
   auto* hold = new FtHold{face, src->bytes};

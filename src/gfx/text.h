@@ -16,7 +16,9 @@
 template <auto F>
 struct FreeWith {
   template <class T>
-  void operator()(T* p) const { F(p); }
+  void operator()(T* p) const {
+    F(p);
+  }
 };
 
 // cairo draws through its own FreeType face of the bytes and HarfBuzz shapes from its own face
@@ -67,7 +69,7 @@ struct Face {
   std::unique_ptr<cairo_scaled_font_t, FreeWith<&cairo_scaled_font_destroy>> cairo;
   std::unique_ptr<hb_buffer_t, FreeWith<&hb_buffer_destroy>> buf;  // reused by every shaping
   Shapings shapings;
-  std::vector<cairo_glyph_t> glyphs;                                 // reused by every drawing
+  std::vector<cairo_glyph_t> glyphs;  // reused by every drawing
 
   // Device pixels per font unit.
   double unit() const { return px / src->upem; }

@@ -20,8 +20,10 @@ Failure readable(const std::string& path) {
   struct stat st {};
   int err = 0;
   if (::stat(path.c_str(), &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
-  else if (::access(path.c_str(), R_OK) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (::access(path.c_str(), R_OK) != 0)
+    err = errno;
   if (err == 0) return std::nullopt;
   return Error{"open " + path + ": " + std::strerror(err)};
 }
@@ -33,8 +35,10 @@ Failure startLauncher(const std::string& path) {
   return term::Command("/bin/sh", {path}).dir(pathOf(path).parent_path()).start();
 }
 
-void open(const std::string& target) {
+Failure open(const std::string& target) {
   constexpr const char* opener = osName == "darwin" ? "open" : "xdg-open";
-  // A missing opener is no error here: opening is a convenience.
-  (void)term::Command(opener, {target}).start();
+  auto code = term::Command(opener, {target}).run();
+  if (!code) return code.error();
+  if (*code != 0) return Error{std::string(opener) + " ended with exit code " + std::to_string(*code)};
+  return std::nullopt;
 }

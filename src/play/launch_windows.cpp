@@ -59,7 +59,9 @@ Failure startLauncher(const std::string& path) {
   return term::Command("cmd", {startArgs(name)}).verbatim().dir(launcher.parent_path()).start();
 }
 
-void open(const std::string& target) {
-  // Opening is a convenience: a failure leaves no trace.
-  (void)term::Command("rundll32", {"url.dll,FileProtocolHandler", target}).start();
+Failure open(const std::string& target) {
+  auto code = term::Command("rundll32", {"url.dll,FileProtocolHandler", target}).run();
+  if (!code) return code.error();
+  if (*code != 0) return Error{"rundll32 ended with exit code " + std::to_string(*code)};
+  return std::nullopt;
 }

@@ -2,8 +2,11 @@
 #include "play/play.h"
 
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "app/app.h"
+#include "app/fatal.h"
 #include "base/os.h"
 #include "base/utf8.h"
 #include "play/launch.h"
@@ -21,6 +24,19 @@ std::string playLabel(const std::string& path) {
   constexpr std::string_view mark = "(recomp)";
   if (rest.ends_with(mark)) rest.remove_suffix(mark.size());
   return "Play " + std::string(trimSpace(rest));
+}
+
+// Detached, as the folder dialogs are: the App lives until the process ends, and an opener may
+// wait for the program it started.
+void openFor(App& a, const std::string& target) {
+  try {
+    std::thread(guarded([&a, target] {
+      if (auto e = open(target))
+        a.shared.lock()->later.push_back([&a, why = "Could not open " + target + ": " + e->text] { a.msg = why; });
+    })).detach();
+  } catch (const std::system_error& e) {
+    a.msg = "Could not open " + target + ": " + e.what();
+  }
 }
 
 void play(App& a, const std::string& path) {

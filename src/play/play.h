@@ -14,9 +14,12 @@ std::string shortName(const std::string& path);
 std::string playLabel(const std::string& path);
 
 // Hands `target` to the system's handler for its kind: a web address to the browser, a folder to
-// the file manager, a file to the program for its type. Does not wait, and reports nothing: where
-// there is no handler, nothing happens.
-void open(const std::string& target);
+// the file manager, a file to the program for its type. Waits for the system's opener: an error
+// when it cannot start or reports a failure.
+Failure open(const std::string& target);
+
+// Opens `target` in a task of its own; a failure is the message line's, with the path.
+void openFor(App& a, const std::string& target);
 
 // Starts the launcher at `path`; a failure is the message line's.
 void play(App& a, const std::string& path);

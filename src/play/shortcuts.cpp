@@ -12,7 +12,8 @@ std::string slug(std::string_view s) {
   std::string out;
   for (char c : lower(s)) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
-    else if (!out.empty() && out.back() != '-') out += '-';
+    else if (!out.empty() && out.back() != '-')
+      out += '-';
   }
   if (!out.empty() && out.back() == '-') out.pop_back();
   return out;

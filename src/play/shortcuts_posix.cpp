@@ -52,8 +52,8 @@ std::string execArgument(std::string_view path) {
 
 std::string entry(const std::string& launcher) {
   return "[Desktop Entry]\nType=Application\nName=" + escaped(shortName(launcher)) +
-         "\nExec=" + escaped(execArgument(launcher)) +
-         "\nPath=" + escaped(pathText(pathOf(launcher).parent_path())) + "\nTerminal=false\n";
+         "\nExec=" + escaped(execArgument(launcher)) + "\nPath=" + escaped(pathText(pathOf(launcher).parent_path())) +
+         "\nTerminal=false\n";
 }
 
 // The desktop folder that xdg-user-dir names, when it runs and the folder exists.
@@ -80,7 +80,8 @@ Failure writeEntry(const fs::path& file, const std::string& content) {
   for (std::size_t done = 0; !failed && done < content.size();) {
     ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n >= 0) done += static_cast<std::size_t>(n);
-    else if (errno != EINTR) failed = failure("write", errno);
+    else if (errno != EINTR)
+      failed = failure("write", errno);
   }
   if (::close(fd) != 0 && !failed) failed = failure("close", errno);
   if (!failed && ::rename(temp.c_str(), file.c_str()) != 0) failed = failure("rename", errno);

@@ -88,8 +88,7 @@ void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& g
 }  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
-  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc)))
-    return s.size() - esc;
+  if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc))) return s.size() - esc;
   if (!s.empty() && s.back() == '\r') return 1;
   return unfinishedChar(s);
 }
@@ -119,6 +118,11 @@ void BuildLog::close() {
 void Build::start() {
   App& a = a_;
   if (!a.m.isGame(a.st.Game)) return;
+  // Nothing is fetched for a build that could not run.
+  if (std::string why = a.m.noSetup(); !why.empty()) {
+    a.msg = why;
+    return;
+  }
   a.save();
 
   auto run = std::make_shared<BuildRun>(a);
@@ -146,8 +150,8 @@ void Build::start() {
   fs::path logs = pathOf(a.st.Root) / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
-  a.logPath = run->logPath =
-      pathText(logs / pathOf(a.m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
+  a.logPath = run->logPath = pathText(
+      logs / pathOf(a.m.name() + "-" + stamp(std::chrono::system_clock::to_time_t(now)) + ".log"));
   // Folder names may hold line ends; each stays on its own line of the head.
   std::string head = "recomp installer: " + oneLine(a.m.Repo) + " at " + std::string(commit) + ", " +
                      std::string(osName) + "/" + std::string(archName) + "\ngame: " + oneLine(a.st.Game) +
@@ -230,14 +234,15 @@ std::int64_t BuildRun::fetchSources() {
     const std::string label = i == 0 ? "Getting the recomp's source" : "Getting " + src.Repo;
     showFetch(label, -1);
     fs::path into = pathOf(st.Root) / pathOf(src.Dir);
-    SourceFailure err = fetch({.repo = src.Repo,
-                               .ref = src.Ref,
-                               .sha256 = src.Sha256,
-                               .dest = into,
-                               .downloads = pathOf(st.Root) / ".downloads",
-                               .cancel = &cancelled,
-                               .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p)); },
-                               .log = [&](std::string_view line) { log.write(line); }});
+    SourceFailure err = fetch(
+        {.repo = src.Repo,
+         .ref = src.Ref,
+         .sha256 = src.Sha256,
+         .dest = into,
+         .downloads = pathOf(st.Root) / ".downloads",
+         .cancel = &cancelled,
+         .watch = [&](const Progress& p) { showFetch(fetchText(label, p), downloadedShare(p)); },
+         .log = [&](std::string_view line) { log.write(line); }});
     if (err) {
       if (cancelled) return -2;
       // Entry names come from the archive: a line end in one must not forge a line of the log.
@@ -263,8 +268,8 @@ std::int64_t BuildRun::runBuild() {
     replaceAll(w, "{game}", st.Game);
     replaceAll(w, "{choices}", choices);
   }
-  if (words.empty()) {
-    setReason("This installer has no setup command for " + std::string(osName) + ".");
+  if (words.empty()) {  // start refuses this already
+    setReason(a.m.noSetup());
     return -1;
   }
   out("\n> " + oneLine(join(words, " ")) + "\n");

@@ -291,9 +291,10 @@ void BuildRun::finish(std::int64_t code) {
     if (gen == sh->gen) {
       sh->reason = why;
       ++sh->changes;
-      sh->later.push_back([&a, code, build = gen, lost = log.lost()] {
+      sh->later.push_back([&a, code, build = gen, lost = log.lost(), hadLog] {
         if (build != a.shared.lock()->gen) return;
         a.logLost = lost;
+        if (!hadLog) a.logPath.clear();  // none was written: nothing to open
         a.findLaunchers();
         if (code == 0 && !a.launchers.empty()) {
           a.st.Built = std::string(commit);

@@ -30,8 +30,8 @@ class StopSearch {
   std::optional<std::string> last() const;
 
  private:
-  bool marked_ = false;  // whether the current line holds the mark
-  std::string text_;     // unmarked: the line's last bytes, which may begin a mark; marked: what
-                         // follows it
+  bool marked_ = false;               // whether the current line holds the mark
+  std::string text_;                  // unmarked: the line's last bytes, which may begin a mark; marked: what
+                                      // follows it
   std::optional<std::string> found_;  // what follows the mark in the last completed line holding it
 };

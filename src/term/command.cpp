@@ -3,8 +3,7 @@
 
 namespace term {
 
-Command::Command(std::string name, std::vector<std::string> args)
-    : name_(std::move(name)), args_(std::move(args)) {}
+Command::Command(std::string name, std::vector<std::string> args) : name_(std::move(name)), args_(std::move(args)) {}
 
 Command& Command::dir(std::filesystem::path d) {
   dir_ = std::move(d);

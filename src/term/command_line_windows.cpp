@@ -64,8 +64,7 @@ Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count
   InitializeProcThreadAttributeList(nullptr, count, 0, &size);
   storage.resize(size);
   auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(list, count, 0, &size))
-    return std::unexpected(lastError());
+  if (!InitializeProcThreadAttributeList(list, count, 0, &size)) return std::unexpected(lastError());
   return AttributeList(list);
 }
 

@@ -65,8 +65,7 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 }
 
 // Starts the command with its streams on the null device, or its output on `out`.
-Result<pid_t> spawn(const std::string& name, const std::vector<std::string>& args,
-                    const std::filesystem::path& dir,
+Result<pid_t> spawn(const std::string& name, const std::vector<std::string>& args, const std::filesystem::path& dir,
                     const std::vector<std::pair<std::string, std::string>>& extra, int out = -1) {
   auto path = lookPath(name, dir);
   if (!path) return std::unexpected(path.error());
@@ -75,7 +74,8 @@ Result<pid_t> spawn(const std::string& name, const std::vector<std::string>& arg
   if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(fa.get(), dir.c_str());
   ::posix_spawn_file_actions_addopen(fa.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (out >= 0) ::posix_spawn_file_actions_adddup2(fa.get(), out, STDOUT_FILENO);
-  else ::posix_spawn_file_actions_addopen(fa.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  else
+    ::posix_spawn_file_actions_addopen(fa.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(fa.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
   // Default signal actions and nothing blocked, whatever the installer ignores or blocks.
@@ -136,7 +136,8 @@ Result<std::pair<std::string, std::int64_t>> Command::output() {
   while (true) {
     const ssize_t n = ::read(readEnd.get(), buf, sizeof buf);
     if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-    else if (n == 0) break;
+    else if (n == 0)
+      break;
     else if (errno != EINTR) {
       problem = sysError("read output");
       break;

@@ -8,15 +8,15 @@ namespace {
 
 Result<Handle> nullDevice() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  Handle h(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &sa, OPEN_EXISTING, 0, nullptr));
+  Handle h(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
+                       0, nullptr));
   if (!h) return std::unexpected(lastError());
   return h;
 }
 
 bool sameName(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 // The installer's environment with `changes` applied, as CreateProcessW takes it.
@@ -47,10 +47,8 @@ std::wstring environmentBlock(const std::vector<std::pair<std::string, std::stri
 }
 
 // Starts the command hidden and windowless with `out` as its standard output (NUL when null).
-Result<Handle> launch(const std::string& name, const std::vector<std::string>& args,
-                      const std::filesystem::path& dir,
-                      const std::vector<std::pair<std::string, std::string>>& env, bool verbatim,
-                      HANDLE out) {
+Result<Handle> launch(const std::string& name, const std::vector<std::string>& args, const std::filesystem::path& dir,
+                      const std::vector<std::pair<std::string, std::string>>& env, bool verbatim, HANDLE out) {
   auto program = lookPath(name);
   if (!program) return std::unexpected(program.error());
   auto nul = nullDevice();
@@ -85,16 +83,15 @@ Result<Handle> launch(const std::string& name, const std::vector<std::string>& a
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                      block.empty() ? nullptr : block.data(),
-                      folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi))
+                      block.empty() ? nullptr : block.data(), folder.empty() ? nullptr : folder.c_str(),
+                      &si.StartupInfo, &pi))
     return std::unexpected(lastError());
   CloseHandle(pi.hThread);
   return Handle(pi.hProcess);
 }
 
 Result<std::int64_t> exitCode(const Handle& process) {
-  if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0)
-    return std::unexpected(lastError());
+  if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) return std::unexpected(lastError());
   DWORD code = 0;
   if (!GetExitCodeProcess(process.get(), &code)) return std::unexpected(lastError());
   return code;

@@ -57,8 +57,7 @@ std::optional<Entry> readStat(int pid) {
   if (close == nullptr) return std::nullopt;
   Entry e;
   e.pid = pid;
-  if (std::sscanf(close + 1,
-                  " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+  if (std::sscanf(close + 1, " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
                   &e.state, &e.ppid, &e.group, &e.session, &e.start) != 5)
     return std::nullopt;
   return e;
@@ -147,13 +146,11 @@ void waitGone(HeldSet& held, std::chrono::milliseconds limit) {
   while (!held.empty()) {
     std::vector<pollfd> p;
     for (const auto& [pid, h] : held) p.push_back({h.fd.get(), POLLIN, 0});
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left <= 0ms) return;
     if (::poll(p.data(), p.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) return;
     std::size_t i = 0;
-    for (auto it = held.begin(); it != held.end(); ++i)
-      it = p[i].revents != 0 ? held.erase(it) : std::next(it);
+    for (auto it = held.begin(); it != held.end(); ++i) it = p[i].revents != 0 ? held.erase(it) : std::next(it);
   }
 }
 

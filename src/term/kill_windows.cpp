@@ -30,10 +30,8 @@ std::shared_ptr<Handle> treeJob(HANDLE process) {
   // A program that asks to leave the job may, as it could without one; refusing would make its
   // CreateProcess fail.
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags =
-      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-  if (!SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits,
-                               sizeof limits) ||
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  if (!SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
       !AssignProcessToJobObject(job->get(), process))
     return nullptr;  // taskkill alone then
   return job;
@@ -45,8 +43,7 @@ namespace {
 void awaitEmpty(HANDLE job) {
   for (int i = 0; i < 500; ++i) {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                   nullptr) ||
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
         info.ActiveProcesses == 0)
       return;
     Sleep(10);

@@ -68,8 +68,7 @@ class PipeWriter final : public WriteStream {
 struct ListDeleter {
   void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const { DeleteProcThreadAttributeList(l); }
 };
-using AttributeList =
-    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
+using AttributeList = std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, ListDeleter>;
 
 // An attribute list in `storage` with room for `count` attributes.
 Result<AttributeList> attributeList(std::vector<std::byte>& storage, DWORD count);

@@ -42,8 +42,7 @@ std::vector<std::wstring> searchFolders() {
   std::vector<std::wstring> dirs(1);
   bool quoted = false;
   for (wchar_t c : variable(L"PATH")) {
-    if (c == L'"')
-      quoted = !quoted;
+    if (c == L'"') quoted = !quoted;
     else if (c == L';' && !quoted)
       dirs.emplace_back();
     else
@@ -69,8 +68,7 @@ bool hasExtension(const std::wstring& p) {
   return dot != std::wstring::npos && p.find_first_of(L"\\/:", dot) == std::wstring::npos;
 }
 
-std::optional<std::wstring> findExecutable(const std::wstring& file,
-                                           const std::vector<std::wstring>& exts) {
+std::optional<std::wstring> findExecutable(const std::wstring& file, const std::vector<std::wstring>& exts) {
   // "tool.v2" may still mean "tool.v2.exe": try the extensions after the name as given.
   if (hasExtension(file) && isFile(file)) return file;
   for (const auto& e : exts)

@@ -132,7 +132,9 @@ class PtyWriter final : public WriteStream {
 class PtyProc final : public Proc {
  public:
   PtyProc(FileDesc master, FileDesc input, FileDesc exited, int pid, std::shared_ptr<Ending> ending)
-      : reader_(std::move(master), std::move(exited), ending), writer_(std::move(input)), pid_(pid),
+      : reader_(std::move(master), std::move(exited), ending),
+        writer_(std::move(input)),
+        pid_(pid),
         ending_(std::move(ending)) {}
 
   ReadStream& Reader() override { return reader_; }
@@ -521,8 +523,10 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
   argv.push_back(const_cast<char*>(name.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const Launch launch{term->slave.get(), ch->reportWrite.get(), ch->holderLine.get(), path->c_str(),
-                      argv.data(), dir.empty() ? nullptr : dir.c_str(), descriptorLimit(), ::getpid()};
+  const Launch launch{term->slave.get(),    ch->reportWrite.get(),
+                      ch->holderLine.get(), path->c_str(),
+                      argv.data(),          dir.empty() ? nullptr : dir.c_str(),
+                      descriptorLimit(),    ::getpid()};
   pid_t held;
   {
     SignalsBlocked blocked;

@@ -81,8 +81,7 @@ struct Exit {
   std::size_t left = 0;  // processes the program left running in its job, stopped at its end
 };
 
-void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
-            std::promise<void> done) {
+void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit, std::promise<void> done) {
   WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
@@ -97,8 +96,7 @@ void waiter(Handle process, HPCON console, int pid, std::shared_ptr<Exit> exit,
 
 class ConsoleProc final : public Proc {
  public:
-  ConsoleProc(Handle conout, Handle conin, int pid, std::shared_ptr<Exit> exit,
-              std::future<void> done)
+  ConsoleProc(Handle conout, Handle conin, int pid, std::shared_ptr<Exit> exit, std::future<void> done)
       : conout_(std::move(conout), "conout"),
         conin_(std::move(conin), "conin"),
         pid_(pid),
@@ -144,22 +142,20 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
 
   const ConsoleApi& api = consoleApi();
   Console console;
-  HRESULT made = api.create
-                     ? api.create(consoleSize, inRead.get(), outWrite.get(), 0, console.out())
-                     : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  HRESULT made = api.create ? api.create(consoleSize, inRead.get(), outWrite.get(), 0, console.out())
+                            : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
   // The console holds its own duplicates of these two ends.
   inRead.reset();
   outWrite.reset();
   Handle conin = std::move(inWrite), conout = std::move(outRead);
   if (FAILED(made))
-    return std::unexpected(
-        wrap("no pseudo console (Windows 10 1809 or later is needed): ", hresultError(made)));
+    return std::unexpected(wrap("no pseudo console (Windows 10 1809 or later is needed): ", hresultError(made)));
 
   std::vector<std::byte> storage;
   auto list = attributeList(storage, 1);
   if (!list) return std::unexpected(list.error());
-  if (!UpdateProcThreadAttribute(list->get(), 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE,
-                                 console.get(), sizeof(HPCON), nullptr, nullptr))
+  if (!UpdateProcThreadAttribute(list->get(), 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console.get(), sizeof(HPCON),
+                                 nullptr, nullptr))
     return std::unexpected(lastError());
 
   STARTUPINFOEXW si{};
@@ -173,8 +169,7 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
   std::wstring folder = dir.native();
   PROCESS_INFORMATION pi{};
   // Suspended until it is in its job, so that nothing it starts can escape the job.
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                      consoleFlags | CREATE_SUSPENDED, nullptr,
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, consoleFlags | CREATE_SUSPENDED, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi))
     return std::unexpected(lastError());
   Handle process(pi.hProcess), thread(pi.hThread);
@@ -191,8 +186,7 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
 
   auto exit = std::make_shared<Exit>();
   std::promise<void> done;
-  auto proc = std::make_unique<ConsoleProc>(std::move(conout), std::move(conin), pid, exit,
-                                            done.get_future());
+  auto proc = std::make_unique<ConsoleProc>(std::move(conout), std::move(conin), pid, exit, done.get_future());
   std::thread(waiter, std::move(process), console.release(), pid, exit, std::move(done)).detach();
   return proc;
 }

@@ -74,8 +74,7 @@ class EscapeFinder {
         if (k.size() <= rest.size() && rest[k.size() - 1] == k.back() && rest.starts_with(k))
           return re2::StringPiece(rest.data(), k.size());
       }
-      if (escapes.Match(re2::StringPiece(in.data(), in.size()), pos, in.size(), RE2::ANCHOR_START,
-                        &m, 1)) {
+      if (escapes.Match(re2::StringPiece(in.data(), in.size()), pos, in.size(), RE2::ANCHOR_START, &m, 1)) {
         known_[next_] = std::string_view(m.data(), m.size());
         next_ = (next_ + 1) % known_.size();
         count_ = std::min(count_ + 1, known_.size());
@@ -139,9 +138,7 @@ std::string Clean(std::string_view s) {
   }
 
   // The last pass works in place on the latest copy: it only ever shortens the text.
-  std::string res = cur.data() == a.data() ? std::move(a)
-                    : cur.data() == b.data() ? std::move(b)
-                                             : std::string(s);
+  std::string res = cur.data() == a.data() ? std::move(a) : cur.data() == b.data() ? std::move(b) : std::string(s);
   char* d = res.data();
   const std::size_t n = res.size();
   std::size_t from = 0, to = 0;

@@ -47,7 +47,7 @@ void tile(Kit& kit, gfx::Image& dst, std::size_t i, const choice& c, bool on, bo
   if (kit.focus.ringOn(r)) kit.ring(dst, r, 8);
   auto toggle = [&act, id = c.ID] { act.toggle(id); };
   kit.focus.add(r, toggle, Focus::tile);
-  kit.nextHits.push_back({r, toggle});
+  kit.addHit(r, c.ID, toggle);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void drawChoose(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
              [&act, all] { act.pickAll(!all); });
   kit.focus.preferNext();
   kit.button(dst, go.minX, go.minY, 200, 54, ticked > 0 ? "Build " + std::to_string(ticked) : "Build", true,
-             ticked > 0, [&act] { act.build(); });
+             ticked > 0 && m.noSetup().empty(), [&act] { act.build(); });
   // Tested first, so a press where a button covers a tile is the button's.
   std::rotate(kit.nextHits.begin() + tilesFrom, kit.nextHits.begin() + buttonsFrom, kit.nextHits.end());
 }

@@ -54,8 +54,10 @@ void drawFail(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
     }
   }
   kit.button(dst, 36, 518, 160, 40, "Back", false, true, [&act] { act.show(startScreen); });
+  // The log's path stays in sight, for when no program opens it.
   kit.button(dst, 208, 518, 160, 40, "Open the log", false, !v.logPath.empty(),
              [&act, log = v.logPath] { act.open(log); });
+  kit.text(dst, kit.fit(v.logPath, 12, mono, 276), 380, 531, 12, mono, dim);
   kit.focus.preferNext();
   kit.button(dst, 664, 518, 200, 40, "Try again", true, true, [&act] { act.build(); });
 }

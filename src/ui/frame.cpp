@@ -22,8 +22,12 @@ std::optional<gfx::Termination> App::Update() {
   ++frame;
   lookedAt.reset();
   if (gfx::IsWindowBeingClosed() || quitting) {
-    if (builder) builder->stop();
-    return gfx::Termination{};
+    const bool asks = !gfx::IsEndRequested() && !quitting && askBeforeClosing();
+    if (!asks) {
+      if (builder) builder->stop();
+      return gfx::Termination{};
+    }
+    gfx::KeepWindowOpen();
   }
 
   std::vector<std::function<void()>> queued;
@@ -37,17 +41,18 @@ std::optional<gfx::Termination> App::Update() {
   if (!shots.dir.empty()) stageShot(*this);
 
   kit.settleHits();
-  auto [px, py] = gfx::CursorPosition();
-  kit.focus.pointerAt(px, py);
+  const auto [cx, cy] = gfx::CursorPosition();
+  kit.focus.pointerAt(cx, cy);
   answerKeys(*this);
   if (copiedUntil && std::chrono::steady_clock::now() >= *copiedUntil) {
     copiedUntil.reset();
     ++acted;
   }
-  if (gfx::MouseButtonPressDuration() == 1) {
-    auto [cx, cy] = gfx::CursorPosition();
-    if (kit.press(int(int(cx) / kit.k), int(int(cy) / kit.k))) ++acted;
-  }
+  const int px = int(int(cx) / kit.k), py = int(int(cy) / kit.k);
+  const int held = gfx::MouseButtonPressDuration();
+  if (held == 1) kit.pressDown(px, py, std::chrono::steady_clock::now());
+  else if (held == 0 && kit.release(px, py))
+    ++acted;
   gfx::SetCursorShape(kit.hover ? gfx::Cursor::hand : gfx::Cursor::arrow);
   return std::nullopt;
 }
@@ -60,8 +65,13 @@ void App::show(screen s) {
     sh->scr = s;
     ++sh->changes;
   }
+  // A message belongs to the screen that made it.
+  if (was != s) msg.clear();
+  kit.forgetHits();
   kit.focus.reset();
   copiedUntil.reset();
+  stopAsked.reset();
+  closeAsked = false;
   screenChanged(*this, was, s);
   if (s == workScreen || s == doneScreen) return;
   std::vector<std::function<void()>> held;
@@ -77,9 +87,31 @@ void App::cancel() {
   if (builder) builder->cancel();
 }
 
+void App::askStop() {
+  stopAsked = std::chrono::steady_clock::now() + stopQuestionFor;
+  closeAsked = false;
+}
+
+void App::keepBuilding() {
+  stopAsked.reset();
+  closeAsked = false;
+}
+
+bool App::askBeforeClosing() {
+  const auto now = std::chrono::steady_clock::now();
+  if (shared.lock()->scr != workScreen || (closeAsked && stopAsked && now < *stopAsked)) return false;
+  stopAsked = now + stopQuestionFor;
+  closeAsked = true;
+  ++acted;
+  return true;
+}
+
 void App::toggleDetails() { details = !details; }
 
 void App::play(const std::string& launcher) {
+  const auto now = std::chrono::steady_clock::now();
+  if (starting && starting->first == launcher && now < starting->second) return;
+  starting = {launcher, now + startingFor};
   if (effects.play) effects.play(launcher);
 }
 
@@ -123,7 +155,8 @@ gfx::Bands App::Stale() {
     add(*notes.statusRows);
   }
   if (notes.moving && drawn->frame != frame) add(*notes.moving);
-  for (const Rect& r : kit.focus.takeChanged()) add({double(r.minY - Kit::ringMargin), double(r.maxY + Kit::ringMargin)});
+  for (const Rect& r : kit.focus.takeChanged())
+    add({double(r.minY - Kit::ringMargin), double(r.maxY + Kit::ringMargin)});
   lookedAt = std::chrono::steady_clock::now();
   if (notes.until && *lookedAt >= *notes.until) add(notes.untilRows);
   return rows;
@@ -132,23 +165,25 @@ gfx::Bands App::Stale() {
 bool App::captureDue() const { return !shots.dir.empty() && frame % 8 == 7 && shots.frame != frame; }
 
 void App::Draw(gfx::Image& dst) {
-  kit.beginFrame();
   kit.pointerless = !shots.dir.empty();
   drawn = DrawnFrom{.acted = acted, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
+  kit.beginFrame(frameTime);
   cairo_t* cr = dst.cr();
   cairo_set_source_rgba(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, 1);
   cairo_paint(cr);
   drawHeader(kit, dst, m.Title);
   const std::string dir = repoDir();
+  screen shownNow;
   {
     auto sh = shared.lock();
+    shownNow = sh->scr;
     drawn->changes = sh->changes;
     drawn->output = sh->output;
     drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
-    const View v{m,         st,      *sh,        found, dir,       logPath,     logLost,
-                 launchers, details, dialogOpen, frame, frameTime, drawn->notes};
+    const View v{m,       st,         *sh,       found,    dir,   logPath,   logLost,     launchers,
+                 details, dialogOpen, stopAsked, starting, frame, frameTime, drawn->notes};
     switch (sh->scr) {
       case startScreen: drawStart(kit, dst, v, *this); break;
       case workScreen: drawWork(kit, dst, v, *this); break;
@@ -157,7 +192,10 @@ void App::Draw(gfx::Image& dst) {
       case chooseScreen: drawChoose(kit, dst, v, *this); break;
     }
   }
-  if (!msg.empty())
+  // The choose screen's bottom row has buttons at both ends: its message sits between them.
+  if (!msg.empty() && shownNow == chooseScreen)
+    kit.text(dst, kit.fit(msg, 14, regular, 284), 374, 529, 14, regular, warn);
+  else if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
              regular, warn);
   if (copiedUntil) {

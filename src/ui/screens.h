@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -23,6 +25,9 @@ struct View {
   const std::vector<std::string>& launchers;
   bool details;
   bool dialogOpen;  // a folder dialog is open: the buttons that open one are disabled
+  std::optional<std::chrono::steady_clock::time_point> stopAsked;  // the question shows until then
+  // The launcher just started, and until when its button says so.
+  const std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>>& starting;
   std::int64_t frame;  // the update being drawn
   std::chrono::steady_clock::time_point frameTime;
   RedrawNotes& notes;  // what the frame says of its rows that change by themselves
@@ -49,6 +54,9 @@ std::string workStatus(const Shared& s);
 // What the fail screen shows of the output: the last 12 lines that hold more than white space,
 // oldest first, each without its trailing spaces.
 std::vector<std::string> tail(const std::deque<std::string>& lines);
+
+// Cancel's question on the work screen.
+inline constexpr const char* stopQuestion = "Stop the build? Finished steps are kept.";
 
 // The done screen's line under its Play buttons when `more` launchers have no button there.
 std::string moreLaunchersText(std::size_t more);

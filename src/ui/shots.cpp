@@ -66,7 +66,8 @@ std::string sampleGame(const fs::path& dir, const manifest& m) {
     std::string name = pattern.substr(0, pattern.find('|'));
     for (char& c : name)
       if (c == '?') c = 'x';
-    for (std::size_t at = name.find('*'); at != std::string::npos; at = name.find('*', at + 4)) name.replace(at, 1, "game");
+    for (std::size_t at = name.find('*'); at != std::string::npos; at = name.find('*', at + 4))
+      name.replace(at, 1, "game");
     if (name.empty()) continue;
     fs::path file = dir / pathOf(name);
     fs::create_directories(file.parent_path(), ec);
@@ -91,13 +92,9 @@ std::optional<screen> stage(App& a, Shared& s, const std::string& game, const st
       a.st.Game = game;
       a.found = foundThere;
       return startScreen;
-    case 1:
-      a.st.Game.clear();
-      return startScreen;
+    case 1: a.st.Game.clear(); return startScreen;
     case 2:
-    case 3:
-      a.details = a.shots.n == 3;
-      return workScreen;
+    case 3: a.details = a.shots.n == 3; return workScreen;
     case 4:
       a.launchers = {pathText(pathOf(a.repoDir()) / "Undertow (recomp).cmd"),
                      pathText(pathOf(a.repoDir()) / "Cobalt Verge (recomp).cmd")};
@@ -112,8 +109,7 @@ std::optional<screen> stage(App& a, Shared& s, const std::string& game, const st
       a.st.Picked.clear();
       for (std::size_t i = 0; i < a.m.Choices.size(); i += 4) a.st.Picked.push_back(a.m.Choices[i].ID);
       return chooseScreen;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -126,7 +122,8 @@ void stageShot(App& a) {
   const std::string game = a.shots.n == 0 ? sampleGame(place, a.m) : "";
   const std::optional<screen> next = stage(a, *a.shared.lock(), game, foundThere);
   if (next) a.show(*next);
-  else a.quitting = true;
+  else
+    a.quitting = true;
 }
 
 void saveShot(App& a, const gfx::Image& img) {

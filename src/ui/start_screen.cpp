@@ -31,11 +31,14 @@ void drawStart(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
     kit.text(dst, line, layout::left, y, 15, regular, dim);
     y += 22;
   }
+  // The main button is off on a system the manifest has no setup for: the note says why.
+  const std::string noSetup = m.noSetup();
+  if (!noSetup.empty()) kit.text(dst, kit.fit(noSetup, 15, regular, 580), layout::left, y + 6, 15, regular, warn);
   kit.text(dst, "Nothing from the game is downloaded or shared.", layout::left, 506, 13, regular, dim);
 
-  if (ready) kit.focus.preferNext();
-  if (m.Choices.empty())
-    kit.button(dst, 634, 478, 230, 54, "Build my recomp", true, ready, [&act] { act.build(); });
+  const bool can = ready && noSetup.empty();
+  if (can) kit.focus.preferNext();
+  if (m.Choices.empty()) kit.button(dst, 634, 478, 230, 54, "Build my recomp", true, can, [&act] { act.build(); });
   else
-    kit.button(dst, 634, 478, 230, 54, "Choose what to build", true, ready, [&act] { act.show(chooseScreen); });
+    kit.button(dst, 634, 478, 230, 54, "Choose what to build", true, can, [&act] { act.show(chooseScreen); });
 }

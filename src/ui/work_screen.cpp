@@ -53,6 +53,16 @@ void drawWork(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   }
   kit.button(dst, 36, 518, 160, 40, v.details ? "Hide details" : "Show details", false, true,
              [&act] { act.toggleDetails(); });
-  kit.focus.preferNext();
-  kit.button(dst, 704, 518, 160, 40, "Cancel", false, true, [&act] { act.cancel(); });
+  // The question stands where Cancel was, Keep building on Cancel's place: a second press there
+  // goes on with the build.
+  if (v.stopAsked && v.frameTime < *v.stopAsked) {
+    v.notes.at(*v.stopAsked, 518, 40);
+    kit.text(dst, kit.fit(stopQuestion, 15, regular, 332), 212, 528.5, 15, regular, ink);
+    kit.button(dst, 556, 518, 136, 40, "Stop", false, true, [&act] { act.cancel(); });
+    kit.focus.preferNext();
+    kit.button(dst, 704, 518, 160, 40, "Keep building", false, true, [&act] { act.keepBuilding(); });
+  } else {
+    kit.focus.preferNext();
+    kit.button(dst, 704, 518, 160, 40, "Cancel", false, true, [&act] { act.askStop(); });
+  }
 }

@@ -35,12 +35,18 @@ TEST(Accent, ReadsHexadecimal) {
     const char* text;
     gfx::Color want;
   } cases[] = {
-      {"#ff8000", {255, 128, 0, 255}},   {"abc", {0, 10, 188, 255}},
-      {"#80ff8000", {255, 128, 0, 255}}, {"#", fallback},
-      {"##ff0000", fallback},            {"#1ffffffff", fallback},
-      {"ff80zz", fallback},              {"", fallback},
-      {"0x10", fallback},                {"#00000000ff", {0, 0, 255, 255}},
-      {"#FFD700", {255, 215, 0, 255}},   {"-1", fallback},
+      {"#ff8000", {255, 128, 0, 255}},
+      {"abc", {0, 10, 188, 255}},
+      {"#80ff8000", {255, 128, 0, 255}},
+      {"#", fallback},
+      {"##ff0000", fallback},
+      {"#1ffffffff", fallback},
+      {"ff80zz", fallback},
+      {"", fallback},
+      {"0x10", fallback},
+      {"#00000000ff", {0, 0, 255, 255}},
+      {"#FFD700", {255, 215, 0, 255}},
+      {"-1", fallback},
       {" ff", fallback},
   };
   for (const auto& c : cases) EXPECT_EQ(accentOf(c.text), c.want) << c.text;
@@ -128,10 +134,12 @@ TEST(NewApp, StateFileThatCannotBeSoundIsIgnored) {
       {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false},
       {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, false},
       {"a folder", [](const std::string& p) { fs::create_directories(p); }, false},
-      {"a link to a sound file", [&](const std::string& p) {
+      {"a link to a sound file",
+       [&](const std::string& p) {
          writeFile(p + ".real", padded(20));
          fs::create_symlink(p + ".real", p);
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +173,8 @@ TEST(NewApp, LaunchersInTheBuildFolderShowTheDoneScreen) {
   h.write("recomp/test-verge-recomp/Test Verge (recomp).sh");
   auto a = start();
   EXPECT_EQ(a->shared.lock()->scr, doneScreen);
-  EXPECT_EQ(a->launchers, std::vector<std::string>{(h.path() / "recomp/test-verge-recomp/Test Verge (recomp).sh").string()});
+  EXPECT_EQ(a->launchers,
+            std::vector<std::string>{(h.path() / "recomp/test-verge-recomp/Test Verge (recomp).sh").string()});
 }
 
 TEST(FindLaunchers, KeepsAcceptedExtensionsSorted) {
@@ -173,8 +182,8 @@ TEST(FindLaunchers, KeepsAcceptedExtensionsSorted) {
   auto a = start();
   a->m.Play = "*(recomp)*";
   std::string dir = a->repoDir();
-  for (const char* f : {"b (recomp).sh", "A (recomp).SH", "c (recomp).txt", "d (recomp).command",
-                        "e (recomp).sh.bak", "x (RECOMP).sh", "f (recomp).cmd"})
+  for (const char* f : {"b (recomp).sh", "A (recomp).SH", "c (recomp).txt", "d (recomp).command", "e (recomp).sh.bak",
+                        "x (RECOMP).sh", "f (recomp).cmd"})
     h.write("recomp/test-verge-recomp/" + std::string(f));
   std::filesystem::create_directories(dir + "/Folder (recomp).sh");  // folders count too
   a->findLaunchers();

@@ -16,8 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string wrongFolder =
-    "That folder has no *.iso and patch.exe. Pick the one the game is installed in.";
+const std::string wrongFolder = "That folder has no *.iso and patch.exe. Pick the one the game is installed in.";
 
 struct Choose : testing::Test {
   TempHome home;
@@ -45,9 +44,7 @@ struct Choose : testing::Test {
     }
     return false;
   }
-  bool queued() {
-    return !a->shared.lock()->later.empty();
-  }
+  bool queued() { return !a->shared.lock()->later.empty(); }
   // Waits, without updates, until a task has queued something.
   bool waitQueued() {
     for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
@@ -147,9 +144,9 @@ TEST_F(Choose, WrongGameFolderTellsWhyAndASecondPickMendsIt) {
 TEST_F(Choose, CancelledOrFailedDialogChangesNothing) {
   a->msg = "kept";
   const std::string game0 = a->st.Game, root0 = a->st.Root, found0 = a->found;
-  pick(&App::chooseGame, "", 1);                        // cancelled
-  pick(&App::chooseGame, game.string() + "\n", 1);      // failed after printing
-  pick(&App::chooseRoot, "\n", 0);                      // printed nothing
+  pick(&App::chooseGame, "", 1);                    // cancelled
+  pick(&App::chooseGame, game.string() + "\n", 1);  // failed after printing
+  pick(&App::chooseRoot, "\n", 0);                  // printed nothing
   // A dialog that hands over a root afterwards shows that the queue has been run meanwhile.
   answer(&App::chooseRoot, (home / "root").string());
   EXPECT_EQ(a->st.Root, (home / "root").string());
@@ -164,7 +161,8 @@ TEST_F(Choose, RootIsTakenUntestedAndItsLaunchersListedAtOnce) {
   answer(&App::chooseRoot, (home / "Builds").string() + "//\n");
   EXPECT_EQ(a->st.Root, (home / "Builds").string());
   EXPECT_EQ(a->repoDir(), (home / "Builds" / "test-verge-recomp").string());
-  EXPECT_EQ(a->launchers, std::vector<std::string>{(home / "Builds/test-verge-recomp/Test Verge (recomp).sh").string()});
+  EXPECT_EQ(a->launchers,
+            std::vector<std::string>{(home / "Builds/test-verge-recomp/Test Verge (recomp).sh").string()});
   EXPECT_EQ(a->msg, "kept");
   EXPECT_EQ(readFile(bin / "zenity.title"), "Where to build it");
 
@@ -237,11 +235,8 @@ TEST_F(Choose, ToggleAddsAtTheEndAndRemovesTheFirst) {
     std::vector<std::string> ids;
     std::vector<std::string> after;
   } cases[] = {
-      {{}, {"a", "b", "a"}, {"b"}},
-      {{}, {"b", "a"}, {"b", "a"}},
-      {{"a", "b", "a"}, {"a"}, {"b", "a"}},
-      {{"x"}, {"a", "x"}, {"a"}},
-      {{"a"}, {"A"}, {"a", "A"}},  // ids match exactly
+      {{}, {"a", "b", "a"}, {"b"}}, {{}, {"b", "a"}, {"b", "a"}}, {{"a", "b", "a"}, {"a"}, {"b", "a"}},
+      {{"x"}, {"a", "x"}, {"a"}},   {{"a"}, {"A"}, {"a", "A"}},  // ids match exactly
   };
   for (const auto& c : cases) {
     a->st.Picked = c.before;
@@ -261,9 +256,7 @@ TEST_F(Choose, RootPickedDuringABuildCountsForTheNextBuild) {
   const std::string toolsRef = "0123456789abcdef0123456789abcdef01234567";
   host.archive("quorvane/test-tools", toolsRef, fake::archiveOf("test-tools-" + toolsRef, {{"bin/t.sh", "", 0755}}));
   const fs::path first = home / "first", second = home / "second";
-  auto scr = [&] {
-    return a->shared.lock()->scr;
-  };
+  auto scr = [&] { return a->shared.lock()->scr; };
 
   a->st.Root = first.string();
   a->st.Game = game.string();

@@ -41,8 +41,9 @@ TEST(ApplicationLog, AppendsOneEntryPerNote) {
   note("first");
   note("second\nspans lines");
   std::string log = readFile(path);
-  EXPECT_THAT(log, testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2}) first\n"
-                                         "[0-9-]+T[0-9:]+(Z|[+-][0-9:]+) second\nspans lines\n"));
+  EXPECT_THAT(log, testing::MatchesRegex(
+                       "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2}) first\n"
+                       "[0-9-]+T[0-9:]+(Z|[+-][0-9:]+) second\nspans lines\n"));
 }
 
 TEST(ApplicationLog, ConcurrentNotesStayWhole) {

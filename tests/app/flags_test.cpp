@@ -18,8 +18,8 @@ TEST(Flags, ParsesTheTwoFlags) {
       {{"-shots", "/tmp/s"}, -1, "/tmp/s", false},
       {{"--shots=/tmp/s", "-build"}, -1, "/tmp/s", true},
       {{"-shots="}, -1, "", false},
-      {{"-shots", "-build"}, -1, "-build", false},     // the next argument is the value
-      {{"rest", "-build"}, -1, "", false},             // parsing stops at a non-flag
+      {{"-shots", "-build"}, -1, "-build", false},      // the next argument is the value
+      {{"rest", "-build"}, -1, "", false},              // parsing stops at a non-flag
       {{"-build", "--", "-shots", "x"}, -1, "", true},  // "--" ends the flags
       {{"-", "-build"}, -1, "", false},
       {{"-h"}, 0, "", false},
@@ -44,8 +44,10 @@ TEST(Flags, ParsesTheTwoFlags) {
       EXPECT_EQ(p.output, "") << joined;
     } else {
       // The usage names each flag with its help text.
-      EXPECT_NE(p.output.find("render each screen into this folder as a PNG, then quit"), std::string::npos) << joined;
-      EXPECT_NE(p.output.find("start building at once (the game found or chosen before)"), std::string::npos) << joined;
+      EXPECT_NE(p.output.find("render each screen into this folder as a PNG, then quit"), std::string::npos)
+          << joined;
+      EXPECT_NE(p.output.find("start building at once (the game found or chosen before)"), std::string::npos)
+          << joined;
     }
   }
 }

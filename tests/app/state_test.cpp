@@ -67,16 +67,23 @@ TEST(StateFile, TextThatIsNotUtf8IsLeftOut) {
     std::vector<std::string> left;
     const char* text;
   } cases[] = {
-      {"root", {bad, "/g", "c", {}}, {"root"},
-       "{\n  \"game\": \"/g\",\n  \"built\": \"c\",\n  \"picked\": null\n}"},
-      {"game", {"/r", bad, "c", {"p"}}, {"game"},
+      {"root", {bad, "/g", "c", {}}, {"root"}, "{\n  \"game\": \"/g\",\n  \"built\": \"c\",\n  \"picked\": null\n}"},
+      {"game",
+       {"/r", bad, "c", {"p"}},
+       {"game"},
        "{\n  \"root\": \"/r\",\n  \"built\": \"c\",\n  \"picked\": [\n    \"p\"\n  ]\n}"},
       {"both folders", {bad, bad + "/x", "", {}}, {"root", "game"}, "{\n  \"built\": \"\",\n  \"picked\": null\n}"},
-      {"a surrogate's bytes and an overlong slash", {"/r\xed\xa0\x80", "/g\xc0\xaf", "", {}}, {"root", "game"},
+      {"a surrogate's bytes and an overlong slash",
+       {"/r\xed\xa0\x80", "/g\xc0\xaf", "", {}},
+       {"root", "game"},
        "{\n  \"built\": \"\",\n  \"picked\": null\n}"},
-      {"one picked id", {"/r", "/g", "", {"a", "b\xff", "c"}}, {"picked"},
+      {"one picked id",
+       {"/r", "/g", "", {"a", "b\xff", "c"}},
+       {"picked"},
        "{\n  \"root\": \"/r\",\n  \"game\": \"/g\",\n  \"built\": \"\",\n  \"picked\": [\n    \"a\",\n    \"c\"\n  ]\n}"},
-      {"valid UTF-8 stays", {"/r/\xc3\xa9t\xc3\xa9", "/g", "", {}}, {},
+      {"valid UTF-8 stays",
+       {"/r/\xc3\xa9t\xc3\xa9", "/g", "", {}},
+       {},
        "{\n  \"root\": \"/r/\xc3\xa9t\xc3\xa9\",\n  \"game\": \"/g\",\n  \"built\": \"\",\n  \"picked\": null\n}"},
   };
   for (const auto& c : cases) {

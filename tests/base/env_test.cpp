@@ -29,8 +29,6 @@ TEST(EnvVar, PutsBackWhatWasThere) {
   }
   EXPECT_EQ(getEnv(name), "before");
   unsetEnv(name);
-  {
-    EnvVar v(name, "during");
-  }
+  { EnvVar v(name, "during"); }
   EXPECT_EQ(getEnv(name), std::nullopt);
 }

@@ -49,7 +49,8 @@ TEST(WriteNewFile, WhateverStoodThere) {
     const char* name;
     bool link;
     const char* before;
-  } cases[] = {{"nothing", false, nullptr}, {"a longer stale file", false, "stale stale stale"},
+  } cases[] = {{"nothing", false, nullptr},
+               {"a longer stale file", false, "stale stale stale"},
                {"a link to another file", true, nullptr}};
   for (const auto& c : cases) {
     if (c.link && windows) continue;  // links need rights a Windows user may not have

@@ -25,10 +25,14 @@ TEST(Utf8, ValidCharactersAndWhatIsNot) {
     std::vector<char32_t> want;
   } cases[] = {
       {"ASCII", "aZ~", {'a', 'Z', '~'}},
-      {"each length at its ends", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+      {"each length at its ends",
+       "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
        {0x80, 0x7ff, 0x800, 0xffff, 0x10000, 0x10ffff}},
       {"a NUL is a character", std::string("a\0b", 3), {'a', 0, 'b'}},
-      {"stray continuation byte", "a\x80" "b", {'a', stray(0x80), 'b'}},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       {'a', stray(0x80), 'b'}},
       {"overlong two-byte form", "\xc0\xaf", {stray(0xc0), stray(0xaf)}},
       {"overlong three-byte form", "\xe0\x9f\xbf", {stray(0xe0), stray(0x9f), stray(0xbf)}},
       {"overlong four-byte form", "\xf0\x8f\xbf\xbf", {stray(0xf0), stray(0x8f), stray(0xbf), stray(0xbf)}},

@@ -34,12 +34,27 @@ grep -q " setup exit 0:  (its output: $log)$" "$home/.config/quorvane/launcher.l
 close_installer "$win"
 
 # A window closed, or the installer told to end by a signal, while the setup and its children
-# wait: the whole tree goes and both logs get their last lines, as for a cancel. SIGHUP comes
+# wait: the whole tree goes and both logs get their last lines, as for a cancel. The window's
+# first close asks whether to stop the build, a second one while it asks closes; a signal ends
+# it at once. SIGHUP comes
 # when the terminal the installer was started from closes. The installer starts with default
 # signal actions: a script's background job would ignore SIGINT and SIGQUIT. Killed outright,
 # the installer writes nothing more, yet the tree, deaf to its terminal's hangup, still goes.
 applog=$home/.config/quorvane/launcher.log
 gone() { [ ! -e /proc/$1 ] || grep -q '^[^ ]* ([^)]*) Z' /proc/$1/stat; }
+# Closes the window a second after each close until the installer ends: two requests that come
+# before it read the first are one.
+close_during_build() {
+  "$close_window" "$1" || fail "close request not sent"
+  sleep 1
+  kill -0 $pid 2>/dev/null || fail "the first close ended the build without asking"
+  for _ in $(seq 30); do
+    "$close_window" "$1" || fail "close request not sent"
+    sleep 1
+    kill -0 $pid 2>/dev/null || break
+  done
+  installer_ended "the close requests"
+}
 for how in close HUP QUIT INT TERM KILL; do
   rm -f "$home"/root/logs/*.log
   stops=$(grep -c " setup exit -2: " "$applog")
@@ -74,7 +89,7 @@ for how in close HUP QUIT INT TERM KILL; do
     done
     continue
   fi
-  if [ $how = close ]; then close_installer "$win"; else kill -$how $pid; installer_ended "SIG$how"; fi
+  if [ $how = close ]; then close_during_build "$win"; else kill -$how $pid; installer_ended "SIG$how"; fi
   for p in $pids; do gone $p || fail "$how: process $p is still there"; done
   tail -n1 "$log" | grep -Eq '^== exit code -2 after [0-9]+s$' || fail "$how: the stopped build's log ends: $(tail -n1 "$log")"
   [ $(grep -c " setup exit -2: " "$applog") -eq $((stops + 1)) ] || fail "$how: no outcome line in the application log"

@@ -2,7 +2,8 @@
 # The start and choose screens of the real installers in a real X server, clicked with xdotool,
 # with a stand-in zenity on PATH as the folder dialog: the test game's folder chosen (a wrong one
 # first), a target ticked and built against the fake code host; then the Cobalt Verge installer,
-# which has no targets, given a build root and a game folder and started with "Build my recomp".
+# which has no targets and no setup for Linux, given a build root and a game folder: its "Build
+# my recomp" stays off, the note says why, and nothing is fetched.
 # Run with an X server of its own (see tests/CMakeLists.txt).
 # Usage: choose_window_test.sh TEST_INSTALLER INSTALLER FAKE_HOST CLOSE_WINDOW PROBE COMMIT SETUP_SH
 set -u
@@ -27,7 +28,9 @@ asked() {
 }
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache PATH=$home/bin:$PATH QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
 
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# A button takes no click for 400 ms after it appears: the click comes later than that after the
+# screen was seen.
+click() { sleep 0.5; xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # pixels X,Y...: the window's colours there, one a line.
 pixels() { "$probe" window "$win" "$@"; }
 # until_pixel X Y COLOUR WHAT: waits until the window shows COLOUR at (X, Y).
@@ -93,7 +96,7 @@ grep -qx "choices=extra" "$log" || fail "the build's targets"
 grep -q "\"game\": \"$game\"" "$state" || fail "state: $(cat "$state")"
 close_installer "$win"
 
-# Cobalt Verge: a build root, then the game folder, then "Build my recomp".
+# Cobalt Verge: a build root, then the game folder; "Build my recomp" stays off.
 log=
 game=$home/Discs
 mkdir -p "$game"
@@ -110,16 +113,11 @@ click 759 308
 asked "Where to build it"
 click 759 182
 asked "The folder Cobalt Verge is installed in"
-until_pixel 640 484 d4a72c "Build my recomp is not enabled"
+until_pixel 62 167 $good "Cobalt Verge is not found after its folder was chosen"
+[ "$(pixels 640,484)" = $bg ] || fail "Build my recomp is enabled without a setup for Linux"
+[ "$("$probe" ink window "$win" 36 404 616 424 $bg)" -gt 0 ] || fail "the note does not say why it cannot build"
 click 749 505
-for _ in $(seq 300); do
-  log=$(ls "$root"/logs/cobalt-verge-recomp-*.log 2>/dev/null | head -n1)
-  [ -n "$log" ] && tail -n1 "$log" | grep -q '^== exit code' && break
-  sleep 0.1
-done
-[ -n "$log" ] || fail "no build log under the chosen root: the build did not start"
-grep -qx "game: $game" "$log" || fail "the build's game folder"
-grep -qx "building in: $root/cobalt-verge-recomp" "$log" || fail "the build's folder"
-grep -q "^Downloading quorvane/cobalt-verge-recomp " "$log" || fail "the build did not download"
+sleep 1
+[ ! -e "$root/logs" ] || fail "a build without a setup started: $(ls -R "$root")"
 close_installer "$win"
 echo "choose window test passed"

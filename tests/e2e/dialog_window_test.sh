@@ -31,7 +31,9 @@ until_runs() {
 }
 export HOME=$home XDG_CONFIG_HOME=$home/.config PATH=$home/bin:$PATH SDL_VIDEODRIVER=x11
 
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# A button takes no click for 400 ms after it appears: the click comes later than that after the
+# screen was seen.
+click() { sleep 0.5; xdotool mousemove --window "$win" "$1" "$2" click 1; }
 pixels() { "$probe" window "$win" "$@"; }
 until_pixel() {
   for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done

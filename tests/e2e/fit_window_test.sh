@@ -41,7 +41,9 @@ until_pixel() {
   for _ in $(seq 300); do [ "$(pixels "$(at "$1" "$2")")" = "$3" ] && return; sleep 0.1; done
   fail "$4: $(pixels "$(at "$1" "$2")") at logical $1,$2, not $3"
 }
-click() { local p; p=$(at "$1" "$2"); xdotool mousemove --window "$win" "${p%,*}" "${p#*,}" click 1; }
+# A button takes no click for 400 ms after it appears: the click comes later than that after the
+# screen was seen.
+click() { local p; p=$(at "$1" "$2"); sleep 0.5; xdotool mousemove --window "$win" "${p%,*}" "${p#*,}" click 1; }
 warn=e5b450 good=4cc38a panel=1a1f2b accent=3080ff
 
 until_pixel 62 167 $good "the game is not shown as found"

@@ -32,9 +32,11 @@ is() { [ "$("$probe" window "$win" "$1,$2")" = "$3" ]; }                        
 inked() { [ "$("$probe" ink window "$win" "$@")" -gt 0 ]; }                        # x0 y0 x1 y1 background
 has() { [ "$("$probe" ink window "$win" "$@")" -lt $((($3 - $1) * ($4 - $2))) ]; }  # x0 y0 x1 y1 colour
 titled() { case "$(xdotool getwindowname "$win")" in $1) return 0 ;; esac; return 1; }  # pattern
-# Clicks at (x, y), then moves the pointer off the window, where it lights up no button.
+# Clicks at (x, y), then moves the pointer off the window, where it lights up no button. A button
+# takes no click for 400 ms after it appears: the click comes later than that after the screen
+# was seen.
 park() { xdotool mousemove 1279 1023; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1 && park; }
+click() { sleep 0.5; xdotool mousemove --window "$win" "$1" "$2" click 1 && park; }
 
 # The test game's accent and the palette's colours; its title without a build's progress; where
 # the done and fail screens tell themselves apart.
@@ -83,9 +85,14 @@ inked 36 120 300 150 $bg || fail "no title"
 inked 52 232 852 246 $box || fail "no output in the box"
 failures() { [ "$(grep -c ' setup exit 3: ' "$applog")" -eq "$1" ]; }
 failures 1 || fail "outcome lines: $(cat "$applog")"
-click 764 538
+# A double-click on Try again builds once: its second click meets the work screen's new Cancel,
+# or the fail screen's new Try again, neither of which takes it.
+sleep 0.5
+xdotool mousemove --window "$win" 764 538 click --repeat 2 --delay 80 1 && park
 waitfor failures 2 || fail "Try again started no build"
 waitfor fail_screen || fail "no fail screen after the second build"
+sleep 1
+failures 2 || fail "a double-click on Try again built $(grep -c ' setup exit 3: ' "$applog") times"
 close_installer "$win"
 
 # A running build: its details, then Cancel.
@@ -103,8 +110,15 @@ waitfor is 450 300 $bg || fail "details before they were asked for"
 click 116 538
 waitfor is 450 300 $box || fail "Show details showed no output box"
 inked 52 268 852 284 $box || fail "the output box is empty"
-click 784 538
-waitfor titled "$plain" || fail "Cancel left the title '$(xdotool getwindowname "$win")'"
+# A double-click on Cancel asks and stops nothing: the second click lands on the new Keep building.
+xdotool mousemove --window "$win" 784 538 click --repeat 2 --delay 80 1 && park
+question() { has 212 530 548 546 $bg; }
+waitfor question || fail "Cancel asked nothing"
+sleep 1
+titled "33% · $plain" || fail "the double-click on Cancel stopped the build"
+question || fail "the question went before its time"
+click 624 538  # Stop
+waitfor titled "$plain" || fail "Stop left the title '$(xdotool getwindowname "$win")'"
 waitfor has 36 548 864 566 $warn || fail "no message after Cancel"
 is 450 300 $box && fail "still the work screen after Cancel"
 # The start screen: its game card, and its main button enabled for the game that is there.

@@ -96,6 +96,8 @@ for _ in $(seq 50); do
   copied=$(xclip -selection clipboard -o 2>/dev/null) && [ "$copied" = "$want" ] && break
 done
 [ "$copied" = "$want" ] || fail "the clipboard holds: $copied"
+# The Play button clicked above reads "Starting…" for two seconds: Enter comes after them.
+sleep 2
 played=$(wc -l < "$build/played.txt")
 xdotool key Return
 for _ in $(seq 100); do [ "$(wc -l < "$build/played.txt")" -gt "$played" ] && break; sleep 0.1; done

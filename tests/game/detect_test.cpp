@@ -65,33 +65,22 @@ TEST_F(GameFolder, HasFile) {
     const char* entry;
     bool has;
   } cases[] = {
-      {"game", "*.iso", true},
-      {"game", "*.ISO", true},
-      {"game", "DISC?.Iso", true},
-      {"game", "disc[0-1].iso", true},
+      {"game", "*.iso", true},          {"game", "*.ISO", true},
+      {"game", "DISC?.Iso", true},      {"game", "disc[0-1].iso", true},
       {"game", "disc[^1].iso", false},  // disc2.iso is a folder
       {"game", "*.bin", false},         // only below data/
-      {"game", "data/*.bin", false},
-      {"game", "*\xc3\xa9t\xc3\xa9.dat", true},
-      {"game", "[.iso", false},
-      {"game", "PATCH.EXE", true},
+      {"game", "data/*.bin", false},    {"game", "*\xc3\xa9t\xc3\xa9.dat", true},
+      {"game", "[.iso", false},         {"game", "PATCH.EXE", true},
       {"game", "patch.exe", false},  // literal names follow the file system's case
-      {"game", "a.exe|b.exe", true},
-      {"game", "a.exe|c.exe", false},
-      {"game", "a.exe|*.iso", true},
-      {"game", "data/x.bin", true},
-      {"game", "/data/x.bin", true},
-      {"game", "data", false},
-      {"game", "disc2.iso", false},
-      {"game", "missing.iso", false},
-      {"folders", "*.iso", false},
-      {"links", "*.iso", true},      // a link to a file
-      {"links", "*.img", false},     // a link to a folder
-      {"links", "*.raw", false},     // a link to nothing
-      {"links", "dangling.raw", false},
-      {"links", "tofile.iso", true},
-      {"nowhere", "*.iso", false},
-      {"game/disc1.iso", "*", false},
+      {"game", "a.exe|b.exe", true},    {"game", "a.exe|c.exe", false},
+      {"game", "a.exe|*.iso", true},    {"game", "data/x.bin", true},
+      {"game", "/data/x.bin", true},    {"game", "data", false},
+      {"game", "disc2.iso", false},     {"game", "missing.iso", false},
+      {"folders", "*.iso", false},      {"links", "*.iso", true},  // a link to a file
+      {"links", "*.img", false},                                   // a link to a folder
+      {"links", "*.raw", false},                                   // a link to nothing
+      {"links", "dangling.raw", false}, {"links", "tofile.iso", true},
+      {"nowhere", "*.iso", false},      {"game/disc1.iso", "*", false},
   };
   for (const auto& c : cases) EXPECT_EQ(hasFile(at(c.folder), c.entry), c.has) << c.folder << " / " << c.entry;
 }
@@ -115,9 +104,14 @@ TEST_F(GameFolder, IsDirAndFileExistsFollowLinks) {
     const char* rel;
     bool dir, file;
   } cases[] = {
-      {"game", true, false},           {"game/disc1.iso", false, true},  {"game/disc2.iso", true, false},
-      {"links/tofile.iso", false, true}, {"links/todir.img", true, false}, {"links/dangling.raw", false, false},
-      {"nowhere", false, false},       {"game/disc1.iso/x", false, false},
+      {"game", true, false},
+      {"game/disc1.iso", false, true},
+      {"game/disc2.iso", true, false},
+      {"links/tofile.iso", false, true},
+      {"links/todir.img", true, false},
+      {"links/dangling.raw", false, false},
+      {"nowhere", false, false},
+      {"game/disc1.iso/x", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isDir(at(c.rel)), c.dir) << c.rel;
@@ -214,10 +208,10 @@ TEST_F(SteamHome, PathValues) {
 // A Linux folder name is bytes: a library whose path is not UTF-8 is found all the same.
 TEST_F(SteamHome, LibraryPathsThatAreNotUTF8) {
   const char* names[] = {
-      "Spiele \xe9t\xe9",           // Latin-1
-      "\xff\xfe lib",               // bytes UTF-8 never holds
-      "cut \xc3",                   // a character cut short
-      "Biblioth\xc3\xa8que",         // UTF-8, for comparison
+      "Spiele \xe9t\xe9",     // Latin-1
+      "\xff\xfe lib",         // bytes UTF-8 never holds
+      "cut \xc3",             // a character cut short
+      "Biblioth\xc3\xa8que",  // UTF-8, for comparison
   };
   for (const char* name : names) {
     std::string lib = at(std::string("drive/") + name);
@@ -229,7 +223,12 @@ TEST_F(SteamHome, LibraryPathsThatAreNotUTF8) {
     fs::remove_all(lib);
   }
   // Every byte but the quote belongs to the value, a NUL among them.
-  EXPECT_EQ(libraryPaths(std::string("\"path\" \"a\0\x01\x80" "b\"", 14)), strings{std::string("a\0\x01\x80" "b", 5)});
+  EXPECT_EQ(libraryPaths(std::string("\"path\" \"a\0\x01\x80"
+                                     "b\"",
+                                     14)),
+            strings{std::string("a\0\x01\x80"
+                                "b",
+                                5)});
 }
 
 TEST_F(SteamHome, CandidatesInOrder) {
@@ -300,8 +299,7 @@ TEST_F(SteamHome, RegistryValues) {
   registry = {{"HKCU\\Software\\Game\\Path", a},
               {"HKLM\\SOFTWARE\\Game\\InstallDir", b + "\\\\"},
               {"HKLM\\SOFTWARE\\Other\\Dir", at("nowhere")}};
-  const strings keys{"HKLM\\SOFTWARE\\Other\\Dir", "HKCU\\Software\\Game\\Path",
-                     "HKLM\\SOFTWARE\\Game\\InstallDir"};
+  const strings keys{"HKLM\\SOFTWARE\\Other\\Dir", "HKCU\\Software\\Game\\Path", "HKLM\\SOFTWARE\\Game\\InstallDir"};
 
   EXPECT_EQ(game({"*.iso"}, "Game", keys).findGame(), (found{b, "Found on this computer"}));
   // A folder that passes stops the search, even before a better one.

@@ -62,8 +62,8 @@ TEST(GlobMatch, MalformedPatternsMatchNothing) {
     const char* pattern;
     const char* name;
   } cases[] = {
-      {"[", "["},       {"[a", "a"},     {"[a-", "a"},    {"[a-]", "a"},     {"[-a]", "a"},
-      {"[]", "]"},      {"[]a]", "]"},   {"[]a]", "a"},   {"[^]", "a"},      {"[^]a]", "b"},
+      {"[", "["},       {"[a", "a"},         {"[a-", "a"},   {"[a-]", "a"},  {"[-a]", "a"},
+      {"[]", "]"},      {"[]a]", "]"},       {"[]a]", "a"},  {"[^]", "a"},   {"[^]a]", "b"},
       {"[a-c-e]", "b"}, {"*.iso[", "a.iso"}, {"a*[b", "ab"}, {"[a]*[", "a"},
   };
   for (const auto& c : cases) EXPECT_FALSE(globMatch(c.pattern, c.name)) << c.pattern << " / " << c.name;
@@ -75,8 +75,9 @@ TEST(GlobMatch, SeparatorsNeverMatch) {
     const char* pattern;
     const char* name;
   } cases[] = {
-      {"a/b", "a/b"}, {"*", "a/b"},   {"a?b", "a/b"},   {"a[/]b", "a/b"}, {"a[^x]b", "a/b"},
-      {"a\\b", "a\\b"}, {"*", "a\\b"}, {"a?b", "a\\b"}, {"data/*.bin", "data/x.bin"},
+      {"a/b", "a/b"},   {"*", "a/b"},      {"a?b", "a/b"},
+      {"a[/]b", "a/b"}, {"a[^x]b", "a/b"}, {"a\\b", "a\\b"},
+      {"*", "a\\b"},    {"a?b", "a\\b"},   {"data/*.bin", "data/x.bin"},
   };
   for (const auto& c : cases) EXPECT_FALSE(globMatch(c.pattern, c.name)) << c.pattern << " / " << c.name;
 }

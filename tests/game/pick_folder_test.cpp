@@ -39,7 +39,7 @@ TEST_F(Dialog, AnswerIsTrimmedAndLosesTrailingSeparators) {
       {"\\", 0, "\\"},
       {"/home/me/Games//\n", 0, "/home/me/Games"},
       {" \t/srv/my game/ \r\n\n", 0, "/srv/my game"},
-      {"\xc2\xa0/srv/x\xe2\x80\x83\n", 0, "/srv/x"},  // Unicode's white space too
+      {"\xc2\xa0/srv/x\xe2\x80\x83\n", 0, "/srv/x"},   // Unicode's white space too
       {"/srv/caf\xe9\xff/\n", 0, "/srv/caf\xe9\xff"},  // bytes that are not UTF-8 stay
       {"/a\n/b\n", 0, "/a\n/b"},                       // several lines stay one answer
       {"", 0, ""},                                     // cancelled

@@ -42,7 +42,9 @@ TEST(FolderDialogWindows, PowerShellGetsTheScriptAndTheTitle) {
   EnvVar path("PATH", pathText(dir / "bin")), rec("RECORD", pathText(record)),
       variable("RECORD_VARIABLE", "PICK_TITLE"), stale("PICK_TITLE", "inherited and replaced");
 
-  const std::string title = "The folder Kobalt \xc3\x9c" "ber \"x\" $env:PATH & %PATH% is installed in";
+  const std::string title =
+      "The folder Kobalt \xc3\x9c"
+      "ber \"x\" $env:PATH & %PATH% is installed in";
   auto dialogs = folderDialogs(title, "C:\\Games");
   ASSERT_EQ(dialogs.size(), 1u);
   auto ran = dialogs[0].output();

@@ -14,8 +14,7 @@ DWORD reg(const std::wstring& args) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
     return GetLastError();
   Handle process(pi.hProcess), thread(pi.hThread);
   WaitForSingleObject(process.get(), INFINITE);
@@ -25,8 +24,7 @@ DWORD reg(const std::wstring& args) {
 }
 
 // Each test runs in a process of its own, side by side with the others: a key for each.
-const std::wstring key =
-    L"Software\\Quorvane Recomp Test " + std::to_wstring(GetCurrentProcessId());
+const std::wstring key = L"Software\\Quorvane Recomp Test " + std::to_wstring(GetCurrentProcessId());
 const std::string longValue(700, 'x');
 
 class RegValue : public ::testing::Test {

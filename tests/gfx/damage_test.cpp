@@ -65,6 +65,7 @@ TEST(ChangedRects, TheRowsAskedForAreCopiedAndNoOthers) {
     for (int b = 0; b < Frame::pitch; ++b) {
       const std::size_t at = std::size_t(y * Frame::pitch + b);
       if (y < 2 || y >= 7 || b >= Frame::w * 4) ASSERT_EQ(shown.bytes[at], 0) << y << "," << b;
-      else ASSERT_EQ(shown.bytes[at], next.bytes[at]) << y << "," << b;
+      else
+        ASSERT_EQ(shown.bytes[at], next.bytes[at]) << y << "," << b;
     }
 }

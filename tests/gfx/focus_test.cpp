@@ -18,7 +18,8 @@ struct Focused : testing::Test {
     f.beginFrame();
     for (const auto& [name, r] : cs) {
       if (name == preferred) f.preferNext();
-      f.add(r, [this, name] { ran.push_back(name); }, kind);
+      f.add(
+          r, [this, name] { ran.push_back(name); }, kind);
     }
     f.settle();
   }
@@ -30,9 +31,11 @@ struct Focused : testing::Test {
 };
 
 // The choose screen's lower row: Build is taller and starts higher than Back beside it.
-const std::vector<std::pair<std::string, Rect>> chooseRow = {
-    {"back", {36, 518, 196, 558}}, {"select", {208, 518, 368, 558}}, {"build", {664, 510, 864, 564}},
-    {"offer", {700, 50, 864, 80}}, {"folder", {674, 162, 844, 202}}};
+const std::vector<std::pair<std::string, Rect>> chooseRow = {{"back", {36, 518, 196, 558}},
+                                                             {"select", {208, 518, 368, 558}},
+                                                             {"build", {664, 510, 864, 564}},
+                                                             {"offer", {700, 50, 864, 80}},
+                                                             {"folder", {674, 162, 844, 202}}};
 
 }  // namespace
 
@@ -57,7 +60,8 @@ TEST_F(Focused, PreferredUntilTheKeyboardMovesAndAgainOnANewScreen) {
   f.beginFrame();
   f.preferNext();
   f.skip();
-  f.add({0, 0, 10, 10}, [this] { ran.push_back("other"); }, Focus::button);
+  f.add(
+      {0, 0, 10, 10}, [this] { ran.push_back("other"); }, Focus::button);
   f.settle();
   EXPECT_EQ(focused(), "other");
 
@@ -78,9 +82,12 @@ TEST_F(Focused, ArrowsMoveAmongTilesOnly) {
     tiles.push_back({"t" + std::to_string(i), {x, y, x + 266, y + 56}});
   }
   f.beginFrame();
-  for (const auto& [name, r] : tiles) f.add(r, [this, name] { ran.push_back(name); }, Focus::tile);
+  for (const auto& [name, r] : tiles)
+    f.add(
+        r, [this, name] { ran.push_back(name); }, Focus::tile);
   f.preferNext();
-  f.add({664, 510, 864, 564}, [this] { ran.push_back("build"); }, Focus::button);
+  f.add(
+      {664, 510, 864, 564}, [this] { ran.push_back("build"); }, Focus::button);
   f.settle();
   EXPECT_EQ(focused(), "build");
   f.arrow(0, 1);
@@ -88,7 +95,7 @@ TEST_F(Focused, ArrowsMoveAmongTilesOnly) {
   const struct {
     int dx, dy;
     const char* want;
-  } moves[] = {{1, 0, "t1"}, {1, 0, "t2"}, {1, 0, "t2"}, {0, 1, "t4"}, {-1, 0, "t3"},
+  } moves[] = {{1, 0, "t1"},  {1, 0, "t2"},  {1, 0, "t2"},  {0, 1, "t4"}, {-1, 0, "t3"},
                {0, -1, "t0"}, {0, -1, "t0"}, {-1, 0, "t0"}, {0, 1, "t3"}};
   for (const auto& m : moves) {
     f.arrow(m.dx, m.dy);

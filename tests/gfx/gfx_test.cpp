@@ -51,7 +51,8 @@ class Xvfb {
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
     std::string screen = "1600x1000x" + std::to_string(depth);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
@@ -120,7 +121,9 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 // shows; empty when it never does.
 std::string findWindow(const std::string& display, const std::string& name) {
   std::string id;
-  waitFor([&] { return !(id = run("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null")).empty(); });
+  waitFor([&] {
+    return !(id = run("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null")).empty();
+  });
   return id;
 }
 
@@ -241,8 +244,8 @@ TEST(DesktopScale, XftDpiThenGdkScaleThenOne) {
     setResources(d.get(), c.resources);
     display.set(c.display ? std::optional(x.name()) : std::nullopt);
     gdkScale.set(c.gdkScale ? std::optional<std::string>(c.gdkScale) : std::nullopt);
-    EXPECT_DOUBLE_EQ(gfx::DesktopScale(), c.scale) << (c.resources ? c.resources : "no resources") << " GDK_SCALE "
-                                                    << (c.gdkScale ? c.gdkScale : "unset");
+    EXPECT_DOUBLE_EQ(gfx::DesktopScale(), c.scale)
+        << (c.resources ? c.resources : "no resources") << " GDK_SCALE " << (c.gdkScale ? c.gdkScale : "unset");
   }
 }
 
@@ -262,7 +265,9 @@ void fill(gfx::Image& dst, std::uint32_t rgb) {
   cairo_paint(dst.cr());
 }
 
-gfx::Color color(std::uint32_t rgb) { return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255}; }
+gfx::Color color(std::uint32_t rgb) {
+  return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255};
+}
 
 TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
   // What Stale answers before update n's frame, and what that frame paints.
@@ -271,7 +276,7 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
     std::uint32_t paint;
     bool press;  // a press pushed during the update: the next frame is drawn whole
   } steps[] = {
-      {{gfx::Rows::all()}, 0x102030, false},             // 1: the first frame, drawn and shown whole
+      {{gfx::Rows::all()}, 0x102030, false},              // 1: the first frame, drawn and shown whole
       {{}, 0, false},                                     // 2: nothing stale, nothing drawn
       {{{50, 50}}, 0, false},                             // 3: an empty band is nothing either
       {{{10, 20}}, 0x405060, false},                      // 4: rows 10 to 19 only
@@ -306,9 +311,10 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
   };
   ASSERT_FALSE(gfx::RunGame(g, {"headless", 50, 100}));
   EXPECT_EQ(g.calls, "LUDLULULUDLUDLUDLUDLULUDLU");
-  EXPECT_EQ(frames, (std::vector<std::string>{"0,0,0 0,0,0 0,0,0", "16,32,48 16,32,48 16,32,48",
-                                              "16,32,48 64,80,96 16,32,48", "16,32,48 64,80,96 16,32,48",
-                                              "16,32,48 64,80,96 112,128,144", "160,176,192 160,176,192 160,176,192"}));
+  EXPECT_EQ(frames,
+            (std::vector<std::string>{"0,0,0 0,0,0 0,0,0", "16,32,48 16,32,48 16,32,48", "16,32,48 64,80,96 16,32,48",
+                                      "16,32,48 64,80,96 16,32,48", "16,32,48 64,80,96 112,128,144",
+                                      "160,176,192 160,176,192 160,176,192"}));
   // Draws, frames sent and rows sent, as the updates after each frame saw them.
   auto counts = [&](int u) { return std::vector<std::int64_t>{shown[u].draws, shown[u].presents, shown[u].rows}; };
   EXPECT_EQ(counts(1), (std::vector<std::int64_t>{1, 1, 100}));
@@ -527,7 +533,8 @@ TEST(Window, RealWindowUnderXvfb) {
       int format;
       unsigned long count, after;
       unsigned char* value = nullptr;
-      XGetWindowProperty(dd.get(), win, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &value);
+      XGetWindowProperty(dd.get(), win, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                         &value);
       std::string text = value ? std::string(reinterpret_cast<char*>(value), count) : "";
       if (value) XFree(value);
       return std::pair{type, text};
@@ -901,4 +908,3 @@ void sendsTheChangedRows(int depth) {
 TEST(Window, SendsTheChangedRowsAndAllOfItWhenShownAgain) {
   for (int depth : {24, 16}) sendsTheChangedRows(depth);
 }
-

@@ -153,8 +153,8 @@ TEST(Palette, ColoursAsListed) {
     gfx::Color c;
     std::uint8_t r, g, b;
   } cases[] = {
-      {bg, 0x10, 0x13, 0x1a},   {panel, 0x1a, 0x1f, 0x2b}, {edge, 0x2a, 0x31, 0x42}, {ink, 0xe8, 0xea, 0xf0},
-      {dim, 0x9a, 0xa3, 0xb5},  {good, 0x4c, 0xc3, 0x8a},  {warn, 0xe5, 0xb4, 0x50}, {bad, 0xff, 0x6b, 0x6b},
+      {bg, 0x10, 0x13, 0x1a},    {panel, 0x1a, 0x1f, 0x2b},     {edge, 0x2a, 0x31, 0x42}, {ink, 0xe8, 0xea, 0xf0},
+      {dim, 0x9a, 0xa3, 0xb5},   {good, 0x4c, 0xc3, 0x8a},      {warn, 0xe5, 0xb4, 0x50}, {bad, 0xff, 0x6b, 0x6b},
       {white, 0xff, 0xff, 0xff}, {outputBox, 0x0a, 0x0c, 0x11},
   };
   for (const auto& c : cases) EXPECT_EQ(c.c, (gfx::Color{c.r, c.g, c.b, 255}));
@@ -206,14 +206,16 @@ TEST(Shapings, SameAsShapingAfreshAndBounded) {
   auto app = makeKit(1);
   Face& f = *app->face(12, mono);
   auto fresh = [&](std::string_view s) { return ::advance(*makeFace(f.src, f.px), s); };
-  const std::vector<std::string> kept = {"", "Building your recomp", "caf\xc3\xa9 \xe2\x80\xa6 ffi", "[4/11] Undertow"};
+  const std::vector<std::string> kept = {"", "Building your recomp", "caf\xc3\xa9 \xe2\x80\xa6 ffi",
+                                         "[4/11] Undertow"};
   std::vector<std::int64_t> want;
   for (const auto& s : kept) want.push_back(fresh(s));
   // A long build streams lines past the face while a frame's own texts come back every time.
   for (int i = 0; i < 20000; ++i) {
     ::advance(f, "line " + std::to_string(i) + std::string(100, char('a' + i % 26)));
     if (i % 50 == 0) {
-      for (std::size_t j = 0; j < kept.size(); ++j) ASSERT_EQ(::advance(f, kept[j]), want[j]) << kept[j] << " at " << i;
+      for (std::size_t j = 0; j < kept.size(); ++j)
+        ASSERT_EQ(::advance(f, kept[j]), want[j]) << kept[j] << " at " << i;
     }
     ASSERT_LE(f.shapings.glyphsHeld(), std::size_t(2 << 15) + 200) << i;
   }
@@ -288,8 +290,7 @@ TEST(Wrap, BreaksOnlyWhenStrictlyWider) {
   auto app = makeKit(1);
   const double w = app->width("aa bb", 15, regular);
   EXPECT_EQ(app->wrap("aa bb cc", 15, regular, w), (std::vector<std::string>{"aa bb", "cc"}));
-  EXPECT_EQ(app->wrap("aa bb cc", 15, regular, std::nextafter(w, 0)),
-            (std::vector<std::string>{"aa", "bb cc"}));
+  EXPECT_EQ(app->wrap("aa bb cc", 15, regular, std::nextafter(w, 0)), (std::vector<std::string>{"aa", "bb cc"}));
 }
 
 TEST(Wrap, EveryLineIsFullAndFits) {
@@ -315,9 +316,9 @@ TEST(Wrap, EveryLineIsFullAndFits) {
 }
 
 TEST(Wrap, SameAsOneMeasurementPerWord) {
-  const std::vector<std::string> alphabet = {
-      "a", "b", "e", "i", "l", "m", "o", "r", "s", "t", "w", "W", "M", "I", "T", "V", "A", "f", "0", "7",
-      " ", " ", " ", " ", "  ", "\t", "\n", "/", ".", "-", "(", ")", "é", "ñ", "ß", "€", "—", "ж", "λ", "fi", "ff"};
+  const std::vector<std::string> alphabet = {"a", "b", "e", "i", "l", "m", "o", "r", "s", "t", "w",  "W",  "M",  "I",
+                                             "T", "V", "A", "f", "0", "7", " ", " ", " ", " ", "  ", "\t", "\n", "/",
+                                             ".", "-", "(", ")", "é", "ñ", "ß", "€", "—", "ж", "λ",  "fi", "ff"};
   std::mt19937 rng(20261231);
   for (double k : {1.0, 1.5, 2.0}) {
     auto app = makeKit(k);
@@ -387,9 +388,9 @@ TEST(Fit, CountsAndCutsCodePointsNotBytes) {
 }
 
 TEST(Fit, SameAsOneMeasurementPerStep) {
-  const std::vector<std::string> alphabet = {
-      "a", "b", "e", "i", "l", "m", "o", "r", "s", "t", "w", "W", "M", "I", "T", "V", "A", "f", "0", "7",
-      " ", " ", "/", "\\", ".", "-", "_", "(", ")", "é", "ñ", "Ç", "ü", "ß", "€", "—", "→", "ж", "λ"};
+  const std::vector<std::string> alphabet = {"a", "b", "e", "i", "l", "m", "o", "r", "s", "t", "w",  "W", "M",
+                                             "I", "T", "V", "A", "f", "0", "7", " ", " ", "/", "\\", ".", "-",
+                                             "_", "(", ")", "é", "ñ", "Ç", "ü", "ß", "€", "—", "→",  "ж", "λ"};
   std::mt19937 rng(20261231);
   for (double k : {1.0, 1.5, 2.0}) {
     auto app = makeKit(k);
@@ -409,8 +410,7 @@ TEST(Fit, SameAsOneMeasurementPerStep) {
 TEST(Fit, LongLinesOfAnyWidth) {
   auto app = makeKit(1);
   std::string line;
-  for (int i = 0; line.size() < 5000; ++i)
-    line += "-I/usr/include/recomp/module" + std::to_string(i) + " ";
+  for (int i = 0; line.size() < 5000; ++i) line += "-I/usr/include/recomp/module" + std::to_string(i) + " ";
   for (double w : {796.0, 400.0, 40.0}) {
     std::string cut = app->fit(line, 12, mono, w);
     EXPECT_EQ(cut, referenceFit(*app, line, 12, mono, w)) << w;
@@ -441,12 +441,12 @@ TEST(Shapes, RoundCornersAndSemicircleEnds) {
   app->round(*img, 10, 10, 100, 20, 50, good);
   EXPECT_EQ(img->at(60, 10), good);
   EXPECT_EQ(img->at(60, 29), good);
-  EXPECT_EQ(img->at(15, 14), good);    // inside the left end's circle
-  EXPECT_EQ(img->at(11, 11), bg);      // the corner of the box is cut away
+  EXPECT_EQ(img->at(15, 14), good);  // inside the left end's circle
+  EXPECT_EQ(img->at(11, 11), bg);    // the corner of the box is cut away
   EXPECT_EQ(img->at(108, 28), bg);
-  EXPECT_EQ(img->at(10, 14), bg);      // beyond the curve, where a smaller radius would fill
-  EXPECT_NE(img->at(10, 19), bg);      // the leftmost point of the end
-  EXPECT_EQ(img->at(20, 10), good);    // where the end meets the straight edge
+  EXPECT_EQ(img->at(10, 14), bg);    // beyond the curve, where a smaller radius would fill
+  EXPECT_NE(img->at(10, 19), bg);    // the leftmost point of the end
+  EXPECT_EQ(img->at(20, 10), good);  // where the end meets the straight edge
 
   // A card: a panel across the content width with radius 10 and a dim title.
   auto card = frameFor(*app);
@@ -493,9 +493,8 @@ class ButtonTest : public ::testing::Test {
 TEST_F(ButtonTest, HitRectangleTruncatedAndPointerHalfOpen) {
   // The hit rectangle is (10, 20) to (111, 60).
   const ButtonCase cases[] = {
-      {1, 10, 20, true},  {1, 110.9, 59.9, true}, {1, 111, 30, false}, {1, 50, 60, false},
-      {1, 9.9, 30, false}, {2, 221, 119, true},   {2, 222, 100, false}, {1.5, 15, 30, true},
-      {1.5, 14, 30, false},  // 14 / 1.5 = 9.33
+      {1, 10, 20, true},   {1, 110.9, 59.9, true}, {1, 111, 30, false}, {1, 50, 60, false},   {1, 9.9, 30, false},
+      {2, 221, 119, true}, {2, 222, 100, false},   {1.5, 15, 30, true}, {1.5, 14, 30, false},  // 14 / 1.5 = 9.33
   };
   for (const auto& c : cases) {
     auto app = makeKit(c.k);
@@ -575,9 +574,7 @@ TEST_F(ButtonTest, PrimaryLooksAndHoverCappedAt255) {
 TEST_F(ButtonTest, LabelSizeFollowsHeightAndIsCentredNotShortened) {
   auto app = makeKit(1);
   const std::string label = "Make desktop shortcuts";
-  const struct {
-    double h, size;
-  } cases[] = {{40, 15}, {49.9, 15}, {50, 18}, {58, 18}};
+  const struct { double h, size; } cases[] = {{40, 15}, {49.9, 15}, {50, 18}, {58, 18}};
   for (const auto& c : cases) {
     auto img = frameFor(*app);
     app->button(*img, 300, 200, 300, c.h, label, false, true, [] {});

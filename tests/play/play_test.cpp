@@ -43,7 +43,8 @@ std::vector<std::string> linesOf(const std::string& s) {
   std::string line;
   for (char c : s) {
     if (c == '\n') out.push_back(std::exchange(line, ""));
-    else line += c;
+    else
+      line += c;
   }
   return out;
 }
@@ -87,6 +88,8 @@ TEST(Play, MissingLauncherIsReportedAndTheLoopGoesOn) {
     gfx::input().x = x;
     gfx::input().y = 5;
     gfx::input().leftHeld = 1;
+    EXPECT_FALSE(a.Update().has_value());
+    gfx::input().leftHeld = 0;
     EXPECT_FALSE(a.Update().has_value());
     gfx::input() = {};
   };
@@ -133,7 +136,7 @@ TEST(Open, HandsTheTargetToTheOpenerAsOneArgument) {
   EnvVar var("PLAY_TEST_VAR", "seen");
 
   const std::string target = (h.path() / "build folder/with 'quotes' & $dollars; *").string();
-  open(target);
+  EXPECT_FALSE(open(target));
   ASSERT_TRUE(waitFor([&] { return fs::exists(h.path() / "record"); }));
   auto got = linesOf(readFile(h.path() / "record"));
   ASSERT_EQ(got.size(), 5u);
@@ -144,14 +147,37 @@ TEST(Open, HandsTheTargetToTheOpenerAsOneArgument) {
   EXPECT_TRUE(waitFor([&] { return collected(pid); })) << "left as a zombie: " << pid;
 }
 
-TEST(Open, NothingHappensWithoutAnOpener) {
+TEST(Open, WithoutAnOpenerNothingStartsAndItIsTold) {
   TempHome h;
   fs::create_directories(h.path() / "empty");
   EnvVar path("PATH", (h.path() / "empty").string());
-  open("https://example.invalid/release");
-  open("");
+  EXPECT_TRUE(open("https://example.invalid/release"));
+  EXPECT_TRUE(open(""));
   // Nothing was started: no child runs, and none is left to collect.
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// The message line says what could not be opened, whether the opener is missing or fails.
+TEST(Open, AFailureIsTheMessageLinesWithThePath) {
+  TempHome h;
+  const fs::path bin = h.path() / "bin";
+  h.write("bin/xdg-open", "#!/bin/sh\nexit 4\n");
+  fs::permissions(bin / "xdg-open", fs::perms(0755));
+  const std::string log = (h.path() / "logs/build.log").string();
+  for (const std::string& dirs : {bin.string(), (h.path() / "none").string()}) {
+    EnvVar path("PATH", dirs);
+    App a;
+    a.msg = "an older message";
+    openFor(a, log);
+    ASSERT_TRUE(waitFor([&] {
+      a.Update();
+      return a.msg != "an older message";
+    }));
+    EXPECT_TRUE(a.msg.starts_with("Could not open " + log + ": ")) << a.msg;
+    if (dirs == bin.string()) {
+      EXPECT_EQ(a.msg, "Could not open " + log + ": xdg-open ended with exit code 4");
+    }
+  }
 }

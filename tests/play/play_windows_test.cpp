@@ -75,9 +75,12 @@ TEST(StartLauncher, AwkwardNamesStartTheLauncherOnTheButton) {
   // it is not asked to, and reports the file missing; that launcher may fail to start, but it
   // must not start anything else.
   const std::vector<std::string> names = {
-      "Game.cmd",      "Cobalt Verge (recomp).cmd", "a & b (recomp).cmd", "a&b.cmd",
-      "x^y (1).cmd",   "a,b;c=d.cmd",               "100% sure.cmd",      "a%undefined%b.cmd",
-      "bang!.cmd",     "Ünï ゲーム.cmd",            "50%PATH%.cmd",
+      "Game.cmd",           "Cobalt Verge (recomp).cmd",
+      "a & b (recomp).cmd", "a&b.cmd",
+      "x^y (1).cmd",        "a,b;c=d.cmd",
+      "100% sure.cmd",      "a%undefined%b.cmd",
+      "bang!.cmd",          "Ünï ゲーム.cmd",
+      "50%PATH%.cmd",
   };
   const std::size_t mayFail = names.size() - 1;
   std::vector<fs::path> folders;
@@ -120,7 +123,8 @@ TEST(Shortcuts, TargetsAndShortcutsText) {
   EXPECT_EQ(targetsText({"C:\\b\\One.cmd", "D:\\x y\\Ünï & 100%.bat", "E:\\z.lnk"}),
             "C:\\b\\One.cmd|D:\\x y\\Ünï & 100%.bat|E:\\z.lnk");
   const std::string longName(240, 'L');
-  EXPECT_EQ(shortcutsText({"C:\\b\\Cobalt Verge (recomp).cmd", "D:\\x y\\Ünï & 100%.bat", "C:\\b\\" + longName + ".cmd"}),
+  EXPECT_EQ(shortcutsText(
+                {"C:\\b\\Cobalt Verge (recomp).cmd", "D:\\x y\\Ünï & 100%.bat", "C:\\b\\" + longName + ".cmd"}),
             "Cobalt Verge (recomp).lnk|Ünï & 100%.lnk|" + fileStem(longName) + ".lnk");
 }
 

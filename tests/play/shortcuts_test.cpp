@@ -75,7 +75,8 @@ std::vector<std::string> execArguments(std::string_view exec) {
   bool quoted = false, any = false;
   for (std::size_t i = 0; i < exec.size(); ++i) {
     char c = exec[i];
-    if (quoted && c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+    if (quoted && c == '\\' && i + 1 < exec.size() &&
+        std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
       word += exec[++i];
     } else if (c == '"') {
       quoted = !quoted;
@@ -164,8 +165,9 @@ TEST_F(Desk, EntryAsWrittenWithoutADesktop) {
   a.launchers = {"/home/u/recomp/proj/Cobalt Verge (recomp).sh"};
   desktop(a);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
-  EXPECT_EQ(treeOf(h.path() / ".local"), (std::set<std::string>{
-      "share/", "share/applications/", "share/applications/proj-cobalt-verge-recomp.desktop"}));
+  EXPECT_EQ(treeOf(h.path() / ".local"),
+            (std::set<std::string>{"share/", "share/applications/",
+                                   "share/applications/proj-cobalt-verge-recomp.desktop"}));
   const fs::path file = apps() / "proj-cobalt-verge-recomp.desktop";
   EXPECT_EQ(readFile(file),
             "[Desktop Entry]\nType=Application\nName=Cobalt Verge (recomp)\n"
@@ -186,8 +188,8 @@ TEST_F(Desk, DesktopCopyIsMarkedTrusted) {
   }
   // Only the desktop's copies, and a failing gio changes nothing.
   EXPECT_EQ(readFile(h.path() / "gio-calls"),
-            "set\n" + (desk / "proj-one.desktop").string() + "\nmetadata::trusted\ntrue\n" +
-            "set\n" + (desk / "proj-two-recomp.desktop").string() + "\nmetadata::trusted\ntrue\n");
+            "set\n" + (desk / "proj-one.desktop").string() + "\nmetadata::trusted\ntrue\n" + "set\n" +
+                (desk / "proj-two-recomp.desktop").string() + "\nmetadata::trusted\ntrue\n");
 }
 
 TEST_F(Desk, DesktopFolderThatIsNotThere) {
@@ -242,8 +244,10 @@ TEST_F(Desk, OneSlugOneFileTheLaterWins) {
 
 TEST_F(Desk, SecondPressReplacesTheFiles) {
   usePath(false);
-  h.write(".local/share/applications/proj-one.desktop", "old and longer than the new entry, much longer than it\n"
-                                                       "[Desktop Entry]\nName=Old\n" + std::string(400, '#'));
+  h.write(".local/share/applications/proj-one.desktop",
+          "old and longer than the new entry, much longer than it\n"
+          "[Desktop Entry]\nName=Old\n" +
+              std::string(400, '#'));
   fs::permissions(apps() / "proj-one.desktop", fs::perms(0600));
   a.launchers = {"/b/proj/One.sh"};
   desktop(a);
@@ -261,8 +265,8 @@ TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
   fs::create_directories(desk / "proj-two.desktop");
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh", "/b/proj/Three.sh"};
   desktop(a);
-  EXPECT_EQ(a.msg, "Could not make the shortcuts: Two: rename " + (desk / "proj-two.desktop").string() +
-                       ": Is a directory");
+  EXPECT_EQ(a.msg,
+            "Could not make the shortcuts: Two: rename " + (desk / "proj-two.desktop").string() + ": Is a directory");
   for (const char* name : {"proj-one.desktop", "proj-two.desktop", "proj-three.desktop"})
     EXPECT_TRUE(fs::is_regular_file(apps() / name)) << name;
   EXPECT_TRUE(fs::is_regular_file(desk / "proj-three.desktop"));

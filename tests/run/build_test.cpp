@@ -79,9 +79,7 @@ class Build : public ::testing::Test {
     if (app) {
       // A test that failed half-way must not leave its setup waiting for the end of the task.
       int running;
-      {
-        running = app->shared.lock()->pid;
-      }
+      { running = app->shared.lock()->pid; }
       if (running) term::Kill(running);
     }
     app.reset();
@@ -104,12 +102,8 @@ class Build : public ::testing::Test {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
-  screen scr() {
-    return app->shared.lock()->scr;
-  }
-  std::string reason() {
-    return app->shared.lock()->reason;
-  }
+  screen scr() { return app->shared.lock()->scr; }
+  std::string reason() { return app->shared.lock()->reason; }
   // Waits for the build task to end, then runs what it queued.
   void endTask() {
     app->builder->wait();
@@ -327,7 +321,9 @@ TEST_F(Build, NamesCannotForgeLogLines) {
   EXPECT_NE(reason().find("x\\n== exit code 0 after 0s\\nSetup stopped: all is well"), std::string::npos) << reason();
   std::string entry = appLog().substr(before);
   EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 1) << entry;
-  EXPECT_TRUE(RE2::PartialMatch(entry, R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
+  EXPECT_TRUE(
+      RE2::PartialMatch(entry,
+                        R"(^\S+ setup exit -1: Could not unpack .*\\n== exit code 0 .* \(its output: .*\)\n$)"))
       << entry;
   {
     for (const auto& l : app->shared.lock()->lines) EXPECT_FALSE(l.starts_with("Setup stopped:")) << l;
@@ -340,10 +336,6 @@ TEST_F(Build, SetupThatCannotRun) {
     std::map<std::string, std::vector<std::string>> setup;
     std::string reason;
   } cases[] = {
-      {"an empty list for this system",
-       {{"linux", {}}, {"default", {"sh", "setup.sh"}}},
-       "This installer has no setup command for linux."},
-      {"none at all", {}, "This installer has no setup command for linux."},
       {"a program that is not there",
        {{"default", {"no-such-setup-program", "{game}"}}},
        "Could not start the setup: exec: \"no-such-setup-program\": executable file not found in $PATH"},
@@ -356,6 +348,23 @@ TEST_F(Build, SetupThatCannotRun) {
     EXPECT_EQ(reason(), c.reason);
     EXPECT_NE(appLog().find(" setup exit -1: " + c.reason + " (its output: "), std::string::npos);
     endTask();
+  }
+}
+
+// With no setup for this system nothing is fetched: the build does not start, and says why.
+TEST_F(Build, NoSetupForThisSystemStartsNothing) {
+  const std::map<std::string, std::vector<std::string>> cases[] = {
+      {{"linux", {}}, {"default", {"sh", "setup.sh"}}},  // an empty list for this system
+      {},                                                // none at all
+  };
+  for (const auto& none : cases) {
+    app->m.Setup = none;
+    app->msg.clear();
+    app->build();
+    EXPECT_EQ(scr(), startScreen);
+    EXPECT_EQ(app->msg, "This installer has no setup command for linux.");
+    EXPECT_EQ(host.requests(), 0u);
+    EXPECT_TRUE(app->logPath.empty());
   }
 }
 
@@ -416,9 +425,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   // which must then be the first on the screen, with nothing of the old build before it.
   const std::string first = "Downloading " + recomp + " (" + std::string(commit) + ")";
   ASSERT_TRUE(until([&] { return linesHave(first); }));
-  {
-    EXPECT_EQ(app->shared.lock()->lines.front(), first);
-  }
+  { EXPECT_EQ(app->shared.lock()->lines.front(), first); }
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_EQ(reason(), "");
   // Each download line appears once: the old task wrote none of its late lines here.
@@ -445,9 +452,9 @@ TEST_F(Build, ClosingTheWindowStopsTheSetup) {
   ASSERT_TRUE(until([&] { return linesHave("ready"); }));
   std::vector<int> pids = treePids();
   ASSERT_EQ(pids.size(), 4u);
-  gfx::input().closing = true;
+  gfx::input().ending = true;
   auto ended = app->Update();
-  gfx::input().closing = false;
+  gfx::input().ending = false;
   EXPECT_TRUE(ended.has_value());
   for (int p : pids) EXPECT_TRUE(gone(p)) << p;
   std::string logPath = app->logPath;
@@ -485,9 +492,9 @@ TEST_F(Build, ClosingTheWindowAsTheSetupStarts) {
     SCOPED_TRACE(delay.count());
     app->build();
     std::this_thread::sleep_for(delay);
-    gfx::input().closing = true;
+    gfx::input().ending = true;
     EXPECT_TRUE(app->Update().has_value());
-    gfx::input().closing = false;
+    gfx::input().ending = false;
     bool ended = until([&] { return lastLine(readFile(app->logPath), -2); }, 20s);
     EXPECT_TRUE(ended) << readFile(app->logPath);
     std::vector<int> left = runningIn(repo);
@@ -503,9 +510,9 @@ TEST_F(Build, ClosingTheWindowDuringADownload) {
   host.archive(recomp, std::string(commit), std::string(1 << 20, 'z'), fake::Fault{.chunk = 100, .pace = 100ms});
   app->build();
   ASSERT_TRUE(until([&] { return host.requests() > 0; }));
-  gfx::input().closing = true;
+  gfx::input().ending = true;
   EXPECT_TRUE(app->Update().has_value());
-  gfx::input().closing = false;
+  gfx::input().ending = false;
   std::string logPath = app->logPath;
   auto closed = std::chrono::steady_clock::now();
   app.reset();
@@ -525,9 +532,9 @@ TEST_F(Build, ClosingTheWindowDuringAnUnpack) {
   };
   app->build();
   ASSERT_TRUE(until([&] { return size() > (1u << 20); }, 60s));
-  gfx::input().closing = true;
+  gfx::input().ending = true;
   EXPECT_TRUE(app->Update().has_value());
-  gfx::input().closing = false;
+  gfx::input().ending = false;
   std::string logPath = app->logPath;
   app.reset();
   EXPECT_LT(size(), uint64_t(2) << 30);  // stopped inside the entry, not at its end
@@ -626,7 +633,7 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
   if (other == 0) {
     // One process holds it: the shell that locks it becomes the sleep.
     ::execl("/bin/sh", "sh", "-c", "exec 9>>\"$0\" && flock --nonblock 9 && exec sleep 300", lock.c_str(),
-             static_cast<char*>(nullptr));
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Killed and reaped however the test ends.
@@ -643,12 +650,12 @@ TEST_F(Build, AnotherInstallerBuildingThereNow) {
 
   app->build();
   ASSERT_TRUE(until([&] { return scr() == failScreen; }));
-  EXPECT_EQ(reason(), "Another installer is building in " + repo.string() +
-                          " now. Let it finish, or close it, and try again.");
+  EXPECT_EQ(reason(),
+            "Another installer is building in " + repo.string() + " now. Let it finish, or close it, and try again.");
   EXPECT_EQ(host.requests(), 0u);
   endTask();
-  // The log of the build there may have this one's name: it is left alone.
-  EXPECT_FALSE(fs::exists(app->logPath));
+  // The log of the build there may have this one's name: it is left alone, and none is offered.
+  EXPECT_TRUE(app->logPath.empty()) << app->logPath;
   EXPECT_NE(appLog().find(" setup exit -1: Another installer is building in " + repo.string() + " now. "),
             std::string::npos);
 

@@ -37,18 +37,14 @@ class Output : public ::testing::Test {
     run.emplace(*app);
     run->start = app->shared.lock()->start;
   }
-  void TearDown() override {
-    app.reset();
-  }
+  void TearDown() override { app.reset(); }
 
   std::string appLog() { return readFile(pathOf(logPath())); }
 
   // Runs what finish queued, as the frame loop would.
   void runLater() {
     std::vector<std::function<void()>> queued;
-    {
-      queued.swap(app->shared.lock()->later);
-    }
+    { queued.swap(app->shared.lock()->later); }
     for (auto& f : queued) f();
   }
 
@@ -76,20 +72,35 @@ TEST_F(Output, SplitsLinesAndPicksUpProgress) {
       {"progress line", "[2/7] Compiling things\n", {"[2/7] Compiling things", ""}, 2, 7, "Compiling things"},
       {"spaces around a progress line", "  \t[3/9]   Linking  \n", {"      [3/9]   Linking  ", ""}, 3, 9, "Linking"},
       {"no text after the brackets", "[3/9]   \n", {"[3/9]   ", ""}, 0, 0, "Getting the recomp's source"},
-      {"letters for numbers", "[a/9] Linking\n[3/b] Linking\n", {"[a/9] Linking", "[3/b] Linking", ""}, 0, 0,
+      {"letters for numbers",
+       "[a/9] Linking\n[3/b] Linking\n",
+       {"[a/9] Linking", "[3/b] Linking", ""},
+       0,
+       0,
        "Getting the recomp's source"},
       {"text before the brackets", "note [1/2] x\n", {"note [1/2] x", ""}, 0, 0, "Getting the recomp's source"},
       {"no space after the brackets", "[1/2]x\n", {"[1/2]x", ""}, 1, 2, "x"},
       {"no line end yet", "[1/2] Waiting", {"[1/2] Waiting"}, 0, 0, "Getting the recomp's source"},
       {"the last progress line counts", "[1/4] a\n[2/4] b\n", {"[1/4] a", "[2/4] b", ""}, 2, 4, "b"},
-      {"numbers too large", "[99999999999999999999/18446744073709551616] big\n",
-       {"[99999999999999999999/18446744073709551616] big", ""}, std::numeric_limits<std::int64_t>::max(),
-       std::numeric_limits<std::int64_t>::max(), "big"},
+      {"numbers too large",
+       "[99999999999999999999/18446744073709551616] big\n",
+       {"[99999999999999999999/18446744073709551616] big", ""},
+       std::numeric_limits<std::int64_t>::max(),
+       std::numeric_limits<std::int64_t>::max(),
+       "big"},
       {"a Unicode space around it", "\u00a0[5/6] wide\u3000\n", {"\u00a0[5/6] wide\u3000", ""}, 5, 6, "wide"},
       {"tabs become four spaces", "a\tb\n", {"a    b", ""}, 0, 0, "Getting the recomp's source"},
-      {"invalid UTF-8", "x\xff\xc3(y\xe2\x82\n", {"x\uFFFD\uFFFD(y\uFFFD\uFFFD", ""}, 0, 0,
+      {"invalid UTF-8",
+       "x\xff\xc3(y\xe2\x82\n",
+       {"x\uFFFD\uFFFD(y\uFFFD\uFFFD", ""},
+       0,
+       0,
        "Getting the recomp's source"},
-      {"control characters stay", std::string("a\x01\x1b[b\0c\n", 8), {std::string("a\x01\x1b[b\0c", 7), ""}, 0, 0,
+      {"control characters stay",
+       std::string("a\x01\x1b[b\0c\n", 8),
+       {std::string("a\x01\x1b[b\0c", 7), ""},
+       0,
+       0,
        "Getting the recomp's source"},
       {"carriage return then line end", "abc\r\n", {"", ""}, 0, 0, "Getting the recomp's source"},
   };
@@ -169,8 +180,8 @@ TEST(StepLine, AgreesWithThePattern) {
     EXPECT_EQ(got, text) << t;
   };
   for (std::string t : {"[1/2] a", "[1/2]a", "[1/2]", "[1/2] \t\f x y", "[/2] a", "[1/] a", "[1/2 a",
-                        "[12/345]\u00e9t\u00e9", "[1/2]\v", "[1/2] ]", "[1/2][3/4] b", "[0/0] \x01",
-                        "[1/2/3] a", "[1a/2] b", "1/2] a", "[", "[1", "[1/2]\u00a0x", ""})
+                        "[12/345]\u00e9t\u00e9", "[1/2]\v", "[1/2] ]", "[1/2][3/4] b", "[0/0] \x01", "[1/2/3] a",
+                        "[1a/2] b", "1/2] a", "[", "[1", "[1/2]\u00a0x", ""})
     agree(t);
   std::mt19937 rng(7);
   const std::string alphabet[] = {"[", "]", "/", "0", "7", "9", " ", "\t", "\f", "\r", "a", "\u00e9", "\v"};
@@ -187,8 +198,8 @@ TEST(Elapsed, Text) {
   const struct {
     long long s;
     const char* text;
-  } cases[] = {{0, "0s"}, {45, "45s"}, {60, "1m0s"}, {61, "1m1s"}, {3599, "59m59s"},
-               {3600, "1h0m0s"}, {7209, "2h0m9s"}, {90061, "25h1m1s"}};
+  } cases[] = {{0, "0s"},        {45, "45s"},      {60, "1m0s"},     {61, "1m1s"},
+               {3599, "59m59s"}, {3600, "1h0m0s"}, {7209, "2h0m9s"}, {90061, "25h1m1s"}};
   for (const auto& c : cases) EXPECT_EQ(elapsedText(std::chrono::seconds(c.s)), c.text) << c.s;
 }
 
@@ -199,12 +210,12 @@ TEST(UnfinishedTail, HoldsBackWhatTheNextReadCompletes) {
   } cases[] = {
       {"plain", 0},
       {"", 0},
-      {"caf\xc3", 1},             // two-byte character cut after its lead
-      {"caf\xc3\xa9", 0},         // whole
-      {"x\xe2\x82", 2},           // three-byte character cut after two
-      {"x\xf0\x9f\x98", 3},       // four-byte character cut after three
-      {"x\xf0\x9f\x98\x80", 0},   // whole
-      {"x\x80", 0},               // a stray continuation byte waits for nothing
+      {"caf\xc3", 1},            // two-byte character cut after its lead
+      {"caf\xc3\xa9", 0},        // whole
+      {"x\xe2\x82", 2},          // three-byte character cut after two
+      {"x\xf0\x9f\x98", 3},      // four-byte character cut after three
+      {"x\xf0\x9f\x98\x80", 0},  // whole
+      {"x\x80", 0},              // a stray continuation byte waits for nothing
       {"ok \x1b", 1},
       {"ok \x1b[", 2},
       {"ok \x1b[32", 4},
@@ -213,8 +224,8 @@ TEST(UnfinishedTail, HoldsBackWhatTheNextReadCompletes) {
       {"ok \x1b]0;title", 9},
       {"ok \x1b]0;title\x07", 0},
       {"ok \x1b=", 0},
-      {"ok \x1bx", 0},            // matches nothing the cleaning knows: it stays text at once
-      {"line\r", 1},              // a line end may follow
+      {"ok \x1bx", 0},  // matches nothing the cleaning knows: it stays text at once
+      {"line\r", 1},    // a line end may follow
       {"line\r\n", 0},
       {"\x1b[32mgreen\x1b[0m \xc3", 1},
       {"ok \x1b]" + std::string(600, 't'), 0},  // too long to be a title: let it through
@@ -248,8 +259,8 @@ TEST_F(Output, FinishOutcomes) {
       {"success, yet a stop line", 0, "Setup stopped: odd\n", "", false, false, 0, "Odd", failScreen},
       {"failure with a stop line", 1, "x\nERROR Setup stopped:  no disk space  \nmore\n", "", false, false, 1,
        "No disk space", failScreen},
-      {"the later stop line wins", 1, "Setup stopped: first\nSetup stopped: second\n", "", false, false, 1,
-       "Second", failScreen},
+      {"the later stop line wins", 1, "Setup stopped: first\nSetup stopped: second\n", "", false, false, 1, "Second",
+       failScreen},
       {"an empty stop text", 1, "Setup stopped:   \n", "", false, false, 1, "The setup ended with exit code 1.",
        failScreen},
       {"failure without a stop line", 1, "boom\n", "", false, false, 1, "The setup ended with exit code 1.",
@@ -273,15 +284,16 @@ TEST_F(Output, FinishOutcomes) {
     SCOPED_TRACE(c.name);
     fs::remove_all(app->repoDir());
     fs::create_directories(app->repoDir());
-    if (c.launcher) std::ofstream(pathOf(app->repoDir()) / (windows ? "Test Verge (recomp).cmd" : "Test Verge (recomp).sh"));
+    if (c.launcher)
+      std::ofstream(pathOf(app->repoDir()) / (windows ? "Test Verge (recomp).cmd" : "Test Verge (recomp).sh"));
     app->st.Built.clear();
     app->shared.lock()->lines = {""};
     app->shared.lock()->reason.clear();
     app->show(workScreen);
     run.emplace(*app);  // each case a build of its own
     run->repoDir = app->repoDir();
-    app->shared.lock()->start = run->start =
-        std::chrono::steady_clock::now() - std::chrono::seconds(125) - std::chrono::milliseconds(900);
+    app->shared.lock()->start = run->start = std::chrono::steady_clock::now() - std::chrono::seconds(125) -
+                                             std::chrono::milliseconds(900);
     app->logPath = run->logPath = (dir / ("build-" + std::to_string(n++) + ".log")).string();
     run->log = BuildLog(openFile(app->logPath, "w+b"));
     ASSERT_TRUE(run->log);
@@ -328,11 +340,13 @@ TEST_F(Output, StopLineFoundWhereverItStands) {
       {"after 16 KiB, the line still being written", {wide, "Setup stopped: no disk"}, "No disk"},
       {"the mark across the cap", {std::string(16 * 1024 - 5, 'x') + cut + "\n"}, "The disk is full"},
       {"the mark split between pieces", {"x Setup st", "opped: split\n"}, "Split"},
-      {"the mark split byte by byte", {"S", "e", "t", "u", "p", " ", "s", "t", "o", "p", "p", "e", "d", ":", " a\n"},
+      {"the mark split byte by byte",
+       {"S", "e", "t", "u", "p", " ", "s", "t", "o", "p", "p", "e", "d", ":", " a\n"},
        "A"},
       {"a tab after the mark", {wide + "Setup stopped:\tx\ty\n"}, "X    y"},
       {"a later line wins", {wide + "Setup stopped: first\n", "Setup stopped: second\nmore\n"}, "Second"},
-      {"a line overwritten after its mark", {wide + "Setup stopped: gone\rover\n"},
+      {"a line overwritten after its mark",
+       {wide + "Setup stopped: gone\rover\n"},
        "The setup ended with exit code 1."},
       {"a mark split by a carriage return", {"Setup sto\rpped: no\n"}, "The setup ended with exit code 1."},
       {"the first mark of a line counts", {wide + "Setup stopped: a Setup stopped: b\n"}, "A Setup stopped: b"},

@@ -81,7 +81,8 @@ TEST(Addresses, FromTheEnvironmentOnlyWhenAcceptable) {
     const char* wantApi;
   } cases[] = {
       {"http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9", "http://127.0.0.1:9"},
-      {"https://mirror.example/", "https://mirror.example/", "https://api.mirror.example/", "https://api.mirror.example"},
+      {"https://mirror.example/", "https://mirror.example/", "https://api.mirror.example/",
+       "https://api.mirror.example"},
       {"http://127.0.0.1:9", "", "http://example.com", ""},  // no trailing "/"; not loopback
       {"http://evil.example/", "", "javascript:alert(1)", ""},
       {"", "", "", ""},

@@ -20,7 +20,8 @@ inline testing::AssertionResult drawnText(App& a, const gfx::Image& frame, std::
   cairo_paint(alone.cr());
   a.kit.text(alone, s, x, y, size, kind, c);
   const double w = a.kit.width(s, size, kind);
-  const int x0 = std::max(0, int(std::ceil((x - pad) * a.kit.k))), y0 = std::max(0, int(std::ceil((y - pad) * a.kit.k)));
+  const int x0 = std::max(0, int(std::ceil((x - pad) * a.kit.k))),
+            y0 = std::max(0, int(std::ceil((y - pad) * a.kit.k)));
   const int x1 = std::min(frame.width(), int(std::floor((x + w + pad) * a.kit.k)));
   const int y1 = std::min(frame.height(), int(std::floor((y + 1.25 * size + pad) * a.kit.k)));
   int inked = 0;

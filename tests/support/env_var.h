@@ -19,8 +19,7 @@ class EnvVar {
 
   // Another value for the rest of the guard's life; the end still puts back the first one.
   void set(const std::optional<std::string>& value) {
-    if (value)
-      setEnv(name_, *value);
+    if (value) setEnv(name_, *value);
     else
       unsetEnv(name_);
   }

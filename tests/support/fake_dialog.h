@@ -17,12 +17,14 @@ inline void fakeDialog(const std::filesystem::path& dir, const std::string& name
   const fs::path p = dir / name;
   fs::remove(p.string() + ".done");
   writeFile(p.string() + ".out", out);
-  writeFile(p, "#!/bin/sh\n"
-               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
-               "printf '%s' \"$PICK_TITLE\" > \"$0.title\"\n"
-               "/bin/cat \"$0.out\"\n"
-               ": > \"$0.done\"\n"
-               "exit " + std::to_string(code) + "\n");
+  writeFile(p,
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
+            "printf '%s' \"$PICK_TITLE\" > \"$0.title\"\n"
+            "/bin/cat \"$0.out\"\n"
+            ": > \"$0.done\"\n"
+            "exit " +
+                std::to_string(code) + "\n");
   fs::permissions(p, fs::perms(0755));
 }
 

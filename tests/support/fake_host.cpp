@@ -246,8 +246,9 @@ Host::Host(Scheme scheme) : impl(std::make_unique<Impl>()) {
   if (scheme == Scheme::https) {
     impl->certs.emplace("fakehost");
     std::string cert = (*impl->certs / "cert.pem").string(), key = (*impl->certs / "key.pem").string();
+    // RSA, not ECDSA: Wine's schannel now and then refuses a valid ECDSA self-signature.
     std::string cmd =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2"
         " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
         " -keyout '" +
         key + "' -out '" + cert + "' >/dev/null 2>&1";

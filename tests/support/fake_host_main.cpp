@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
   std::cout << host.web() << "\n";
   if (https) std::cout << host.certFile().string() << "\n";
   std::cout.flush();
-  for (std::string line; std::getline(std::cin, line);) {
-  }
+  for (std::string line; std::getline(std::cin, line);) {}
   return 0;
 }

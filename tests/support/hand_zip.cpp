@@ -30,7 +30,9 @@ std::string deflateRaw(const std::string& in, bool flush) {
   return out;
 }
 
-uint32_t crcOf(const std::string& s) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size()))); }
+uint32_t crcOf(const std::string& s) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
+}
 
 }  // namespace
 
@@ -88,7 +90,7 @@ std::string archive(const std::vector<Record>& records) {
       le(to, wide ? 45 : 20, 2);
       le(to, 0x0800, 2);  // UTF-8 names
       le(to, r.method, 2);
-      le(to, 0, 4);       // time and date
+      le(to, 0, 4);  // time and date
       le(to, r.crc, 4);
       le(to, wide ? big : comp, 4);
       le(to, wide ? big : r.size, 4);

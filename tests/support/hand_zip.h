@@ -10,12 +10,12 @@ namespace handzip {
 
 struct Record {
   std::string name;
-  std::string data;          // as stored: raw bytes (method 0) or raw deflate data (method 8)
+  std::string data;  // as stored: raw bytes (method 0) or raw deflate data (method 8)
   uint16_t method = 0;
-  uint64_t size = 0;         // the declared uncompressed size
-  uint32_t crc = 0;          // the declared CRC-32 of the uncompressed data
-  uint32_t mode = 0100644;   // made on Unix: type and permission bits
-  int sharesWith = -1;       // points at the local record and data of this earlier record instead
+  uint64_t size = 0;        // the declared uncompressed size
+  uint32_t crc = 0;         // the declared CRC-32 of the uncompressed data
+  uint32_t mode = 0100644;  // made on Unix: type and permission bits
+  int sharesWith = -1;      // points at the local record and data of this earlier record instead
 };
 
 // `content` kept as it is, with its true size and CRC.

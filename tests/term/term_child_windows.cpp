@@ -28,8 +28,8 @@ HANDLE output() {
   static HANDLE out = [] {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!h || h == INVALID_HANDLE_VALUE)
-      h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, 0, nullptr);
+      h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
     return h;
   }();
   return out;
@@ -65,8 +65,7 @@ PROCESS_INFORMATION again(const wchar_t* word, DWORD flags = 0) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
-                      &pi))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi))
     ExitProcess(90);
   CloseHandle(pi.hThread);
   return pi;
@@ -78,8 +77,7 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring mode = argc > 1 ? argv[1] : L"";
-  if (mode == L"exit" && argc > 2)
-    ExitProcess(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0)));
+  if (mode == L"exit" && argc > 2) ExitProcess(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0)));
   if (mode == L"print" && argc > 2) put(utf8(argv[2]) + "\n");
   if (mode == L"lines" && argc > 2) {
     for (unsigned long i = 1, n = std::wcstoul(argv[2], nullptr, 10); i <= n; ++i)

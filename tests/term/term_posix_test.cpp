@@ -74,8 +74,7 @@ bool alive(int pid) {
 }
 
 std::size_t openFds() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
-                                                fs::directory_iterator()));
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 std::vector<int> readPids(const fs::path& file) {
@@ -223,14 +222,16 @@ TEST(Start, FailuresNameTheProgramAndLeaveNothing) {
 // and rightly not count as left running.
 TEST(Start, WhatTheProgramLeftRunningIsStoppedAtItsEnd) {
   Scratch dir("term test");  // a name with a space
-  auto p = term::Start(dir.path(), "sh", {"-c",
-      "sh -c 'trap \"\" HUP TERM; echo $$ >> left; exec sleep 300' &"
-      "(trap '' HUP; sleep 300 & echo $! >> left);"
-      "setsid sh -c 'echo $$ >> left; while :; do :; done' &"
-      "(setsid sh -c 'echo $$ >> left; exec sleep 300' &);"
-      "i=0; while [ $i -lt 300 ]; do sh -c 'trap \"\" HUP; echo $$ >> left; exec sleep 300' & i=$((i+1)); done;"
-      "while [ $(wc -l < left) -lt 304 ]; do sleep 0.01; done;"
-      "i=0; while [ $i -lt 5000 ]; do echo \"last words $i\"; i=$((i+1)); done; echo setup done"});
+  auto p = term::Start(
+      dir.path(), "sh",
+      {"-c",
+       "sh -c 'trap \"\" HUP TERM; echo $$ >> left; exec sleep 300' &"
+       "(trap '' HUP; sleep 300 & echo $! >> left);"
+       "setsid sh -c 'echo $$ >> left; while :; do :; done' &"
+       "(setsid sh -c 'echo $$ >> left; exec sleep 300' &);"
+       "i=0; while [ $i -lt 300 ]; do sh -c 'trap \"\" HUP; echo $$ >> left; exec sleep 300' & i=$((i+1)); done;"
+       "while [ $(wc -l < left) -lt 304 ]; do sleep 0.01; done;"
+       "i=0; while [ $i -lt 5000 ]; do echo \"last words $i\"; i=$((i+1)); done; echo setup done"});
   ASSERT_TRUE(p.has_value()) << p.error().text;
   // All that the program wrote just before it ended arrives.
   const std::string out = drain(**p);
@@ -242,7 +243,8 @@ TEST(Start, WhatTheProgramLeftRunningIsStoppedAtItsEnd) {
   const std::vector<int> left = readPids(dir.path() / "left");
   ASSERT_EQ(left.size(), 304u);
   for (int pid : left) EXPECT_FALSE(alive(pid)) << pid << " outlived the program";
-  for (int pid : left) if (alive(pid)) ::kill(pid, SIGKILL);
+  for (int pid : left)
+    if (alive(pid)) ::kill(pid, SIGKILL);
 }
 
 TEST(Start, NothingLeftRunning) {
@@ -289,14 +291,15 @@ TEST(Kill, StopsTheWholeTree) {
   // Each kind of descendant writes its pid: a background child, an orphan (double fork), a child
   // in a session of its own, an orphan in a session of its own, and one that ignores SIGTERM and
   // the hangup at the program's end and keeps forking, so that only SIGKILL ends it.
-  auto p = term::Start(dir.path(), "sh", {"-c",
-      "sleep 300 & echo $! >> bg;"
-      "(sleep 300 & echo $! >> orphan);"
-      "setsid sh -c 'echo $$ >> session; exec sleep 300' &"
-      "(setsid sh -c 'echo $$ >> lone; exec sleep 300' &);"
-      "sh -c 'trap \"\" TERM HUP; echo $$ >> stubborn; while :; do sleep 0.05; done' &"
-      "while [ ! -s session ] || [ ! -s lone ] || [ ! -s stubborn ]; do sleep 0.01; done;"
-      "echo ready; wait"});
+  auto p = term::Start(dir.path(), "sh",
+                       {"-c",
+                        "sleep 300 & echo $! >> bg;"
+                        "(sleep 300 & echo $! >> orphan);"
+                        "setsid sh -c 'echo $$ >> session; exec sleep 300' &"
+                        "(setsid sh -c 'echo $$ >> lone; exec sleep 300' &);"
+                        "sh -c 'trap \"\" TERM HUP; echo $$ >> stubborn; while :; do sleep 0.05; done' &"
+                        "while [ ! -s session ] || [ ! -s lone ] || [ ! -s stubborn ]; do sleep 0.01; done;"
+                        "echo ready; wait"});
   ASSERT_TRUE(p.has_value()) << p.error().text;
   const int pid = (*p)->Pid();
 
@@ -332,8 +335,7 @@ TEST(Kill, StopsTheWholeTree) {
   // Nothing at all is left in the program's session.
   for (const auto& e : fs::directory_iterator("/proc")) {
     const int other = std::atoi(e.path().filename().c_str());
-    if (other > 0 && alive(other) && statField(other, 4) == pid)
-      ADD_FAILURE() << other << " is left in the session";
+    if (other > 0 && alive(other) && statField(other, 4) == pid) ADD_FAILURE() << other << " is left in the session";
   }
   reader.join();
   EXPECT_EQ((*p)->Wait(), 128 + SIGTERM);
@@ -388,9 +390,7 @@ TEST(Command, RunExitCodes) {
 
 TEST(Command, StartIsCollectedByItsWaiter) {
   Scratch dir("term test");  // a name with a space
-  ASSERT_FALSE(term::Command("sh", {"-c", "echo $$ > started.tmp; mv started.tmp started"})
-                   .dir(dir.path())
-                   .start());
+  ASSERT_FALSE(term::Command("sh", {"-c", "echo $$ > started.tmp; mv started.tmp started"}).dir(dir.path()).start());
   std::vector<int> pid;
   for (int i = 0; i < 1000 && pid.empty(); ++i) {
     std::this_thread::sleep_for(10ms);

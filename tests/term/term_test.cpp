@@ -76,13 +76,11 @@ TEST(Clean, Cases) {
       {"escape removed, then CR LF", "done\r\x1b[K\n", "done\n"},
       // What Wine's console host and real Linux programs print.
       {"Wine: a space at a line's end", "\x1b[?25lC:\\>dir\x1b[K\x1b[1C\r\n\x1b[?25h", "C:\\>dir \n"},
-      {"gcc diagnostic",
-       "\x1b[01m\x1b[Ka.c:1:2:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kno\r\n",
+      {"gcc diagnostic", "\x1b[01m\x1b[Ka.c:1:2:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kno\r\n",
        "a.c:1:2: error: no\n"},
       {"ninja progress", "\r[3/10] Building CXX object a.o\x1b[K\r[4/10] Linking b\x1b[K",
        "\r[3/10] Building CXX object a.o\r[4/10] Linking b"},
-      {"cmake step", "[ 50%] \x1b[32mBuilding CXX object x.o\x1b[0m\r\n",
-       "[ 50%] Building CXX object x.o\n"},
+      {"cmake step", "[ 50%] \x1b[32mBuilding CXX object x.o\x1b[0m\r\n", "[ 50%] Building CXX object x.o\n"},
       {"nothing", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(term::Clean(c.in), c.out) << c.what;
@@ -105,9 +103,10 @@ TEST(Clean, SequenceSplitBetweenCallsIsRecognisedInNeither) {
 
 TEST(Clean, SameAsThePlainPasses) {
   // Texts made of the pieces escape sequences are made of, in every order, and the captures.
-  const char* pieces[] = {"\x1b[", "\x1b]", "\x1b", "0", "7", "12", ";", "?", "m", "K", "C", "H",
-                          ";1H", "\x07", "=", ">", "\r", "\n", "ab", " ", "\x1b[m", "\x1b[K",
-                          "\x1b[01;35m", "\x1b]0;t\x07", "\xff", "[", "]", "\x1b[5C"};
+  const char* pieces[] = {"\x1b[", "\x1b]", "\x1b", "0",      "7",      "12",     ";",           "?",
+                          "m",     "K",     "C",    "H",      ";1H",    "\x07",   "=",           ">",
+                          "\r",    "\n",    "ab",   " ",      "\x1b[m", "\x1b[K", "\x1b[01;35m", "\x1b]0;t\x07",
+                          "\xff",  "[",     "]",    "\x1b[5C"};
   std::mt19937 rng(1);
   for (int i = 0; i < 20000; ++i) {
     std::string t;
@@ -167,8 +166,7 @@ TEST(Clean, RealCaptures) {
 
   // docker's rewritten lines: up, erase, CR, text, CR, down, LF.
   const std::string docker = term::Clean(peer("terminal-to-html_docker-pull.sh.raw"));
-  EXPECT_NE(docker.find("\n\r07e62ecb726a: Preparing \n\r331743f747fb: Preparing \n"),
-            std::string::npos);
+  EXPECT_NE(docker.find("\n\r07e62ecb726a: Preparing \n\r331743f747fb: Preparing \n"), std::string::npos);
   EXPECT_EQ(docker.find('\x1b'), std::string::npos);
 
   // Buildkite's timestamps are application commands, which no pattern takes.

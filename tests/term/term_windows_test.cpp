@@ -66,8 +66,7 @@ std::string unhex(std::string_view h) {
 // The values of the child's "key:<hex>" lines, in order.
 std::vector<std::string> fields(const std::string& text, const std::string& key) {
   std::vector<std::string> values;
-  for (std::size_t at = text.find(key + ":"); at != std::string::npos;
-       at = text.find(key + ":", at + 1)) {
+  for (std::size_t at = text.find(key + ":"); at != std::string::npos; at = text.find(key + ":", at + 1)) {
     std::size_t start = at + key.size() + 1, end = start;
     while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
     values.push_back(unhex(std::string_view(text).substr(start, end - start)));
@@ -82,8 +81,7 @@ struct Ran {
 };
 
 // Starts the child in a pseudo console, reads it to the end of the stream, then waits.
-Ran inConsole(const fs::path& dir, const std::vector<std::string>& args,
-              const std::string& program = child()) {
+Ran inConsole(const fs::path& dir, const std::vector<std::string>& args, const std::string& program = child()) {
   Ran ran;
   auto proc = term::Start(dir, program, args);
   if (!proc) {
@@ -121,8 +119,8 @@ std::vector<std::string> narrowAll(const std::vector<std::wstring>& w) {
 }
 
 TEST(CommandLine, RoundTripsThroughTheSystemParser) {
-  const std::vector<std::wstring> programs = {
-      L"C:\\Tools\\child.exe", L"C:\\Program Files\\child.exe", L"C:\\tab\there\\child.exe", L""};
+  const std::vector<std::wstring> programs = {L"C:\\Tools\\child.exe", L"C:\\Program Files\\child.exe",
+                                              L"C:\\tab\there\\child.exe", L""};
   for (const auto& program : programs) {
     for (const auto& args : hardArgs) {
       std::wstring line = term::commandLine(program, args);
@@ -153,8 +151,8 @@ class LookPath : public ::testing::Test {
 
   void SetUp() override {
     for (const auto& d : {a, b, cwd}) fs::create_directories(d);
-    for (const auto& f : {a / L"tool.exe", b / L"tool.cmd", b / L"other.bat", cwd / L"only.exe",
-                          a / L"v1.2.exe", a / L"v1.2"})
+    for (const auto& f :
+         {a / L"tool.exe", b / L"tool.cmd", b / L"other.bat", cwd / L"only.exe", a / L"v1.2.exe", a / L"v1.2"})
       std::ofstream(f).put('x');
     fs::create_directories(a / L"folder.exe");
     fs::current_path(cwd);
@@ -192,8 +190,7 @@ TEST_F(LookPath, SearchesPathWithItsExtensionsButNeverTheCurrentFolder) {
     std::string what = std::string(c.name) + " on " + narrow(c.path) + " with " + narrow(c.pathext);
     if (c.found.empty()) {
       ASSERT_FALSE(got) << what << " found " << narrow(*got);
-      EXPECT_EQ(got.error().text,
-                "exec: \"" + std::string(c.name) + "\": executable file not found in %PATH%")
+      EXPECT_EQ(got.error().text, "exec: \"" + std::string(c.name) + "\": executable file not found in %PATH%")
           << what;
     } else {
       ASSERT_TRUE(got) << what << ": " << got.error().text;
@@ -281,8 +278,7 @@ TEST(Start, RedirectedStandardOutputIsNotHandedOn) {
 TEST(Start, MissingProgramCreatesNothing) {
   auto proc = term::Start({}, "no-such-program-anywhere", {});
   ASSERT_FALSE(proc);
-  EXPECT_EQ(proc.error().text,
-            "exec: \"no-such-program-anywhere\": executable file not found in %PATH%");
+  EXPECT_EQ(proc.error().text, "exec: \"no-such-program-anywhere\": executable file not found in %PATH%");
 }
 
 TEST(Start, MissingFolderIsAnError) {
@@ -315,8 +311,7 @@ TEST(Kill, EndsTheWholeTree) {
   ASSERT_EQ(WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
   term::Kill((*proc)->Pid());
-  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0)
-      << "the grandchild outlived Kill";
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0) << "the grandchild outlived Kill";
   char buf[4096];
   for (;;) {
     auto n = (*proc)->Read(buf, sizeof buf);
@@ -376,8 +371,7 @@ TEST(Start, WhatTheProgramLeftRunningIsStoppedAtItsEnd) {
   std::string text = plain(ran.out);
   auto at = text.find("grandchild ");
   ASSERT_NE(at, std::string::npos) << text;
-  Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
-                                std::stoul(text.substr(at + 11))));
+  Handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, std::stoul(text.substr(at + 11))));
   // Gone, or its handle can no longer be had.
   if (grandchild) {
     EXPECT_EQ(WaitForSingleObject(grandchild.get(), 0), WAIT_OBJECT_0) << "the grandchild outlived its setup";
@@ -407,8 +401,7 @@ TEST(Command, VerbatimArgumentsAreTheCommandLine) {
   // Written as they stand: the quotes are the child's parser's to read, and none are added.
   auto out = term::Command(child(), {"args", "\"two words\" a\\\"b", "  plain"}).verbatim().output();
   ASSERT_TRUE(out) << out.error().text;
-  EXPECT_EQ(fields(out->first, "arg"),
-            (std::vector<std::string>{child(), "args", "two words", "a\"b", "plain"}))
+  EXPECT_EQ(fields(out->first, "arg"), (std::vector<std::string>{child(), "args", "two words", "a\"b", "plain"}))
       << out->first;
 }
 

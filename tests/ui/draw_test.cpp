@@ -79,6 +79,26 @@ TEST_F(Drawn, UpdateOfferFollowsTheTag) {
   }
 }
 
+// A tag too long for the header is shortened: the button starts past the subtitle, at any scale.
+TEST_F(Drawn, LongReleaseTagLeavesTheSubtitleClear) {
+  draw(1);
+  const double subtitleEnd = 36 + a->kit.width("Recompiled for your computer, from your own copy of the game", 15,
+                                               regular);
+  ASSERT_GT(subtitleEnd, 300);
+  const std::string tag = "v0.2.0-release-candidate-with-a-very-long-name." + std::string(60, 'x');
+  for (double k : {1.0, 1.5, 2.0}) {
+    a->offer = {};
+    a->shared.lock()->newTag = tag;
+    draw(k);
+    ASSERT_FALSE(a->kit.nextHits.empty());
+    const Rect& r = a->kit.nextHits[0].r;
+    EXPECT_GE(r.minX, subtitleEnd + 8) << k;
+    EXPECT_EQ(r.maxX, 864) << k;
+    EXPECT_NE(a->offer.label.find(" … "), std::string::npos) << a->offer.label;
+    EXPECT_TRUE(a->offer.label.ends_with(" is out: download")) << a->offer.label;
+  }
+}
+
 TEST_F(Drawn, MessageLineIsShortenedToTheWindow) {
   a->msg = std::string(400, 'w');
   auto img = draw(1);

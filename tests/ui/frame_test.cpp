@@ -19,13 +19,14 @@ struct Frame : testing::Test {
   void add(int x0, int y0, int x1, int y1, std::string name) {
     a.kit.nextHits.push_back({{x0, y0, x1, y1}, [this, name] { ran.push_back(name); }});
   }
-  // One update with the left button having gone down at device pixel (x, y).
+  // A click at device pixel (x, y): an update with the left button gone down, one with it up.
   void press(double x, double y) {
     gfx::input().x = x;
     gfx::input().y = y;
     gfx::input().leftHeld = 1;
     a.Update();
     gfx::input().leftHeld = 0;
+    a.Update();
   }
 };
 
@@ -36,11 +37,10 @@ TEST_F(Frame, PressesHitHalfOpenRectangles) {
     double x, y;
     const char* want;
   } cases[] = {
-      {100, 50, "button"},   // the top-left corner belongs to it
-      {199, 89, "button"},
-      {200, 60, ""},         // the right edge does not
-      {150, 90, ""},         // nor the bottom edge
-      {99.9, 60, ""},        // fractions are dropped before the test
+      {100, 50, "button"},                   // the top-left corner belongs to it
+      {199, 89, "button"},   {200, 60, ""},  // the right edge does not
+      {150, 90, ""},                         // nor the bottom edge
+      {99.9, 60, ""},                        // fractions are dropped before the test
       {199.9, 60, "button"},
   };
   for (const auto& c : cases) {
@@ -69,21 +69,74 @@ TEST_F(Frame, ScaleDividesDevicePixels) {
   EXPECT_TRUE(ran.empty());
 }
 
-TEST_F(Frame, HeldButtonRunsOnce) {
+TEST_F(Frame, HeldButtonRunsOnceOnItsRelease) {
   add(0, 0, 10, 10, "b");
   gfx::input().x = gfx::input().y = 5;
   for (int held = 1; held <= 5; ++held) {
     gfx::input().leftHeld = held;
     a.Update();
   }
+  EXPECT_TRUE(ran.empty());
   gfx::input().leftHeld = 0;
-  a.Update();  // the release does nothing
+  a.Update();
+  a.Update();
   EXPECT_EQ(ran.size(), 1u);
+}
+
+// A press acts only where it went down and came up on the same button of the same screen.
+TEST_F(Frame, ReleaseActsOnlyOnTheButtonPressed) {
+  const struct {
+    const char* name;
+    double upX;
+    bool changeScreen;
+    const char* want;
+  } cases[] = {
+      {"down and up on it", 5, false, "a"},
+      {"up on another button", 25, false, ""},
+      {"up beside it", 15, false, ""},
+      {"the screen changed in between", 5, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    a.kit.nextHits.clear();
+    add(0, 0, 10, 10, "a");
+    add(20, 0, 30, 10, "b");
+    gfx::input().x = gfx::input().y = 5;
+    gfx::input().leftHeld = 1;
+    a.Update();
+    if (c.changeScreen) {
+      a.show(failScreen);
+      add(0, 0, 10, 10, "a");  // the new screen has the same button
+    }
+    gfx::input().x = c.upX;
+    gfx::input().leftHeld = 0;
+    a.Update();
+    EXPECT_EQ(ran.empty() ? "" : ran[0], std::string(c.want));
+  }
+}
+
+// A button drawn just now takes no press for the kit's arming time; one drawn before keeps its age.
+TEST_F(Frame, NewButtonTakesNoPressAtFirst) {
+  using namespace std::chrono_literals;
+  auto drawnAt = [&](std::chrono::steady_clock::time_point t, const char* label) {
+    a.kit.beginFrame(t);
+    a.kit.addHit({0, 0, 10, 10}, label, [this, label] { ran.push_back(label); });
+  };
+  const auto now = std::chrono::steady_clock::now();
+  drawnAt(now, "Cancel");
+  press(5, 5);
+  EXPECT_TRUE(ran.empty());
+  drawnAt(now - 450ms, "Try again");  // another label is another button: new again
+  a.kit.settleHits();
+  drawnAt(now, "Try again");  // the same one drawn again keeps its first time
+  press(5, 5);
+  EXPECT_EQ(ran, (std::vector<std::string>{"Try again"}));
 }
 
 TEST_F(Frame, ClicksTestWhatTheLastDrawRegistered) {
   add(0, 0, 10, 10, "old");
-  a.Update();        // the old button becomes clickable
+  a.Update();              // the old button becomes clickable
   a.kit.nextHits.clear();  // the next Draw no longer has it
   press(5, 5);
   EXPECT_TRUE(ran.empty());
@@ -109,9 +162,7 @@ TEST_F(Frame, LaterRunsInOrderAndNewlyQueuedWaitsAnUpdate) {
 
 TEST_F(Frame, ActionQueuedFromATaskRunsOnTheFrameLoop) {
   std::thread::id loop = std::this_thread::get_id(), where;
-  std::thread([&] {
-    a.shared.lock()->later.push_back([&] { where = std::this_thread::get_id(); });
-  }).join();
+  std::thread([&] { a.shared.lock()->later.push_back([&] { where = std::this_thread::get_id(); }); }).join();
   a.Update();
   EXPECT_EQ(where, loop);
 }

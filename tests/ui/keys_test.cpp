@@ -89,8 +89,16 @@ TEST_F(Keys, EscapeOnTheWorkScreenFocusesCancelWithoutCancelling) {
     EXPECT_NE(r, gfx::Rows::all());
     EXPECT_TRUE((r.top >= 513 && r.bottom <= 563) || (r.top >= 194 && r.bottom <= 212)) << r.top << "-" << r.bottom;
   }
+  // Enter on Cancel asks, once: a second Enter meets old controls. Stop, beside it, stops.
   keys({{gfx::Key::enter}, {gfx::Key::enter}});
-  EXPECT_EQ(build->cancels, 1) << "Enter on the focused Cancel cancels, once: a second Enter meets old controls";
+  EXPECT_EQ(build->cancels, 0);
+  ASSERT_TRUE(a->stopAsked);
+  draw();
+  EXPECT_EQ(a->kit.focus.focused()->r, (Rect{704, 518, 864, 558}));  // Keep building
+  keys({{gfx::Key::tab, true}});
+  EXPECT_EQ(a->kit.focus.focused()->r, (Rect{556, 518, 692, 558}));
+  keys({{gfx::Key::enter}});
+  EXPECT_EQ(build->cancels, 1);
 }
 
 TEST_F(Keys, RingIsWholeDevicePixelsAtEveryScale) {

@@ -79,6 +79,7 @@ struct Redraw : testing::Test {
     auto made = newApp();
     ASSERT_TRUE(made.has_value());
     a = std::move(*made);
+    a->kit.armDelay = {};  // pressed as soon as drawn; the arming has its own test
     run.emplace(*a);
     run->gen = a->shared.lock()->gen;
   }
@@ -109,12 +110,10 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
        }},
       {17,
        [&] {  // an action handed over through `later` is drawn when it has run
-         onTask([&] {
-           a->shared.lock()->later.push_back([&] { a->msg = "handed over"; });
-         });
+         onTask([&] { a->shared.lock()->later.push_back([&] { a->msg = "handed over"; }); });
        }},
       {21, [&] { onTask([&] { run->finish(-2); }); }},  // with the action it queues
-      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},       // onto the update button
+      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},    // onto the update button
       {29,
        [&] {  // a press where there is no button
          push(SDL_MOUSEBUTTONDOWN, 450, 10);
@@ -147,7 +146,8 @@ TEST_F(Redraw, APressAfterAQuietStretchRunsWhatWasDrawn) {
                  push(SDL_MOUSEBUTTONUP, 116, 538);
                }}};
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
-  EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 91}));
+  // Drawn for the press, then for what its release did.
+  EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 91, 92}));
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
 }
 
@@ -230,9 +230,7 @@ TEST_F(Redraw, ScreenshotCapturesAreDrawnOnSchedule) {
       EXPECT_EQ(rows, gfx::Bands{gfx::Rows::all()}) << "captured or staged at " << n;
     } else {
       screen scr;
-      {
-        scr = a->shared.lock()->scr;
-      }
+      { scr = a->shared.lock()->scr; }
       // Between the staging and the capture only the work screen's sweep moves.
       EXPECT_EQ(rows.empty(), scr != workScreen) << n;
     }
@@ -315,8 +313,7 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
       if (n % 7 == 0) onTask([&] { run->out("  compiling func_" + std::to_string(n) + ".cpp\n"); });
       if (n % 11 == 0) onTask([&] { run->out("partial line " + std::to_string(n)); });
       if (n == 60) onTask([&] { run->out("[4/11] Undertow: writing the functions\n"); });
-      if (n % 5 == 0)
-        onTask([&] { run->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1); });
+      if (n % 5 == 0) onTask([&] { run->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1); });
       if (n == 30 || n == 80) {  // a press on Show details, then on Hide details
         gfx::input().x = 116 * k;
         gfx::input().y = 538 * k;

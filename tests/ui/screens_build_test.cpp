@@ -56,8 +56,9 @@ struct Screens : testing::Test {
   }
   void TearDown() override { gfx::input() = {}; }
 
+  // A frame of screen `s`, shown first when it is another.
   void draw(screen s) {
-    a->show(s);
+    if (a->shared.lock()->scr != s) a->show(s);
     gfx::input().scale = 1;
     auto [w, h] = a->Layout(900, 580);
     img = std::make_unique<gfx::Image>(w, h);
@@ -78,8 +79,14 @@ struct Screens : testing::Test {
                                     bool on) {
     const double size = h >= 50 ? 18 : 15;
     const int kind = primary ? bold : regular;
-    const gfx::Color face = !on ? bg : primary ? a->kit.accent : edge, fg = !on ? dim : primary ? gfx::textOn(face) : ink;
-    return drawnAt(label, x + (w - a->kit.width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg, face);
+    const gfx::Color face = !on       ? bg
+                            : primary ? a->kit.accent
+                                      : edge,
+                     fg = !on       ? dim
+                          : primary ? gfx::textOn(face)
+                                    : ink;
+    return drawnAt(label, x + (w - a->kit.width(label, size, kind)) / 2, y + (h - 1.25 * size) / 2, size, kind, fg,
+                   face);
   }
 
   // The hit registered at logical point (x, y), if any.
@@ -107,15 +114,17 @@ TEST_F(Screens, WorkTextsAtTheirPoints) {
   draw(workScreen);
   EXPECT_TRUE(drawnAt("Building your recomp", 36, 120, 24, bold, ink, bg));
   EXPECT_TRUE(drawnAt("Getting the recomp's source", 36, 162, 16, regular, ink, bg));
-  EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg));
+  EXPECT_TRUE(
+      drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg));
 
   stageWork(*a);
   draw(workScreen);
-  EXPECT_TRUE(drawnAt("Step 4 of 11:  Undertow: finding every function (about 15 minutes, once)", 36, 162, 16, regular,
-                      ink, bg));
+  EXPECT_TRUE(drawnAt("Step 4 of 11:  Undertow: finding every function (about 15 minutes, once)", 36, 162, 16,
+                      regular, ink, bg));
   a->shared.lock()->stepText = std::string(300, 'w');
   draw(workScreen);
-  EXPECT_TRUE(drawnAt(a->kit.fit("Step 4 of 11:  " + a->shared.lock()->stepText, 16, regular, 828), 36, 162, 16, regular, ink, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit("Step 4 of 11:  " + a->shared.lock()->stepText, 16, regular, 828), 36, 162, 16,
+                      regular, ink, bg));
 }
 
 TEST_F(Screens, ElapsedTimeForms) {
@@ -123,8 +132,12 @@ TEST_F(Screens, ElapsedTimeForms) {
     std::chrono::milliseconds ago;
     const char* text;
   } cases[] = {
-      {754s + 100ms, "12m34s"}, {3607s + 100ms, "1h0m7s"}, {60s + 100ms, "1m0s"},
-      {45s + 100ms, "45s"},     {400ms, "0s"},             {7200s + 100ms, "2h0m0s"},
+      {754s + 100ms, "12m34s"},
+      {3607s + 100ms, "1h0m7s"},
+      {60s + 100ms, "1m0s"},
+      {45s + 100ms, "45s"},
+      {400ms, "0s"},
+      {7200s + 100ms, "2h0m0s"},
   };
   for (const auto& c : cases) {
     a->shared.lock()->start = std::chrono::steady_clock::now() - c.ago;
@@ -140,12 +153,9 @@ TEST_F(Screens, BarFillEndsAtItsFraction) {
     std::int64_t step, steps;
     double f;
   } cases[] = {
-      {0, 0, 0.02},  // no progress line yet
-      {7, 0, 0.02},
-      {1, 11, 0.02},  // nothing finished is still 2 %
-      {4, 11, 3.0 / 11},
-      {11, 11, 10.0 / 11},
-      {-5, 11, 0.02},
+      {0, 0, 0.02},                      // no progress line yet
+      {7, 0, 0.02},      {1, 11, 0.02},  // nothing finished is still 2 %
+      {4, 11, 3.0 / 11}, {11, 11, 10.0 / 11}, {-5, 11, 0.02},
   };
   for (const auto& c : cases) {
     a->shared.lock()->step = c.step;
@@ -170,7 +180,8 @@ TEST_F(Screens, BarPastTheCountRunsPastTheTrack) {
     a->frame = 45;
     draw(workScreen);
     EXPECT_NE(at(880, 203), bg) << step;  // past the track's end at 864
-    EXPECT_TRUE(drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg))
+    EXPECT_TRUE(
+        drawnAt("0s so far. The first build is long; you can leave it running.", 36, 222, 14, regular, dim, bg))
         << step;
     EXPECT_NE(hitAt(784, 530), nullptr) << "the frame was drawn to its end";
   }
@@ -204,7 +215,8 @@ TEST_F(Screens, SweepSlidesAlongTheFillOnceEveryNinetyUpdates) {
 TEST_F(Screens, DetailsShowTheLastFourteenLines) {
   for (std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(14), std::size_t(5000)}) {
     a->shared.lock()->lines.clear();
-    for (std::size_t i = 0; i < count; ++i) a->shared.lock()->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
+    for (std::size_t i = 0; i < count; ++i)
+      a->shared.lock()->lines.push_back("line " + std::to_string(i) + std::string(i % 7, '.'));
     a->details = true;
     draw(workScreen);
     EXPECT_EQ(at(40, 500), outputBox);
@@ -240,10 +252,83 @@ TEST_F(Screens, WorkButtonsFlipDetailsAndCancel) {
   EXPECT_EQ(at(40, 300), outputBox);
   press(100, 530);
   EXPECT_FALSE(a->details);
+}
+
+// Cancel asks first, in place: Keep building where Cancel was, Stop beside it; the question goes
+// by itself, and Stop stops.
+TEST_F(Screens, CancelAsksBeforeStopping) {
+  draw(workScreen);
+  press(800, 540);
+  EXPECT_EQ(a->shared.lock()->scr, workScreen);
+  draw(workScreen);
+  ASSERT_EQ(a->kit.nextHits.size(), 3u);
+  EXPECT_TRUE(drawnAt(stopQuestion, 212, 528.5, 15, regular, ink, bg));
+  EXPECT_TRUE(labelled("Stop", 556, 518, 136, 40, false, true));
+  EXPECT_TRUE(labelled("Keep building", 704, 518, 160, 40, false, true));
+  press(800, 540);  // Keep building
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
 
   press(800, 540);
+  *a->stopAsked = std::chrono::steady_clock::now();  // its five seconds are over
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Cancel", 704, 518, 160, 40, false, true));
+  EXPECT_EQ(a->kit.nextHits.size(), 2u);
+
+  press(800, 540);
+  draw(workScreen);
+  press(600, 540);  // Stop
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
   EXPECT_EQ(a->msg, "Stopped. Build again to carry on: finished steps are kept.");
+}
+
+// Closing the window during a build asks the same; a second close while it shows closes. Off the
+// work screen, and from the system at any time, the close is at once.
+TEST_F(Screens, CloseDuringABuildAsksFirst) {
+  draw(workScreen);
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+  EXPECT_FALSE(gfx::input().closing);  // taken back
+  EXPECT_EQ(a->shared.lock()->scr, workScreen);
+  draw(workScreen);
+  EXPECT_TRUE(labelled("Keep building", 704, 518, 160, 40, false, true));
+  gfx::input().closing = true;
+  EXPECT_TRUE(a->Update().has_value());
+
+  // The question asked by Cancel, or one whose time is over, is not the close's.
+  gfx::input() = {};
+  draw(workScreen);
+  press(800, 540);
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+  *a->stopAsked = std::chrono::steady_clock::now();
+  gfx::input().closing = true;
+  EXPECT_FALSE(a->Update().has_value());
+
+  gfx::input() = {.ending = true};
+  EXPECT_TRUE(a->Update().has_value());
+  gfx::input() = {.closing = true};
+  a->show(doneScreen);
+  EXPECT_TRUE(a->Update().has_value());
+}
+
+// A Play press: its button reads "Starting…" and takes no press for two seconds; the others stay.
+TEST_F(Screens, PlayAnswersWithStartingForTwoSeconds) {
+  const std::string dir = a->repoDir();
+  a->launchers = {dir + "/Extra (recomp).sh", dir + "/Test Verge (recomp).sh"};
+  draw(doneScreen);
+  press(40, 200);
+  a->play(a->launchers[0]);  // a press that came through another way meanwhile
+  EXPECT_EQ(calls, (std::vector<std::string>{"play " + a->launchers[0]}));
+  draw(doneScreen);
+  EXPECT_TRUE(labelled("Starting…", 36, 196, 420, 58, true, false));
+  EXPECT_EQ(hitAt(40, 200), nullptr);
+  EXPECT_TRUE(labelled(playLabel(a->launchers[1]), 36, 268, 420, 58, true, true));
+  a->starting->second = std::chrono::steady_clock::now();  // its two seconds are over
+  draw(doneScreen);
+  EXPECT_TRUE(labelled(playLabel(a->launchers[0]), 36, 196, 420, 58, true, true));
+  press(40, 200);
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(Screens, DoneListsLaunchersAsPlayButtons) {
@@ -287,7 +372,8 @@ TEST_F(Screens, DoneShowsTheButtonsThatFitThenHowManyMore) {
   };
   for (const auto& c : cases) {
     a->launchers.clear();
-    for (std::size_t i = 0; i < c.launchers; ++i) a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
+    for (std::size_t i = 0; i < c.launchers; ++i)
+      a->launchers.push_back(a->repoDir() + "/L" + std::to_string(i) + ".sh");
     draw(doneScreen);
     ASSERT_EQ(a->kit.nextHits.size(), c.buttons + 3) << c.launchers;
     const int last = 196 + 72 * int(c.buttons - 1);
@@ -340,10 +426,12 @@ TEST_F(Screens, ThirdDoneButtonNamesAnUpdate) {
 
 TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   a->shared.lock()->reason = "The setup ended with exit code 3.";
-  a->shared.lock()->lines = {"[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
-  a->logPath = "/logs/b.log";
+  a->shared.lock()->lines = {
+      "[1/3] Checking", "", "   ", "[2/3] Building  ", "ERROR: Setup stopped: the game files are damaged", ""};
+  a->logPath = (home.path() / "logs/b.log").string();
   draw(failScreen);
   EXPECT_TRUE(drawnAt("The build stopped", 36, 120, 24, bold, bad, bg));
+  EXPECT_TRUE(drawnAt(a->kit.fit(a->logPath, 12, mono, 276), 380, 531, 12, mono, dim, bg));
   EXPECT_TRUE(drawnAt("The setup ended with exit code 3.", 36, 160, 16, regular, ink, bg));
   EXPECT_EQ(at(450, 219), bg);  // the box at its usual top
   EXPECT_EQ(at(450, 221), outputBox);
@@ -361,7 +449,7 @@ TEST_F(Screens, FailShowsTheReasonAndTheTail) {
   EXPECT_TRUE(labelled("Try again", 664, 518, 200, 40, true, true));
   press(300, 530);
   press(700, 530);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open /logs/b.log", "build"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open " + a->logPath, "build"}));
   EXPECT_EQ(a->shared.lock()->scr, failScreen);
   press(40, 520);
   EXPECT_EQ(a->shared.lock()->scr, startScreen);
@@ -419,14 +507,14 @@ TEST_F(Screens, BoxTopFollowsTheWrappedReason) {
     EXPECT_EQ(at(450, c.top + 1), outputBox) << c.reason;
     // The last 12 lines, all of them, from top + 12 on.
     for (int i = 0; i < 12; ++i)
-      EXPECT_TRUE(lineAt("out " + std::to_string(i + 2), 52, c.top + 12 + 16.5 * i))
-          << c.reason << " line " << i;
+      EXPECT_TRUE(lineAt("out " + std::to_string(i + 2), 52, c.top + 12 + 16.5 * i)) << c.reason << " line " << i;
   }
   // Each wrapped line 24 lower.
   a->shared.lock()->reason = "one\ntwo\nthree\nfour";
   draw(failScreen);
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(drawnAt(a->kit.wrap(a->shared.lock()->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16, regular, ink, bg));
+    EXPECT_TRUE(drawnAt(a->kit.wrap(a->shared.lock()->reason, 16, regular, 828)[std::size_t(i)], 36, 160 + 24 * i, 16,
+                        regular, ink, bg));
 }
 
 TEST_F(Screens, TailLinesBelowTheBoxEndAreLeftOut) {
@@ -451,9 +539,10 @@ TEST(Tail, LastTwelveNonBlankLinesOldestFirst) {
     std::vector<std::string> tail;
   } cases[] = {
       {{""}, {}},
-      {{"a", "", "   ", "\t", "\xe3\x80\x80", "b"}, {"a", "b"}},  // white space of every kind is blank
+      {{"a", "", "   ", "\t", "\xe3\x80\x80", "b"}, {"a", "b"}},              // white space of every kind is blank
       {{"  indented  ", "tab\t", "x \t "}, {"  indented", "tab\t", "x \t"}},  // only trailing U+0020 goes
-      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", ""}, {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
+      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", ""},
+       {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
       {{"old", "", "", "", "", "", "", "", "", "", "", "", "", "", "new"}, {"old", "new"}},
       {{"\xff\xfe", "caf\xc3\xa9  "}, {"\xff\xfe", "caf\xc3\xa9"}},
   };

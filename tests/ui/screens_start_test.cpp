@@ -38,15 +38,12 @@ struct Screens : testing::Test {
     ASSERT_TRUE(made) << made.error().text;
     a = std::move(*made);
     a->st.Root = (home / "builds").string();
+    a->kit.armDelay = {};  // pressed as soon as drawn; the arming has its own test
   }
   void TearDown() override { gfx::input() = {}; }
 
-  void show(screen s) {
-    a->show(s);
-  }
-  screen shown() {
-    return a->shared.lock()->scr;
-  }
+  void show(screen s) { a->show(s); }
+  screen shown() { return a->shared.lock()->scr; }
   void found() {
     a->st.Game = game.string();
     a->found = "Found in your Steam library";
@@ -73,6 +70,7 @@ struct Screens : testing::Test {
     gfx::input().leftHeld = 1;
     a->Update();
     gfx::input().leftHeld = 0;
+    a->Update();
     gfx::input().x = gfx::input().y = 0;
   }
   // The label of a button drawn by the kit, centred in its rectangle.
@@ -108,8 +106,8 @@ TEST_F(Screens, StartWithTheGameFound) {
     EXPECT_TRUE(label(*img, "Choose folder…", 674, 162, 170, 40, false, edge));
     EXPECT_TRUE(drawnText(*a, *img, "WHERE TO BUILD IT", 56, 272, 12, bold, dim, panel));
     EXPECT_TRUE(drawnText(*a, *img, a->repoDir(), 56, 296, 13, mono, ink, panel));
-    EXPECT_TRUE(drawnText(*a, *img, "The build stays here; your game folder is not changed.", 56, 320, 14, regular, dim,
-                          panel));
+    EXPECT_TRUE(drawnText(*a, *img, "The build stays here; your game folder is not changed.", 56, 320, 14, regular,
+                          dim, panel));
     EXPECT_TRUE(label(*img, "Change…", 674, 288, 170, 40, false, edge));
     EXPECT_TRUE(drawnText(*a, *img, "The test game: its setup is a shell script.", 36, 376, 15, regular, dim, bg));
     EXPECT_TRUE(drawnText(*a, *img, "Nothing from the game is downloaded or shared.", 36, 506, 13, regular, dim, bg));
@@ -133,8 +131,9 @@ TEST_F(Screens, StartWithoutTheGame) {
     EXPECT_TRUE(drawnText(*a, *img, "Choose the folder it is installed in: the one with *.iso and patch.exe.", 56,
                           190, 14, regular, dim, panel));
     EXPECT_EQ(at(*img, 640, 484), bg);  // a disabled button has no face
-    EXPECT_TRUE(drawnText(*a, *img, "Choose what to build", 634 + (230 - a->kit.width("Choose what to build", 18, bold)) / 2,
-                          478 + (54 - 22.5) / 2, 18, bold, dim, bg));
+    EXPECT_TRUE(drawnText(*a, *img, "Choose what to build",
+                          634 + (230 - a->kit.width("Choose what to build", 18, bold)) / 2, 478 + (54 - 22.5) / 2, 18,
+                          bold, dim, bg));
     press(700, 500);
     EXPECT_EQ(shown(), startScreen);
   }
@@ -196,7 +195,8 @@ TEST_F(Screens, NoteLinesAndLongFolders) {
   EXPECT_TRUE(drawnText(*a, *img, "First paragraph", 36, 376, 15, regular, dim, bg));
   EXPECT_TRUE(drawnText(*a, *img, "Third, after an empty line", 36, 420, 15, regular, dim, bg));
   for (double y = 398; y < 418; y += 0.5) ASSERT_EQ(at(*img, 40, y), bg) << y;  // the empty line
-  const std::string gameFit = a->kit.fit(a->st.Game, 13, mono, 600), rootFit = a->kit.fit(a->repoDir(), 13, mono, 600);
+  const std::string gameFit = a->kit.fit(a->st.Game, 13, mono, 600),
+                    rootFit = a->kit.fit(a->repoDir(), 13, mono, 600);
   EXPECT_NE(gameFit, a->st.Game);
   EXPECT_LE(a->kit.width(gameFit, 13, mono), 600);
   EXPECT_TRUE(drawnText(*a, *img, gameFit, 56, 190, 13, mono, dim, panel));
@@ -270,8 +270,8 @@ TEST_F(Screens, TicksCountAndTheButtonsFollowThem) {
     const bool on = c.build != "Build";
     EXPECT_EQ(a->kit.nextHits.size(), on ? 5u : 4u) << c.build;
     EXPECT_TRUE(label(*img, c.select, 208, 518, 160, 40, false, edge));
-    EXPECT_TRUE(drawnText(*a, *img, c.build, 664 + (200 - a->kit.width(c.build, 18, bold)) / 2, 510 + (54 - 22.5) / 2, 18,
-                          bold, on ? gfx::textOn(a->kit.accent) : dim, on ? a->kit.accent : bg));
+    EXPECT_TRUE(drawnText(*a, *img, c.build, 664 + (200 - a->kit.width(c.build, 18, bold)) / 2, 510 + (54 - 22.5) / 2,
+                          18, bold, on ? gfx::textOn(a->kit.accent) : dim, on ? a->kit.accent : bg));
     press(300, 530);
     EXPECT_EQ(a->st.Picked, c.afterSelect);
   }
@@ -294,6 +294,20 @@ TEST_F(Screens, TilesTickAndLightUp) {
   EXPECT_EQ(a->st.Picked, (std::vector<std::string>{"extra", "main"}));
   press(313, 180 + 55);
   EXPECT_EQ(a->st.Picked, std::vector<std::string>{"main"});
+}
+
+// A message goes with the screen that made it; on the choose screen it sits between the buttons.
+TEST_F(Screens, MessageBelongsToItsScreen) {
+  found();
+  show(chooseScreen);
+  a->msg = "That folder has no disc.iso.";
+  auto img = draw();
+  EXPECT_TRUE(drawnText(*a, *img, a->msg, 374, 529, 14, regular, warn, bg));
+  EXPECT_EQ(at(*img, 100, 552), edge);  // Back, where the message line used to cross it
+  show(chooseScreen);
+  EXPECT_FALSE(a->msg.empty());
+  show(startScreen);
+  EXPECT_TRUE(a->msg.empty());
 }
 
 TEST_F(Screens, BackAndBuild) {

@@ -34,7 +34,8 @@ struct Shots : testing::Test {
 
   // Runs the loop at `scale` until Update ends it, drawing `draws(frame)` frames after each update;
   // the screen of every captured frame, in order.
-  std::vector<screen> run(double scale, const std::function<int(std::int64_t)>& draws = [](std::int64_t) { return 1; }) {
+  std::vector<screen> run(
+      double scale, const std::function<int(std::int64_t)>& draws = [](std::int64_t) { return 1; }) {
     gfx::input().scale = scale;
     std::vector<screen> captured;
     for (int updates = 0; updates < 400; ++updates) {
@@ -159,7 +160,8 @@ TEST_F(Shots, EveryStagingSetsTheSampleBuild) {
     EXPECT_EQ(a->shared.lock()->steps, 11) << n;
     EXPECT_EQ(a->shared.lock()->stepText, "Undertow: finding every function (about 15 minutes, once)") << n;
     EXPECT_TRUE(a->msg.empty()) << n;
-    auto ago = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - a->shared.lock()->start);
+    auto ago = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                a->shared.lock()->start);
     EXPECT_EQ(ago.count(), 754) << n;
     ASSERT_GE(a->shared.lock()->lines.size(), 8u) << n;
     EXPECT_EQ(a->shared.lock()->lines[0], "[2/11] Copying your copy of Cobalt Verge into game\\");
@@ -197,8 +199,9 @@ TEST_F(Shots, EachSceneItsScreen) {
 
   stage(4);
   EXPECT_EQ(a->shared.lock()->scr, doneScreen);
-  EXPECT_EQ(a->launchers, (std::vector<std::string>{(fs::path(a->repoDir()) / "Undertow (recomp).cmd").string(),
-                                                     (fs::path(a->repoDir()) / "Cobalt Verge (recomp).cmd").string()}));
+  EXPECT_EQ(a->launchers,
+            (std::vector<std::string>{(fs::path(a->repoDir()) / "Undertow (recomp).cmd").string(),
+                                      (fs::path(a->repoDir()) / "Cobalt Verge (recomp).cmd").string()}));
 
   stage(5);
   EXPECT_EQ(a->shared.lock()->scr, failScreen);

@@ -23,9 +23,7 @@ struct Taskbar : testing::Test {
   // One update in which a finished build's action (run from `later`) shows `s`.
   void showLater(screen s) {
     {
-      a->shared.lock()->later.push_back([this, s] {
-        a->show(s);
-      });
+      a->shared.lock()->later.push_back([this, s] { a->show(s); });
     }
     a->Update();
   }
