@@ -51,8 +51,10 @@ class Xvfb {
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
     std::string screen = "1600x1000x" + std::to_string(depth);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
+    // -noreset: else the server starts over whenever its last client leaves (a look with
+    // xdotool, say), and a window connecting then is refused.
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                          screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
@@ -67,17 +69,7 @@ class Xvfb {
     char c;
     while (pid_ && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) return;
-    // Said to be ready, but a loaded machine has seen the first client refused: wait for one to
-    // get in, as the window will.
-    for (int i = 0; i < 200; ++i) {
-      if (Display* d = XOpenDisplay((":" + number).c_str())) {
-        XCloseDisplay(d);
-        name_ = ":" + number;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (!number.empty()) name_ = ":" + number;
   }
   ~Xvfb() {
     if (pid_ > 0) {
