@@ -244,7 +244,8 @@ void BuildRun::out(std::string_view s) {
     sh->lines.push_back(std::move(tail));
   }
   // The strings of dropped lines are freed after the lock.
-  for (; sh->lines.size() > maxLines; sh->lines.pop_front()) dropped.push_back(std::move(sh->lines.front()));
+  for (; sh->lines.size() > maxLines; sh->lines.pop_front(), ++sh->dropped)
+    dropped.push_back(std::move(sh->lines.front()));
 }
 
 void BuildRun::setReason(std::string s) {
