@@ -140,6 +140,7 @@ struct App : gfx::Game, Actions {
   state st;
   std::string found;
   std::string msg;
+  std::string succeeded;  // msg while it tells of a success: drawn in the positive colour
   std::optional<std::chrono::steady_clock::time_point> copiedUntil;  // while the note "Copied" shows
   bool details = false;
   DetailsScroll scroll;        // the details box's lines

@@ -201,11 +201,12 @@ void App::Draw(gfx::Image& dst) {
     }
   }
   // The choose screen's bottom row has buttons at both ends: its message sits between them.
+  const gfx::Color tone = msg == succeeded ? good : warn;
   if (!msg.empty() && shownNow == chooseScreen)
-    kit.text(dst, kit.fit(msg, 14, regular, 284), 374, 529, 14, regular, warn);
+    kit.text(dst, kit.fit(msg, 14, regular, 284), 374, 529, 14, regular, tone);
   else if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
-             regular, warn);
+             regular, tone);
   if (copiedUntil) {
     const double w = kit.width("Copied", 14, bold);
     kit.text(dst, "Copied", layout::right - w, 126, 14, bold, good);
