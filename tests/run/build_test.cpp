@@ -43,14 +43,16 @@ bool lastLine(const std::string& log, int code) {
   return RE2::PartialMatch(log, "\n== exit code " + std::to_string(code) + " after \\d+s\n$");
 }
 
-// Whether a process is gone: no entry, or a zombie nobody waits for yet. One reaped while its
-// entry is read fails the read (getline reports it; a stream iterator would throw).
+// Whether a process is gone: no entry, a zombie nobody waits for yet, or one its parent is
+// collecting right now (shown as X until its entry goes; the holder collects what Kill stopped
+// as Kill returns). One reaped while its entry is read fails the read (getline reports it; a
+// stream iterator would throw).
 bool gone(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string all;
   if (!std::getline(stat, all)) return true;
   auto close = all.rfind(')');
-  return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+  return close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X');
 }
 
 class Build : public ::testing::Test {
