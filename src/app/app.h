@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/details_scroll.h"
 #include "app/state.h"
 #include "base/synchronized.h"
 #include "game/manifest.h"
 #include "gfx/gfx.h"
 #include "gfx/kit.h"
-#include "app/details_scroll.h"
 
 enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, chooseScreen = 4 };
 
