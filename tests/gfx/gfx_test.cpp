@@ -67,7 +67,17 @@ class Xvfb {
     char c;
     while (pid_ && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
+    if (number.empty()) return;
+    // Said to be ready, but a loaded machine has seen the first client refused: wait for one to
+    // get in, as the window will.
+    for (int i = 0; i < 200; ++i) {
+      if (Display* d = XOpenDisplay((":" + number).c_str())) {
+        XCloseDisplay(d);
+        name_ = ":" + number;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   ~Xvfb() {
     if (pid_ > 0) {

@@ -215,6 +215,7 @@ TEST_F(Build, FailingSetupGivesItsReason) {
   EXPECT_EQ(reason(), "The game files are damaged");
   EXPECT_EQ(app->st.Built, "");
   EXPECT_TRUE(lastLine(readFile(app->logPath), 3));
+  endTask();
   EXPECT_NE(appLog().find(" setup exit 3: The game files are damaged (its output: "), std::string::npos);
 }
 
@@ -346,8 +347,9 @@ TEST_F(Build, SetupThatCannotRun) {
     app->build();
     ASSERT_TRUE(until([&] { return scr() == failScreen; }));
     EXPECT_EQ(reason(), c.reason);
-    EXPECT_NE(appLog().find(" setup exit -1: " + c.reason + " (its output: "), std::string::npos);
+    // The installer's log hears of the outcome after the screen does: once the task has ended.
     endTask();
+    EXPECT_NE(appLog().find(" setup exit -1: " + c.reason + " (its output: "), std::string::npos);
   }
 }
 
