@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/details_scroll.h"
 #include "app/state.h"
 #include "base/synchronized.h"
 #include "game/manifest.h"
@@ -27,6 +28,7 @@ enum screen { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3, c
 struct Shared {
   screen scr = startScreen;           // written through App::show alone
   std::deque<std::string> lines{""};  // a deque, since the oldest lines go first
+  std::uint64_t dropped = 0;          // lines of this build gone from the front of `lines`
   std::int64_t step = 0, steps = 0;
   std::string stepText;
   double fetchShare = -1;  // the share of the archive downloaded, 0 to 1, for the title; -1: none
@@ -138,9 +140,12 @@ struct App : gfx::Game, Actions {
   state st;
   std::string found;
   std::string msg;
+  std::string succeeded;  // msg while it tells of a success: drawn in the positive colour
   std::optional<std::chrono::steady_clock::time_point> copiedUntil;  // while the note "Copied" shows
   bool details = false;
-  bool dialogOpen = false;  // a folder dialog is open: its buttons are disabled
+  DetailsScroll scroll;        // the details box's lines
+  std::uint64_t scrolled = 0;  // moves of the details box's view, which repaint only its rows
+  bool dialogOpen = false;     // a folder dialog is open: its buttons are disabled
   std::string logPath;
   bool logLost = false;  // the last build's log could not be written in full
   std::vector<std::string> launchers;
@@ -163,7 +168,7 @@ struct App : gfx::Game, Actions {
   std::vector<std::function<void()>> heldFolders;
   // What the last Draw was drawn from, for Stale.
   struct DrawnFrom {
-    std::uint64_t changes = 0, output = 0, stepLine = 0, acted = 0;
+    std::uint64_t changes = 0, output = 0, stepLine = 0, acted = 0, scrolled = 0;
     double k = 0;
     std::int64_t frame = 0;
     RedrawNotes notes;
@@ -226,6 +231,8 @@ struct App : gfx::Game, Actions {
   // The window's close on the work screen: whether it asks instead of closing.
   bool askBeforeClosing();
   void toggleDetails() override;
+  // The wheel's turns since the last update, on the details box.
+  void turnWheel();
   void play(const std::string& launcher) override;
   void desktop() override;
   void open(const std::string& target) override;

@@ -124,6 +124,7 @@ struct Input {
   double x = 0, y = 0;          // cursor, device pixels
   bool focused = false;         // whether the window has the keyboard focus
   std::vector<Keystroke> keys;  // pressed since the last update, in order
+  int wheel = 0;                // the wheel's notches since the last update; away from the user positive
   Cursor cursor = Cursor::arrow;
   // What the window should show and ask for; the loop applies changes after each update.
   std::string title;
@@ -151,6 +152,8 @@ void SetCursorShape(Cursor c);
 bool IsWindowFocused();
 // The keys pressed since the last update, in order (input().keys).
 const std::vector<Keystroke>& KeysPressed();
+// The wheel's notches since the last update (input().wheel): away from the user positive.
+int WheelTurned();
 // The system clipboard, as UTF-8 text; an error when the desktop refuses it. Needs the window.
 Failure SetClipboardText(const std::string& text);
 // Empty when the clipboard holds no text.

@@ -257,6 +257,7 @@ std::optional<Keystroke> keyOf(const SDL_Keysym& k, bool repeat) {
 void readEvents(Uint32 id, Input& in, Arrivals& got) {
   bool pressed = false;
   in.keys.clear();
+  in.wheel = 0;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -274,6 +275,9 @@ void readEvents(Uint32 id, Input& in, Arrivals& got) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
         got.reshow = true;
+        break;
+      case SDL_MOUSEWHEEL:  // like a key, the game's to judge
+        in.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         break;
       case SDL_DROPFILE:
       case SDL_DROPTEXT:
@@ -443,6 +447,7 @@ std::pair<double, double> CursorPosition() { return {input().x, input().y}; }
 void SetCursorShape(Cursor c) { input().cursor = c; }
 bool IsWindowFocused() { return input().focused; }
 const std::vector<Keystroke>& KeysPressed() { return input().keys; }
+int WheelTurned() { return input().wheel; }
 
 Failure SetClipboardText(const std::string& text) {
   if (SDL_SetClipboardText(text.c_str()) != 0) return sdlError("copying to the clipboard");

@@ -46,5 +46,7 @@ std::string failuresText(const std::vector<shortcutFailure>& failed) {
 
 void desktop(App& a) {
   auto made = makeShortcuts(a.launchers, a.m.name());
-  a.msg = made ? *made : "Could not make the shortcuts: " + made.error().text;
+  if (made) a.msg = a.succeeded = *made;
+  else
+    a.msg = "Could not make the shortcuts: " + made.error().text;
 }

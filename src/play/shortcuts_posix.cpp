@@ -119,6 +119,6 @@ Result<std::string> makeShortcuts(const std::vector<std::string>& launchers, con
       (void)term::Command("gio", {"set", pathText(folders.back() / pathOf(file)), "metadata::trusted", "true"}).run();
   }
   if (!failed.empty()) return std::unexpected(Error{failuresText(failed)});
-  if (desktop.empty()) return "The shortcuts are in your applications menu.";
+  if (desktop.empty()) return "The shortcuts are in your applications menu; there is no desktop folder.";
   return "The shortcuts are in your applications menu and on the desktop.";
 }

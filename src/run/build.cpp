@@ -132,11 +132,13 @@ void Build::start() {
   auto now = std::chrono::system_clock::now();
   a.msg.clear();
   a.details = false;
+  a.scroll.toBottom();
   a.logLost = false;
   {
     auto s = a.shared.lock();
     run->gen = ++s->gen;
     s->lines = {""};
+    s->dropped = 0;
     s->step = s->steps = 0;
     s->stepText = "Getting the recomp's source";
     s->fetchShare = -1;

@@ -220,7 +220,9 @@ void BuildRun::out(std::string_view s) {
       done.push_back(std::move(tail));
     }
   }
-  if (done.size() >= maxLines) done.erase(done.begin(), done.end() - (maxLines - 1));
+  // Lines the screen would drop at once are dropped here, and counted as dropped there.
+  const std::size_t cut = done.size() >= maxLines ? done.size() - (maxLines - 1) : 0;
+  done.erase(done.begin(), done.begin() + std::ptrdiff_t(cut));
 
   std::vector<std::string> dropped;
   dropped.reserve(done.size() + 1);
@@ -240,11 +242,13 @@ void BuildRun::out(std::string_view s) {
         sh->stepText = p->text;
         ++sh->changes;
       }
+    sh->dropped += cut;
     for (std::string& l : done) sh->lines.push_back(std::move(l));
     sh->lines.push_back(std::move(tail));
   }
   // The strings of dropped lines are freed after the lock.
-  for (; sh->lines.size() > maxLines; sh->lines.pop_front()) dropped.push_back(std::move(sh->lines.front()));
+  for (; sh->lines.size() > maxLines; sh->lines.pop_front(), ++sh->dropped)
+    dropped.push_back(std::move(sh->lines.front()));
 }
 
 void BuildRun::setReason(std::string s) {

@@ -44,6 +44,7 @@ std::optional<gfx::Termination> App::Update() {
   const auto [cx, cy] = gfx::CursorPosition();
   kit.focus.pointerAt(cx, cy);
   answerKeys(*this);
+  turnWheel();
   if (copiedUntil && std::chrono::steady_clock::now() >= *copiedUntil) {
     copiedUntil.reset();
     ++acted;
@@ -108,6 +109,13 @@ bool App::askBeforeClosing() {
 
 void App::toggleDetails() { details = !details; }
 
+void App::turnWheel() {
+  const int steps = gfx::WheelTurned();
+  if (steps == 0 || !details) return;
+  auto sh = shared.lock();
+  if (sh->scr == workScreen && scroll.turn(steps, sh->lines.size(), sh->dropped, detailsRows)) ++scrolled;
+}
+
 void App::play(const std::string& launcher) {
   const auto now = std::chrono::steady_clock::now();
   if (starting && starting->first == launcher && now < starting->second) return;
@@ -146,7 +154,7 @@ gfx::Bands App::Stale() {
     if (b.bottom > b.top) rows.push_back({int(std::floor(b.top * kit.k)) - 1, int(std::ceil(b.bottom * kit.k)) + 1});
   };
   const RedrawNotes& notes = drawn->notes;
-  if (drawn->output != out) {
+  if (drawn->output != out || drawn->scrolled != scrolled) {
     if (!notes.outputRows) return {gfx::Rows::all()};
     add(*notes.outputRows);
   }
@@ -166,7 +174,7 @@ bool App::captureDue() const { return !shots.dir.empty() && frame % 8 == 7 && sh
 
 void App::Draw(gfx::Image& dst) {
   kit.pointerless = !shots.dir.empty();
-  drawn = DrawnFrom{.acted = acted, .k = kit.k, .frame = frame};
+  drawn = DrawnFrom{.acted = acted, .scrolled = scrolled, .k = kit.k, .frame = frame};
   frameTime = lookedAt.value_or(std::chrono::steady_clock::now());
   kit.beginFrame(frameTime);
   cairo_t* cr = dst.cr();
@@ -182,8 +190,8 @@ void App::Draw(gfx::Image& dst) {
     drawn->output = sh->output;
     drawn->stepLine = sh->stepLine;
     drawOffer(kit, dst, *sh, *this, offer);
-    const View v{m,       st,         *sh,       found,    dir,   logPath,   logLost,     launchers,
-                 details, dialogOpen, stopAsked, starting, frame, frameTime, drawn->notes};
+    const View v{m,       st,     *sh,        found,     dir,      logPath, logLost,   launchers,
+                 details, scroll, dialogOpen, stopAsked, starting, frame,   frameTime, drawn->notes};
     switch (sh->scr) {
       case startScreen: drawStart(kit, dst, v, *this); break;
       case workScreen: drawWork(kit, dst, v, *this); break;
@@ -193,11 +201,12 @@ void App::Draw(gfx::Image& dst) {
     }
   }
   // The choose screen's bottom row has buttons at both ends: its message sits between them.
+  const gfx::Color tone = msg == succeeded ? good : warn;
   if (!msg.empty() && shownNow == chooseScreen)
-    kit.text(dst, kit.fit(msg, 14, regular, 284), 374, 529, 14, regular, warn);
+    kit.text(dst, kit.fit(msg, 14, regular, 284), 374, 529, 14, regular, tone);
   else if (!msg.empty())
     kit.text(dst, kit.fit(msg, 14, regular, layout::right - layout::left), layout::left, layout::messageY, 14,
-             regular, warn);
+             regular, tone);
   if (copiedUntil) {
     const double w = kit.width("Copied", 14, bold);
     kit.text(dst, "Copied", layout::right - w, 126, 14, bold, good);

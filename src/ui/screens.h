@@ -24,6 +24,7 @@ struct View {
   bool logLost;  // the last build's log could not be written in full
   const std::vector<std::string>& launchers;
   bool details;
+  const DetailsScroll& scroll;
   bool dialogOpen;  // a folder dialog is open: the buttons that open one are disabled
   std::optional<std::chrono::steady_clock::time_point> stopAsked;  // the question shows until then
   // The launcher just started, and until when its button says so.
@@ -54,6 +55,9 @@ std::string workStatus(const Shared& s);
 // What the fail screen shows of the output: the last 12 lines that hold more than white space,
 // oldest first, each without its trailing spaces.
 std::vector<std::string> tail(const std::deque<std::string>& lines);
+
+// The lines the details box shows at once.
+inline constexpr std::size_t detailsRows = 14;
 
 // Cancel's question on the work screen.
 inline constexpr const char* stopQuestion = "Stop the build? Finished steps are kept.";

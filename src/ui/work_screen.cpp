@@ -11,7 +11,6 @@ namespace {
 
 constexpr double contentWidth = layout::right - layout::left;  // 828
 constexpr double boxTextWidth = 796;                           // the output box's lines
-constexpr std::size_t workRows = 14;
 
 }  // namespace
 
@@ -47,8 +46,9 @@ void drawWork(Kit& kit, gfx::Image& dst, const View& v, Actions& act) {
   v.notes.outputIn(256, v.details ? 250 : 0);
   if (v.details) {
     kit.round(dst, 36, 256, contentWidth, 250, 8, outputBox);
-    const std::size_t first = s.lines.size() - std::min(s.lines.size(), workRows);
-    for (std::size_t i = first; i < s.lines.size(); ++i)
+    const std::size_t first = v.scroll.first(s.lines.size(), s.dropped, detailsRows);
+    const std::size_t end = std::min(s.lines.size(), first + detailsRows);
+    for (std::size_t i = first; i < end; ++i)
       kit.text(dst, kit.fit(s.lines[i], 12, mono, boxTextWidth), 52, 268 + 16.5 * double(i - first), 12, mono, dim);
   }
   kit.button(dst, 36, 518, 160, 40, v.details ? "Hide details" : "Show details", false, true,

@@ -164,7 +164,8 @@ TEST_F(Desk, EntryAsWrittenWithoutADesktop) {
   usePath(false);  // no xdg-user-dir
   a.launchers = {"/home/u/recomp/proj/Cobalt Verge (recomp).sh"};
   desktop(a);
-  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu; there is no desktop folder.");
+  EXPECT_EQ(a.succeeded, a.msg) << "a success";
   EXPECT_EQ(treeOf(h.path() / ".local"),
             (std::set<std::string>{"share/", "share/applications/",
                                    "share/applications/proj-cobalt-verge-recomp.desktop"}));
@@ -197,7 +198,7 @@ TEST_F(Desk, DesktopFolderThatIsNotThere) {
   desktopAt("Gone", false);
   a.launchers = {"/b/proj/One.sh"};
   desktop(a);
-  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu; there is no desktop folder.");
   EXPECT_TRUE(fs::exists(apps() / "proj-one.desktop"));
   EXPECT_FALSE(fs::exists(h.path() / "Gone"));
   EXPECT_FALSE(fs::exists(h.path() / "gio-calls"));
@@ -219,7 +220,7 @@ TEST_F(Desk, AwkwardPathsGiveValidEntriesThatNameTheLauncher) {
   };
   a.launchers = launchers;
   desktop(a);
-  ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  ASSERT_EQ(a.msg, "The shortcuts are in your applications menu; there is no desktop folder.");
   for (const auto& l : launchers) {
     const std::string shortName = fs::path(l).stem().string();
     const fs::path file = apps() / ("proj-" + slug(shortName) + ".desktop");
@@ -252,7 +253,7 @@ TEST_F(Desk, SecondPressReplacesTheFiles) {
   a.launchers = {"/b/proj/One.sh"};
   desktop(a);
   desktop(a);
-  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu; there is no desktop folder.");
   EXPECT_EQ(readFile(apps() / "proj-one.desktop"),
             "[Desktop Entry]\nType=Application\nName=One\nExec=\"/b/proj/One.sh\"\nPath=/b/proj\nTerminal=false\n");
   EXPECT_EQ(modeOf(apps() / "proj-one.desktop"), 0755u);
@@ -285,6 +286,7 @@ TEST_F(Desk, OneLauncherFailingDoesNotStopTheOthers) {
                        ": Not a directory; Two: create " + (apps() / "proj-two.desktop").string() +
                        ": Not a directory; Three: create " + (apps() / "proj-three.desktop").string() +
                        ": Not a directory; and 1 more");
+  EXPECT_NE(a.succeeded, a.msg) << "a failure";
 }
 
 TEST_F(Desk, LinkAtTheEntrysNameIsReplacedNotFollowed) {
@@ -296,7 +298,7 @@ TEST_F(Desk, LinkAtTheEntrysNameIsReplacedNotFollowed) {
   fs::create_symlink(h.path() / "private/made-by-the-link", apps() / "proj-two.desktop");  // dangling
   a.launchers = {"/b/proj/One.sh", "/b/proj/Two.sh"};
   desktop(a);
-  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu; there is no desktop folder.");
   EXPECT_EQ(readFile(h.path() / "private/secret"), "mine\n");
   EXPECT_EQ(modeOf(h.path() / "private/secret"), 0600u);
   EXPECT_EQ(treeOf(h.path() / "private"), std::set<std::string>{"secret"});
@@ -344,7 +346,7 @@ TEST_F(Desk, LongLauncherNamesGiveShortUniqueFiles) {
   const std::string longName(240, 'L');
   a.launchers = {"/b/proj/" + longName + " one.sh", "/b/proj/" + longName + " two.sh", "/b/proj/Short.sh"};
   desktop(a);
-  ASSERT_EQ(a.msg, "The shortcuts are in your applications menu.");
+  ASSERT_EQ(a.msg, "The shortcuts are in your applications menu; there is no desktop folder.");
   const std::set<std::string> files = treeOf(apps());
   EXPECT_EQ(files.size(), 3u);
   EXPECT_TRUE(files.contains("proj-short.desktop"));

@@ -144,10 +144,13 @@ TEST_F(Output, KeepsTheLast5000Lines) {
   EXPECT_EQ(app->shared.lock()->lines.front(), "line 1001");
   EXPECT_EQ(app->shared.lock()->lines[4998], "line 5999");
   EXPECT_EQ(app->shared.lock()->lines.back(), "");
+  // Counted, so that a view of the lines can keep its place.
+  EXPECT_EQ(app->shared.lock()->dropped, 1001u);
   // One at a time, too.
   for (int i = 0; i < 10; ++i) run->out("more\n");
   EXPECT_EQ(app->shared.lock()->lines.size(), 5000u);
   EXPECT_EQ(app->shared.lock()->lines.front(), "line 1011");
+  EXPECT_EQ(app->shared.lock()->dropped, 1011u);
 }
 
 TEST_F(Output, ScreenLineIsCappedWhileTheLogKeepsEverything) {

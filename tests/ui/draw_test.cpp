@@ -102,11 +102,24 @@ TEST_F(Drawn, LongReleaseTagLeavesTheSubtitleClear) {
 TEST_F(Drawn, MessageLineIsShortenedToTheWindow) {
   a->msg = std::string(400, 'w');
   auto img = draw(1);
-  bool warned = false;
-  for (int x = 36; x < 60 && !warned; ++x)
-    for (int y = 548; y < 566 && !warned; ++y) warned = img->at(x, y) == warn;
-  EXPECT_TRUE(warned);
+  auto shows = [&](const gfx::Image& shot, gfx::Color c) {
+    for (int x = 36; x < 60; ++x)
+      for (int y = 548; y < 566; ++y)
+        if (shot.at(x, y) == c) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(*img, warn));
   // Nothing is drawn past the 828 units the message may take.
   for (int x = 866; x < 900; ++x)
     for (int y = 548; y < 570; ++y) ASSERT_EQ(img->at(x, y), bg) << x << "," << y;
+
+  // A success reads in the positive colour; the next message, a warning, in the other again.
+  a->msg = a->succeeded = "The shortcuts are on your desktop.";
+  img = draw(1);
+  EXPECT_TRUE(shows(*img, good));
+  EXPECT_FALSE(shows(*img, warn));
+  a->msg = "Could not start it: gone";
+  img = draw(1);
+  EXPECT_TRUE(shows(*img, warn));
+  EXPECT_FALSE(shows(*img, good));
 }

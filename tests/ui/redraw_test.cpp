@@ -202,6 +202,32 @@ TEST_F(Redraw, OutputInTheRowsThatShowIt) {
   }
 }
 
+// The wheel moves the details box's view: its rows alone are repainted, and only when it moved.
+TEST_F(Redraw, TheWheelRepaintsTheDetailsBoxRows) {
+  std::deque<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i));
+  stageWork(*a, {.lines = lines, .details = true});
+  auto turn = [&](int notches) {
+    gfx::input().wheel = notches;
+    a->Update();
+    gfx::input().wheel = 0;
+    return a->Stale();
+  };
+  // The progress bar's sweep is repainted at every update.
+  const gfx::Rows sweep{195, 211}, box{255, 507};
+  draw();
+  EXPECT_EQ(turn(0), (gfx::Bands{sweep}));
+  EXPECT_EQ(turn(-1), (gfx::Bands{sweep})) << "already at the bottom";
+  EXPECT_EQ(turn(1), (gfx::Bands{box, sweep}));
+  draw();
+  EXPECT_EQ(turn(0), (gfx::Bands{sweep}));
+  EXPECT_EQ(turn(-1), (gfx::Bands{box, sweep}));
+  a->details = false;
+  ++a->acted;
+  draw();
+  EXPECT_EQ(turn(1), (gfx::Bands{sweep})) << "the box hidden";
+}
+
 // A download's progress changes the step line alone: its row is repainted, no more, and only
 // where the screen said it shows.
 TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
@@ -311,6 +337,9 @@ TEST_F(Redraw, RepaintingTheStaleRowsGivesTheWholeFrame) {
     for (int n = 1; n <= 120; ++n) {
       if (n == 10) std::this_thread::sleep_until(nextSecond(a->frameTime));  // past the second shown
       if (n % 7 == 0) onTask([&] { run->out("  compiling func_" + std::to_string(n) + ".cpp\n"); });
+      if (n == 45) onTask([&] { run->out(std::string(30, '\n')); });
+      // The details box scrolled back, held there while output comes, and forward again.
+      gfx::input().wheel = n == 50 ? 2 : n == 52 ? 1 : n == 70 ? -5 : 0;
       if (n % 11 == 0) onTask([&] { run->out("partial line " + std::to_string(n)); });
       if (n == 60) onTask([&] { run->out("[4/11] Undertow: writing the functions\n"); });
       if (n % 5 == 0) onTask([&] { run->showFetch("Unpacking: " + std::to_string(n * 37) + " of 4,440 files", -1); });
