@@ -9,9 +9,9 @@
 
 namespace {
 
-// A block is written with one call and is handed on with one wake of the worker: large enough
-// that neither counts beside the bytes, small enough that the ring stays a few MB.
-constexpr size_t blockSize = 1 << 20;
+// A block is written with one call and handed on with one wake of the worker: large enough that
+// neither counts beside the bytes; the ring, 2 MB, lets the hash fall a block or two behind.
+constexpr size_t blockSize = 512 * 1024;
 constexpr size_t ringSize = 4;
 
 }  // namespace

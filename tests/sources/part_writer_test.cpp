@@ -43,9 +43,9 @@ TEST(PartWriter, WritesAndHashesWhatIsAdded) {
       {"nothing", 0, 0, 1},
       {"a few bytes", 0, 100, 7},
       {"curl's pieces, the ring turned over", 0, all.size(), 16384},
-      {"whole blocks", 0, 6 * mb, mb},
+      {"pieces that end at blocks' edges", 0, 6 * mb, mb},
       {"a piece larger than the ring", 0, all.size(), all.size()},
-      {"resumed in the middle of a block", mb + mb / 2, all.size(), 100000},
+      {"resumed in the middle of a block", mb + 12345, all.size(), 100000},
       {"resumed at a block's edge", 2 * mb, 5 * mb, 65536},
   };
   for (const auto& c : cases) {
@@ -87,7 +87,7 @@ TEST(PartWriter, FailedWrite) {
     PartWriter w;
     w.open(openFile(pathText(file), "rb"));
     int err = w.add(noise(n));
-    if (n < mb) {
+    if (n == 100) {
       EXPECT_EQ(err, 0);
       err = w.close();
     }
