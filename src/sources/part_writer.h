@@ -46,13 +46,13 @@ class PartWriter {
   void finish();
 
   FilePtr out;
-  Block filling;              // the transfer's
-  Sha256 hash;                // the worker's until it is joined
+  Block filling;  // the transfer's
+  Sha256 hash;    // the worker's until it is joined
   std::mutex mu;
   std::condition_variable ready, room;
-  std::deque<Block> full;     // mu: written, to be hashed
-  std::deque<Block> idle;     // mu: hashed, to be filled again
-  size_t made = 0;            // mu: blocks allocated
-  bool ending = false;        // mu
-  std::thread worker;         // last: it starts once the rest stands
+  std::deque<Block> full;  // mu: to be hashed
+  std::deque<Block> idle;  // mu: hashed, to be filled again
+  size_t made = 0;         // mu: blocks allocated
+  bool ending = false;     // mu
+  std::thread worker;      // last: it starts once the rest stands
 };
