@@ -1,5 +1,6 @@
 # Sourced by the end-to-end scripts that drive the installer's window, after they have read their
-# arguments; they define `close_window` (the program) where they close windows.
+# arguments; they define `close_window` and `probe` (the programs) where they close windows or
+# look at them. The test game's staging comes with it (stage.sh).
 
 # Their preamble: a scratch `home`; at the end the installer (`pid`) and the fake code host
 # (`server`) are stopped if they still run, `on_exit_too` (a command, empty by default) runs, and
