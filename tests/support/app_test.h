@@ -32,8 +32,8 @@ struct AppTest : testing::Test {
   }
 };
 
-// The test game's files in ~/Games/Test Verge, for the folder dialogs (stand-ins put in `bin`,
-// first on PATH) or the test to name.
+// The test game's files in ~/Games/Test Verge, which no search finds, for a stand-in folder dialog
+// (put in `bin`, first on PATH) or the test itself to name.
 struct GameAppTest : AppTest {
   std::filesystem::path bin = home / "bin";
   EnvVar path{"PATH", bin.string() + ":/usr/bin:/bin"};
