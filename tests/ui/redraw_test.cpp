@@ -218,7 +218,10 @@ TEST_F(Redraw, TheWheelRepaintsTheDetailsBoxRows) {
 TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
   {
     a->show(workScreen);
-    ++a->shared.lock()->changes;
+    auto s = a->shared.lock();
+    ++s->changes;
+    // The clock's next second, whose rows come due by themselves, an hour away.
+    s->start = std::chrono::steady_clock::now() + 1h;
   }
   auto show = [&](std::string text) { onTask([&] { run->showFetch(std::move(text), 0.5); }); };
   draw();
