@@ -16,7 +16,8 @@ constexpr size_t ringSize = 4;
 
 }  // namespace
 
-PartWriter::PartWriter() {
+PartWriter::PartWriter(bool beside) {
+  if (!beside) return;
   try {
     worker = std::thread([this] { hashing(); });
   } catch (const std::system_error&) {}
@@ -73,35 +74,44 @@ PartWriter::Block PartWriter::idleBlock() {
 // read it, and it is filled again only once it is back among the idle ones.
 int PartWriter::handOn() {
   if (filling.used == 0) return 0;
-  const char* bytes = filling.bytes.get();
-  const size_t n = filling.used;
-  const bool beside = worker.joinable();
-  if (!beside) hash.add({bytes, n});
-  {
-    std::scoped_lock lock(mu);
-    (beside ? full : idle).push_back(std::move(filling));
-  }
+  Block b = std::move(filling);
   filling = {};
-  if (beside) ready.notify_one();
+  const char* bytes = b.bytes.get();
+  const size_t n = b.used;
+  if (worker.joinable()) {
+    {
+      std::scoped_lock lock(mu);
+      full.push_back(std::move(b));
+    }
+    ready.notify_one();
+  } else {
+    hashed(std::move(b));
+  }
   if (!out) return 0;
   errno = 0;
   return std::fwrite(bytes, 1, n, out.get()) == n ? 0 : errno != 0 ? errno : EIO;
 }
 
 void PartWriter::hashing() {
-  std::unique_lock lock(mu);
   for (;;) {
-    ready.wait(lock, [&] { return !full.empty() || ending; });
-    if (full.empty()) return;
-    Block b = std::move(full.front());
-    full.pop_front();
-    lock.unlock();
-    hash.add({b.bytes.get(), b.used});
-    b.used = 0;
-    lock.lock();
-    idle.push_back(std::move(b));
-    room.notify_one();
+    Block b;
+    {
+      std::unique_lock lock(mu);
+      ready.wait(lock, [&] { return !full.empty() || ending; });
+      if (full.empty()) return;
+      b = std::move(full.front());
+      full.pop_front();
+    }
+    hashed(std::move(b));
   }
+}
+
+void PartWriter::hashed(Block b) {
+  hash.add({b.bytes.get(), b.used});
+  b.used = 0;
+  std::scoped_lock lock(mu);
+  idle.push_back(std::move(b));
+  room.notify_one();
 }
 
 void PartWriter::finish() {

@@ -18,7 +18,9 @@
 
 class PartWriter {
  public:
-  PartWriter();
+  // `beside`: the hash on a thread of its own, when one can start; false: each block hashed where
+  // it is written, as when none can.
+  explicit PartWriter(bool beside = true);
   // Writes what it holds and closes the file, failures ignored: a cut download keeps what arrived.
   ~PartWriter();
   PartWriter(const PartWriter&) = delete;
@@ -43,6 +45,8 @@ class PartWriter {
   Block idleBlock();
   int handOn();
   void hashing();
+  // Hashes `b` and puts it back among the idle blocks.
+  void hashed(Block b);
   void finish();
 
   FilePtr out;

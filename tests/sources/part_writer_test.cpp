@@ -1,5 +1,6 @@
-// The partial file's writer: what it writes and hashes however the bytes come, across and at
-// its blocks' edges and past its whole ring; what a cut leaves; a write that fails.
+// The partial file's writer, hashing beside or where it writes: what it writes and hashes however
+// the bytes come, across and at its blocks' edges and past its whole ring; what a cut leaves; a
+// write that fails.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -48,20 +49,22 @@ TEST(PartWriter, WritesAndHashesWhatIsAdded) {
       {"resumed in the middle of a block", mb + 12345, all.size(), 100000},
       {"resumed at a block's edge", 2 * mb, 5 * mb, 65536},
   };
-  for (const auto& c : cases) {
-    Scratch s;
-    const std::string bytes = all.substr(0, c.size);
-    const std::filesystem::path file = s / "archive.zip.part";
-    writeFile(file, bytes.substr(0, c.held));
-    PartWriter w;
-    addInPieces(w, std::string_view(bytes).substr(0, c.held), 1 << 20);
-    w.open(openFile(pathText(file), "ab"));
-    EXPECT_TRUE(w.isOpen()) << c.what;
-    addInPieces(w, std::string_view(bytes).substr(c.held), c.piece);
-    EXPECT_EQ(w.close(), 0) << c.what;
-    EXPECT_FALSE(w.isOpen()) << c.what;
-    EXPECT_EQ(w.hex(), sha256Of(bytes)) << c.what;
-    EXPECT_TRUE(readFile(file) == bytes) << c.what;
+  for (bool beside : {true, false}) {
+    for (const auto& c : cases) {
+      Scratch s;
+      const std::string bytes = all.substr(0, c.size);
+      const std::filesystem::path file = s / "archive.zip.part";
+      writeFile(file, bytes.substr(0, c.held));
+      PartWriter w(beside);
+      addInPieces(w, std::string_view(bytes).substr(0, c.held), 1 << 20);
+      w.open(openFile(pathText(file), "ab"));
+      EXPECT_TRUE(w.isOpen()) << c.what;
+      addInPieces(w, std::string_view(bytes).substr(c.held), c.piece);
+      EXPECT_EQ(w.close(), 0) << c.what;
+      EXPECT_FALSE(w.isOpen()) << c.what;
+      EXPECT_EQ(w.hex(), sha256Of(bytes)) << c.what << (beside ? "" : ", hashed where written");
+      EXPECT_TRUE(readFile(file) == bytes) << c.what << (beside ? "" : ", hashed where written");
+    }
   }
 }
 
@@ -70,12 +73,14 @@ TEST(PartWriter, WhatIsHeldIsWrittenWhenTheWriterGoes) {
   Scratch s;
   const std::string bytes = noise(2 * mb + 777);
   const std::filesystem::path file = s / "archive.zip.part";
-  {
-    PartWriter w;
-    w.open(openFile(pathText(file), "wb"));
-    addInPieces(w, bytes, 16384);
+  for (bool beside : {true, false}) {
+    {
+      PartWriter w(beside);
+      w.open(openFile(pathText(file), "wb"));
+      addInPieces(w, bytes, 16384);
+    }
+    EXPECT_TRUE(readFile(file) == bytes) << beside;
   }
-  EXPECT_TRUE(readFile(file) == bytes);
 }
 
 // The errno value of the write comes back: at the block that fills, or at the close.
