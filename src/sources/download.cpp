@@ -23,6 +23,7 @@
 #include "sources/http.h"
 #include "sources/out_file.h"
 #include "sources/sha256.h"
+#include "sources/unpack_record.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -424,6 +425,7 @@ void sweepDownloads(const fs::path& downloads, const std::vector<std::pair<std::
     fs::path part = partFile(downloads, repo, ref);
     if (fs::is_regular_file(part, ec) && fs::is_regular_file(recordOf(part), ec))
       kept.insert(kept.end(), {part, recordOf(part)});
+    kept.push_back(downloads / pathOf(unpackRecordName(repo)));
   }
   for (auto it = fs::directory_iterator(downloads, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     if (std::find(kept.begin(), kept.end(), it->path()) == kept.end()) fs::remove_all(it->path(), ec), ec.clear();

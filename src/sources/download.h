@@ -44,7 +44,8 @@ std::filesystem::path partFile(const std::filesystem::path& downloads, const std
 void dropPart(const std::filesystem::path& part);
 
 // What a download left that nothing will use again: in `downloads`, everything but the partial
-// files (with their records) of `keep`, each a repository and a ref; and in the system's
+// files (with their records) of `keep`, each a repository and a ref, and the records of their
+// repositories' unpackings; and in the system's
 // temporary folder, the "recomp-<digits>.zip" files of earlier installers.
 void sweepDownloads(const std::filesystem::path& downloads,
                     const std::vector<std::pair<std::string, std::string>>& keep);

@@ -6,6 +6,7 @@
 #include "sources/download.h"
 #include "sources/host.h"
 #include "sources/kept.h"
+#include "sources/unpack_record.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ SourceFailure fetch(const SourceFetch& f) {
   if (commit)
     if (auto kept = keptArchive(f.repo, f.ref, pin)) {
       log("SHA-256 of " + name + ": " + kept->sha256 + ", kept from an earlier download\n");
-      return unzip(kept->file, f.dest, cancel, f.watch, f.downloads);
+      return unzip(kept->file, f.dest, cancel, f.watch, f.downloads, {unpackRecordName(f.repo), kept->sha256});
     }
 
   const fs::path part = partFile(f.downloads, f.repo, f.ref);
@@ -41,7 +42,7 @@ SourceFailure fetch(const SourceFetch& f) {
                         " has a SHA-256 that differs from the pinned one, so none of it was unpacked."},
                        SourceError::check};
   }
-  SourceFailure e = unzip(part, f.dest, cancel, f.watch, f.downloads);
+  SourceFailure e = unzip(part, f.dest, cancel, f.watch, f.downloads, {unpackRecordName(f.repo), got->sha256});
   // A whole archive stays for the next build: kept when it is a commit's, else as a partial file
   // that the next download confirms with one byte. One that did not unpack is not trusted again.
   if (e && !cancel) {

@@ -23,6 +23,7 @@
 #include "sources/fetch.h"
 #include "sources/free_space.h"
 #include "sources/out_file.h"
+#include "sources/unpack_record.h"
 
 namespace fs = std::filesystem;
 
@@ -269,6 +270,8 @@ struct Job {
   FolderPtr folder;
   std::string leaf;
   unsigned mode;
+  std::optional<FileStamp> was;  // as an earlier unpacking of this archive left it
+  std::optional<FileStamp> now;  // once written, or found as it was left
 };
 
 // The archive's one handle, shared by the threads that write: libzip reads through it one call
@@ -330,11 +333,16 @@ class EntryData {
   std::optional<Error> late;
 };
 
-// Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
-// the data has been read to its end; the length is checked here as it arrives, against the size
-// the archive declares. On a failure a new file stays partly written; a file it was to replace
-// stays as it was. A replacement is staged in `staging`.
-Failure extract(Reader& r, const Job& j, const Folder* staging, const CancelFlag& cancel, char* buf) {
+// Writes the entry's data into its file and gives it its mode, unless the file stands as an
+// earlier unpacking of this archive left it. The reader checks the CRC-32 when the data has been
+// read to its end; the length is checked here as it arrives, against the size the archive
+// declares. On a failure a new file stays partly written; a file it was to replace stays as it
+// was. A replacement is staged in `staging`.
+Failure extract(Reader& r, Job& j, const Folder* staging, const CancelFlag& cancel, char* buf) {
+  if (j.was && j.folder->stamp(j.leaf) == j.was) {
+    j.now = j.was;
+    return {};
+  }
   EntryData data(r, j.index);
   // The first chunk before the file: an entry that cannot be read leaves nothing behind.
   auto n = data.next(buf);
@@ -355,7 +363,9 @@ Failure extract(Reader& r, const Job& j, const Folder* staging, const CancelFlag
   }
   if (!n) return n.error();
   if (declared != UINT64_MAX && written != declared) return Error{j.name + ": less data than the archive declares"};
-  return out->finish(j.mode);
+  if (auto e = out->finish(j.mode)) return e;
+  j.now = j.folder->stamp(j.leaf);
+  return {};
 }
 
 // Files waiting to be written. None of them is one file on disk with another, or with a folder
@@ -379,7 +389,7 @@ class Writing {
       : reader(r), zipPath(archive), own(ownHandles ? threadsWithOwnHandles : 0), staging(s), cancel(c), written(w) {}
 
   // Starts writing `b`, which stays untouched until wait() returns.
-  void start(const Batch& b) {
+  void start(Batch& b) {
     batch = &b;
     runs.clear();
     for (size_t n = 0; n < b.jobs.size(); ++n)
@@ -452,7 +462,7 @@ class Writing {
   const Folder* staging;
   const CancelFlag& cancel;
   Written& written;
-  const Batch* batch = nullptr;
+  Batch* batch = nullptr;
   std::vector<size_t> runs;  // where each run of the batch begins, and its end
   std::atomic<size_t> nextRun{0};
   std::mutex mu;
@@ -464,12 +474,13 @@ class Writing {
 // The files planned: one batch being filled, the one before it being written.
 class Planned {
  public:
-  Planned(zip_t* za, const fs::path& zipPath, const Folder* s, const CancelFlag& c, Written& w)
+  Planned(zip_t* za, const fs::path& zipPath, const Folder* s, const CancelFlag& c, Written& w, StampRecorder& r)
       : reader(za),
         writing(reader, zipPath, zip_get_num_entries(za, 0) <= ownHandlesUpTo, s, c, w),
         staging(s),
         cancel(c),
-        counted(w) {}
+        counted(w),
+        recorder(r) {}
   ~Planned() { (void)writing.wait(); }
 
   Reader& archive() { return reader; }
@@ -501,9 +512,7 @@ class Planned {
   // Hands the batch being filled to the writing threads, once the one before it is written; a
   // small batch is written at once. The first failure of the batches written so far.
   Failure send() {
-    Failure e = writing.wait();
-    sent = {};
-    if (e) {
+    if (Failure e = written()) {
       filling = {};
       return e;
     }
@@ -513,28 +522,40 @@ class Planned {
       return {};
     }
     auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-    for (const Job& j : sent.jobs) {
-      if ((e = extract(reader, j, staging, cancel, buf.get()))) break;
+    for (Job& j : sent.jobs) {
+      if (Failure e = extract(reader, j, staging, cancel, buf.get())) {
+        sent = {};
+        return e;
+      }
       counted.one();
     }
-    sent = {};
-    return e;
+    return written();
   }
 
   // Writes every file planned; the first failure in the archive's order.
   Failure flush() {
     if (auto e = send()) return e;
+    return written();
+  }
+
+ private:
+  // Waits for the batch being written, whose files' stamps then go into the record in the
+  // archive's order; its first failure.
+  Failure written() {
     Failure e = writing.wait();
+    if (!e)
+      for (const Job& j : sent.jobs)
+        if (j.now) recorder.add(j.index, *j.now);
     sent = {};
     return e;
   }
 
- private:
   Reader reader;
   Writing writing;
   const Folder* staging;
   const CancelFlag& cancel;
   Written& counted;
+  StampRecorder& recorder;
   Batch filling, sent;
 };
 
@@ -549,8 +570,12 @@ struct Target {
 class Unpacking {
  public:
   Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const Folder* staging, const CancelFlag& c,
-            Written& w)
-      : za(archive), folders(std::move(root)), planned(archive, zipPath, staging, c, w), cancel(c) {}
+            Written& w, RecordedStamps& was, StampRecorder& now)
+      : za(archive),
+        folders(std::move(root)),
+        planned(archive, zipPath, staging, c, w, now),
+        before(was),
+        cancel(c) {}
 
   SourceFailure run() {
     zip_int64_t count = zip_get_num_entries(za, 0);
@@ -598,7 +623,8 @@ class Unpacking {
       if (auto e = planned.flush()) return e;
     if (planned.full(t->place.folder))
       if (auto e = planned.send()) return e;
-    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111)}, path);
+    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), before.at(i)},
+                path);
     return {};
   }
 
@@ -634,13 +660,14 @@ class Unpacking {
   zip_t* za;
   Folders folders;
   Planned planned;
+  RecordedStamps& before;
   const CancelFlag& cancel;
 };
 
 }  // namespace
 
 SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch,
-                    const fs::path& staging) {
+                    const fs::path& staging, const UnpackRecord& record) {
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
   std::uint64_t files = 0;
@@ -648,6 +675,13 @@ SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelF
   auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
   if (!stage && !staging.empty()) return unpackError(stage.error().error);
   Written written(watch, files);
-  return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), stage ? &*stage : nullptr, cancel, written)
-      .run();
+  std::string root = cleanPath(pathText(dest), windows);
+  const bool recorded = stage && !record.name.empty();
+  RecordedStamps before = recorded ? RecordedStamps(*stage, record, root) : RecordedStamps();
+  StampRecorder after = recorded ? StampRecorder(*stage, record, root) : StampRecorder();
+  SourceFailure e =
+      Unpacking(za->get(), zipPath, root, stage ? &*stage : nullptr, cancel, written, before, after).run();
+  before.close();
+  if (!e) after.commit();
+  return e;
 }

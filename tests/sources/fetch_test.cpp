@@ -13,6 +13,7 @@
 #include "sources/download.h"
 #include "sources/fetch.h"
 #include "sources/sha256.h"
+#include "sources/unpack_record.h"
 
 using namespace std::chrono_literals;
 
@@ -307,8 +308,8 @@ TEST_F(Fetch, CutDownloadResumesWithRangeAndIfRange) {
   EXPECT_EQ(again.headers["Range"], "bytes=" + std::to_string(zip.size() / 2) + "-");
   EXPECT_EQ(again.headers["If-Range"], "\"" + std::to_string(std::hash<std::string>{}(zip)) + "\"");
   EXPECT_EQ(host.sent(), zip.size());
-  // Done with: nothing of it is left.
-  EXPECT_EQ(treeOf(downloads), std::set<std::string>{});
+  // Done with: nothing of it is left but the record of what was unpacked.
+  EXPECT_EQ(treeOf(downloads), std::set<std::string>{unpackRecordName(repo)});
 }
 
 // A build that ends with a cut download (here after every retry failed) leaves the partial

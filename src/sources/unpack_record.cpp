@@ -1,0 +1,121 @@
+// unpack_record.cpp: the record as text: a line naming the archive, a line with the folder, then
+// a line of numbers for each file.
+#include "sources/unpack_record.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+
+#include "base/paths.h"
+#include "sources/download.h"
+
+namespace {
+
+constexpr std::string_view magic = "recomp-installer unpacked 1 ";
+
+// One header line, without its end; nothing at the end of the file or past `limit` bytes.
+std::optional<std::string> headerLine(std::FILE* f, size_t limit) {
+  std::string line;
+  for (int c; (c = std::getc(f)) != EOF;) {
+    if (c == '\n') return line;
+    if (line.size() == limit) return std::nullopt;
+    line += char(c);
+  }
+  return std::nullopt;
+}
+
+template <class T>
+bool number(const char*& p, const char* end, T& out) {
+  while (p < end && *p == ' ') ++p;
+  auto [next, ec] = std::from_chars(p, end, out);
+  if (ec != std::errc() || next == p) return false;
+  p = next;
+  return true;
+}
+
+}  // namespace
+
+std::string unpackRecordName(std::string_view repo) { return fileSlug(repo) + ".unpacked"; }
+
+RecordedStamps::RecordedStamps(const Folder& staging, const UnpackRecord& r, std::string_view dest) {
+  const std::filesystem::path file = staging.path() / pathOf(r.name);
+  auto own = stampOf(file);
+  if (!own) return;
+  in = openFile(pathText(file), "rb");
+  if (!in) return;
+  auto first = headerLine(in.get(), magic.size() + 64), folder = headerLine(in.get(), 1 << 17);
+  if (!first || *first != std::string(magic) + r.sha256 || !folder || *folder != dest) {
+    in.reset();
+    return;
+  }
+  written = own->modified;
+  have = readNext();
+}
+
+bool RecordedStamps::readNext() {
+  char line[256];
+  while (std::fgets(line, sizeof line, in.get()) != nullptr) {
+    const char *p = line, *end = line + std::char_traits<char>::length(line);
+    std::uint64_t i;
+    FileStamp s;
+    if (number(p, end, i) && number(p, end, s.device) && number(p, end, s.file) && number(p, end, s.size) &&
+        number(p, end, s.modified) && number(p, end, s.changed) && number(p, end, s.mode) && i >= index) {
+      index = i;
+      stamp = s;
+      return true;
+    }
+  }
+  in.reset();
+  return false;
+}
+
+std::optional<FileStamp> RecordedStamps::at(std::uint64_t i) {
+  while (have && index < i) have = readNext();
+  if (!have || index != i || !stampedBefore(stamp, written)) return std::nullopt;
+  return stamp;
+}
+
+StampRecorder::StampRecorder(const Folder& staging, const UnpackRecord& r, std::string_view dest)
+    : folder(staging.path()), temp(tempLeaf()), name(r.name) {
+  if (dest.find_first_of("\r\n") != std::string_view::npos) return;
+  // A name no file has: the old record stays whole until this one is.
+  auto made = OutFile::create(staging, temp, 0644, nullptr);
+  if (!made) return;
+  out.emplace(std::move(*made));
+  pending = std::string(magic) + r.sha256 + "\n" + std::string(dest) + "\n";
+}
+
+StampRecorder::~StampRecorder() {
+  if (temp.empty()) return;
+  out.reset();
+  std::error_code ec;
+  std::filesystem::remove(folder / pathOf(temp), ec);
+}
+
+void StampRecorder::add(std::uint64_t index, const FileStamp& s) {
+  if (!out) return;
+  char line[160];
+  int n = std::snprintf(line, sizeof line,
+                        "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 " %" PRIu32 "\n",
+                        index, s.device, s.file, s.size, s.modified, s.changed, s.mode);
+  pending.append(line, size_t(n));
+  if (pending.size() >= 64 * 1024) flush();
+}
+
+void StampRecorder::flush() {
+  if (out && out->write(pending.data(), pending.size())) out.reset();
+  pending.clear();
+}
+
+void StampRecorder::commit() {
+  flush();
+  if (!out || out->finish(0644)) return;
+  out.reset();
+  std::error_code ec;
+  const std::filesystem::path to = folder / pathOf(name);
+  // Where a rename cannot take a name that is taken, the old record goes first: between the two
+  // there is no record, and the next unpacking writes every file.
+  std::filesystem::remove(to, ec);
+  std::filesystem::rename(folder / pathOf(temp), to, ec);
+  if (!ec) temp.clear();
+}
