@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct FileStamp {
   std::uint64_t device = 0, file = 0, size = 0;
@@ -23,6 +24,10 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 // The same for `name` (one element) in the open folder `folder` at `folderPath`.
 std::optional<FileStamp> stampIn(std::intptr_t folder, const std::filesystem::path& folderPath,
                                  const std::string& name);
+
+// The stamp as a line of decimal numbers, and back; nothing for a line that is not one.
+std::string stampText(const FileStamp& s);
+std::optional<FileStamp> stampFromText(std::string_view text);
 
 // Whether `s`, taken before a record whose own last change was at `written` (its stamp's
 // `modified`), is older than the record by at least a tick.

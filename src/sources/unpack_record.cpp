@@ -3,7 +3,7 @@
 #include "sources/unpack_record.h"
 
 #include <charconv>
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 
 #include "base/paths.h"
@@ -22,15 +22,6 @@ std::optional<std::string> headerLine(std::FILE* f, size_t limit) {
     line += char(c);
   }
   return std::nullopt;
-}
-
-template <class T>
-bool number(const char*& p, const char* end, T& out) {
-  while (p < end && *p == ' ') ++p;
-  auto [next, ec] = std::from_chars(p, end, out);
-  if (ec != std::errc() || next == p) return false;
-  p = next;
-  return true;
 }
 
 }  // namespace
@@ -55,13 +46,18 @@ RecordedStamps::RecordedStamps(const Folder& staging, const UnpackRecord& r, std
 bool RecordedStamps::readNext() {
   char line[256];
   while (std::fgets(line, sizeof line, in.get()) != nullptr) {
-    const char *p = line, *end = line + std::char_traits<char>::length(line);
-    std::uint64_t i;
-    FileStamp s;
-    if (number(p, end, i) && number(p, end, s.device) && number(p, end, s.file) && number(p, end, s.size) &&
-        number(p, end, s.modified) && number(p, end, s.changed) && number(p, end, s.mode) && i >= index) {
+    std::string_view text = line;
+    if (!text.ends_with('\n')) continue;
+    text.remove_suffix(1);
+    size_t space = text.find(' ');
+    std::uint64_t i = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + std::min(space, text.size()), i);
+    auto s = space == std::string_view::npos || ec != std::errc() || end != text.data() + space
+                 ? std::nullopt
+                 : stampFromText(text.substr(space + 1));
+    if (s && i >= index) {
       index = i;
-      stamp = s;
+      stamp = *s;
       return true;
     }
   }
@@ -94,11 +90,7 @@ StampRecorder::~StampRecorder() {
 
 void StampRecorder::add(std::uint64_t index, const FileStamp& s) {
   if (!out) return;
-  char line[160];
-  int n = std::snprintf(line, sizeof line,
-                        "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 " %" PRIu32 "\n",
-                        index, s.device, s.file, s.size, s.modified, s.changed, s.mode);
-  pending.append(line, size_t(n));
+  pending += std::to_string(index) + " " + stampText(s) + "\n";
   if (pending.size() >= 64 * 1024) flush();
 }
 

@@ -270,8 +270,9 @@ struct Job {
   FolderPtr folder;
   std::string leaf;
   unsigned mode;
-  std::optional<FileStamp> was;  // as an earlier unpacking of this archive left it
-  std::optional<FileStamp> now;  // once written, or found as it was left
+  // The file's stamp once written; set from the start for one that stands as an earlier
+  // unpacking of this archive left it, and is not written again.
+  std::optional<FileStamp> now;
 };
 
 // The archive's one handle, shared by the threads that write: libzip reads through it one call
@@ -333,16 +334,11 @@ class EntryData {
   std::optional<Error> late;
 };
 
-// Writes the entry's data into its file and gives it its mode, unless the file stands as an
-// earlier unpacking of this archive left it. The reader checks the CRC-32 when the data has been
-// read to its end; the length is checked here as it arrives, against the size the archive
-// declares. On a failure a new file stays partly written; a file it was to replace stays as it
-// was. A replacement is staged in `staging`.
+// Writes the entry's data into its file and gives it its mode. The reader checks the CRC-32 when
+// the data has been read to its end; the length is checked here as it arrives, against the size
+// the archive declares. On a failure a new file stays partly written; a file it was to replace
+// stays as it was. A replacement is staged in `staging`.
 Failure extract(Reader& r, Job& j, const Folder* staging, const CancelFlag& cancel, char* buf) {
-  if (j.was && j.folder->stamp(j.leaf) == j.was) {
-    j.now = j.was;
-    return {};
-  }
   EntryData data(r, j.index);
   // The first chunk before the file: an entry that cannot be read leaves nothing behind.
   auto n = data.next(buf);
@@ -375,6 +371,7 @@ struct Batch {
   std::vector<Job> jobs;
   std::unordered_set<std::uint64_t> paths;
   size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
+  size_t toWrite = 0;  // jobs whose file is to be written
 };
 
 // Writes one batch on threads of its own while the next one is planned. Each thread takes a run of
@@ -402,12 +399,12 @@ class Writing {
                                   own.empty() ? maxThreads : unsigned(own.size()));
     for (unsigned t = 0; t < threads && t + 1 < runs.size(); ++t) {
       try {
-        pool.emplace_back([this, t] { work(readerOf(t)); });
+        pool.emplace_back([this, t] { work(t); });
       } catch (const std::system_error&) {
         break;  // fewer threads, same work
       }
     }
-    if (pool.empty()) work(reader);
+    if (pool.empty()) work(sharedReader);
   }
 
   // Waits for the batch being written; its first failure.
@@ -421,12 +418,25 @@ class Writing {
   }
 
  private:
-  void work(Reader& through) {
-    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+  static constexpr unsigned sharedReader = ~0u;
+
+  // Thread `t`'s share of the batch; its reader is opened once it has a file to write.
+  void work(unsigned t) {
+    std::unique_ptr<char[]> buf;
+    Reader* through = nullptr;
     for (size_t r; (r = nextRun++) + 1 < runs.size();) {
       for (size_t n = runs[r]; n < runs[r + 1]; ++n) {
         if (n > failedAt.load()) return;
-        if (auto e = extract(through, batch->jobs[n], staging, cancel, buf.get())) {
+        Job& j = batch->jobs[n];
+        if (j.now) {
+          written.one();
+          continue;
+        }
+        if (!through) {
+          through = &readerOf(t);
+          buf = std::make_unique_for_overwrite<char[]>(chunk);
+        }
+        if (auto e = extract(*through, j, staging, cancel, buf.get())) {
           std::scoped_lock lock(mu);
           if (n < failedAt.load()) {
             failedAt = n;
@@ -505,6 +515,7 @@ class Planned {
   }
   void add(Job j, std::uint64_t path) {
     if (filling.jobs.empty() || j.folder != filling.jobs.back().folder) ++filling.folders;
+    if (!j.now) ++filling.toWrite;
     filling.paths.insert(path);
     filling.jobs.push_back(std::move(j));
   }
@@ -517,12 +528,16 @@ class Planned {
       return e;
     }
     std::swap(filling, sent);
-    if (sent.jobs.size() >= parallelFrom) {
+    if (sent.toWrite >= parallelFrom) {
       writing.start(sent);
       return {};
     }
     auto buf = std::make_unique_for_overwrite<char[]>(chunk);
     for (Job& j : sent.jobs) {
+      if (j.now) {
+        counted.one();
+        continue;
+      }
       if (Failure e = extract(reader, j, staging, cancel, buf.get())) {
         sent = {};
         return e;
@@ -559,10 +574,12 @@ class Planned {
   Batch filling, sent;
 };
 
-// Where a file entry goes: a folder and a name in it.
+// Where a file entry goes: a folder and a name in it, and the stamp of the plain file that
+// stands there already.
 struct Target {
   Place place;
   std::string leaf;
+  std::optional<FileStamp> there;
 };
 
 // One unpacking's walk through the archive's entries in their order: folders made at once, files
@@ -619,12 +636,15 @@ class Unpacking {
     auto t = fileAt(std::move(l.path), name);
     if (!t) return t.error();
     std::uint64_t path = PathHash(windows).add(folders.full(t->place.real)).add({&sep, 1}).add(t->leaf).value();
-    if (planned.holds(path))
+    if (planned.holds(path)) {
       if (auto e = planned.flush()) return e;
+      t->there = t->place.folder->stamp(t->leaf);
+    }
     if (planned.full(t->place.folder))
       if (auto e = planned.send()) return e;
-    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), before.at(i)},
-                path);
+    std::optional<FileStamp> was = before.at(i);
+    if (was != t->there) was.reset();
+    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), was}, path);
     return {};
   }
 
@@ -646,7 +666,10 @@ class Unpacking {
       auto place = folderAt(std::string_view(path).substr(0, cut), name);
       if (!place) return std::unexpected(place.error());
       std::string leaf = path.substr(cut + 1);
-      auto to = place->folder->fresh() ? std::nullopt : place->folder->linkTarget(leaf);
+      if (place->folder->fresh()) return Target{std::move(*place), std::move(leaf)};
+      // A plain file there is no link: one look tells both.
+      if (auto there = place->folder->stamp(leaf)) return Target{std::move(*place), std::move(leaf), there};
+      auto to = place->folder->linkTarget(leaf);
       if (!to) return Target{std::move(*place), std::move(leaf)};
       std::string link = folders.full(place->real) + sep + leaf;
       auto landed = folders.inside(place->real, *to);
