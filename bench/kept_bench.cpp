@@ -16,6 +16,7 @@
 
 #include "env_var.h"
 #include "fake_host.h"
+#include "base/env.h"
 #include "scratch.h"
 #include "sources/fetch.h"
 
@@ -54,6 +55,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pinTimeZone();
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   int files = argc > 2 ? std::atoi(argv[2]) : 5000;
   double rate = argc > 3 ? std::atof(argv[3]) : 0;
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     }
     return std::chrono::duration<double>(clock_type::now() - began).count();
   };
-  for (bool fresh : {false}) {
+  for (bool fresh : {false, true}) {
     once(false, true);  // warms the caches and keeps the archive
     std::vector<double> kept, again;
     for (int r = 0; r < rounds; ++r) {
