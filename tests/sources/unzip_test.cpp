@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <csignal>
 #include <optional>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "sources/fetch.h"
 
 using fake::Entry;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -711,6 +715,122 @@ TEST(Unzip, AKillWhileReplacingLeavesNothingPartialAfterTheCleanUp) {
 
 // A copy across file systems that a kill cut leaves a file beside the old one, named in a note in
 // the staging folder: the clean-up removes it, and nothing else a note names.
+namespace {
+
+ino_t inodeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// An archive unpacked once with a record, for a test to change what it left and unpack again.
+struct Unpacked {
+  Scratch s;
+  std::filesystem::path dest = s / "out", stage = s / "stage", zip;
+  UnpackRecord record{"src.unpacked", "sha-of-the-archive"};
+
+  explicit Unpacked(const std::vector<Entry>& entries) : zip(writeZip(s, entries)) {
+    Failure e = again();
+    EXPECT_FALSE(e) << e->text;
+  }
+  Failure again(const UnpackRecord& r) { return unzip(zip, dest, never, {}, stage, r); }
+  Failure again() { return again(record); }
+  // The record's own time set to `t`; by default a while after the files it names, as a record
+  // written a tick later would be.
+  void recordAt(std::filesystem::file_time_type t = std::filesystem::file_time_type::clock::now() + 2s) {
+    std::filesystem::last_write_time(stage / record.name, t);
+  }
+};
+
+const std::vector<Entry> sourceTree = {{"top/same.c", "int same;"},     {"top/edited.c", "int edit;"},
+                                       {"top/gone.c", "int gone;"},     {"top/run.sh", "echo run", 0100755},
+                                       {"top/sub/deep.c", "int deep;"}, {"top/relinked.c", "int link;"}};
+
+}  // namespace
+
+// Unpacking the same archive into the same folder again writes only what changed since: a file
+// with other bytes, another mode, or gone is written again; one that stands as it was left keeps
+// its inode, so it was not written.
+TEST(Unzip, TheSameArchiveAgainWritesOnlyWhatChanged) {
+  Unpacked u(sourceTree);
+  u.recordAt();
+  const ino_t same = inodeOf(u.dest / "same.c"), deep = inodeOf(u.dest / "sub/deep.c");
+  writeFile(u.dest / "edited.c", "int EDIT;");
+  std::filesystem::remove(u.dest / "gone.c");
+  std::filesystem::permissions(u.dest / "run.sh", std::filesystem::perms(0644));
+  // The setup put a link in a file's place that leads to another file of the folder.
+  std::filesystem::remove(u.dest / "relinked.c");
+  std::filesystem::create_symlink("same.c", u.dest / "relinked.c");
+  Failure e = u.again();
+  ASSERT_FALSE(e) << e->text;
+  EXPECT_EQ(inodeOf(u.dest / "sub/deep.c"), deep);
+  for (const auto& entry : sourceTree) {
+    if (entry.name != "top/relinked.c" && entry.name != "top/same.c") {
+      EXPECT_EQ(readFile(u.dest / entry.name.substr(4)), entry.data) << entry.name;
+    }
+  }
+  EXPECT_EQ(modeOf(u.dest / "run.sh"), 0755u);
+  // The link is followed, as it is without a record: its target holds the last entry's bytes.
+  EXPECT_EQ(readFile(u.dest / "same.c"), "int link;");
+  EXPECT_NE(inodeOf(u.dest / "same.c"), same);
+  EXPECT_EQ(treeOf(u.stage), std::set<std::string>{u.record.name});
+}
+
+// A record counts only for the archive and the folder it names, and only for files it is
+// younger than: a file changed in the same tick as its stamp was taken would look the same.
+TEST(Unzip, ARecordTrustsNothingOfAnotherArchiveOrNotOlderThanItsFiles) {
+  struct {
+    const char* what;
+    std::function<void(Unpacked&)> change;
+    bool written;
+  } cases[] = {
+      {"as it was left", [](Unpacked& u) { u.recordAt(); }, false},
+      {"another archive", [](Unpacked& u) { u.recordAt(), u.record.sha256 = "sha-of-another"; }, true},
+      {"record as old as the file",
+       [](Unpacked& u) {
+         struct stat st {};
+         ASSERT_EQ(::lstat((u.dest / "same.c").c_str(), &st), 0);
+         const timespec times[2] = {st.st_ctim, st.st_ctim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (u.stage / u.record.name).c_str(), times, 0), 0);
+       },
+       true},
+      {"record cut short",
+       [](Unpacked& u) {
+         u.recordAt();
+         std::string text = readFile(u.stage / u.record.name);
+         writeFile(u.stage / u.record.name, text.substr(0, text.find('\n', text.find('\n') + 1) + 4));
+         u.recordAt();
+       },
+       true},
+      {"record of nonsense",
+       [](Unpacked& u) {
+         writeFile(u.stage / u.record.name, "recomp-installer unpacked 1 sha-of-the-archive\n" + u.dest.string() +
+                                                "\n0 1 2 x\n\n-4 5\n" + std::string(300, '7') + "\n");
+         u.recordAt();
+       },
+       true},
+  };
+  for (auto& c : cases) {
+    Unpacked u(sourceTree);
+    const ino_t before = inodeOf(u.dest / "same.c");
+    c.change(u);
+    Failure e = u.again();
+    ASSERT_FALSE(e) << c.what << ": " << e->text;
+    EXPECT_EQ(inodeOf(u.dest / "same.c") != before, c.written) << c.what;
+    EXPECT_EQ(readFile(u.dest / "same.c"), "int same;") << c.what;
+  }
+}
+
+// An unpacking that fails leaves the record as it was, and nothing of the new one.
+TEST(Unzip, AFailedUnpackingKeepsTheOldRecord) {
+  Unpacked u(sourceTree);
+  const std::string record = readFile(u.stage / u.record.name);
+  ASSERT_NE(record.find("\n"), std::string::npos);
+  u.zip = writeZip(u.s, {{"top/same.c", "int same;"}, {"top/../evil", "x"}});
+  ASSERT_TRUE(u.again());
+  EXPECT_EQ(treeOf(u.stage), std::set<std::string>{u.record.name});
+  EXPECT_EQ(readFile(u.stage / u.record.name), record);
+}
+
 TEST(SweepDownloads, RemovesWhatNotesNameWhenItIsAPartialCopy) {
   Scratch s;
   const std::string partial = ".recomp-0123456789abcdef.part";
