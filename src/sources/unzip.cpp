@@ -633,16 +633,19 @@ class Unpacking {
       return {};
     }
     if (k.link) return {};
-    auto t = fileAt(std::move(l.path), name);
+    // What stands at the file's name is looked at where the record names the entry, and always
+    // where links are read: one look tells a plain file from a link as cheaply as reading one.
+    std::optional<FileStamp> was = before.at(i);
+    const bool look = was || !windows;
+    auto t = fileAt(std::move(l.path), name, look);
     if (!t) return t.error();
     std::uint64_t path = PathHash(windows).add(folders.full(t->place.real)).add({&sep, 1}).add(t->leaf).value();
     if (planned.holds(path)) {
       if (auto e = planned.flush()) return e;
-      t->there = t->place.folder->stamp(t->leaf);
+      if (look) t->there = t->place.folder->stamp(t->leaf);
     }
     if (planned.full(t->place.folder))
       if (auto e = planned.send()) return e;
-    std::optional<FileStamp> was = before.at(i);
     if (was != t->there) was.reset();
     planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), was}, path);
     return {};
@@ -659,16 +662,17 @@ class Unpacking {
   }
 
   // Where the file at `path` goes: past a link at its own name that leads inside the destination.
-  // Only a folder that was there before can hold a link.
-  std::expected<Target, Error> fileAt(std::string path, std::string_view name) {
+  // Only a folder that was there before can hold a link. `look`: the stamp of a plain file there
+  // is wanted.
+  std::expected<Target, Error> fileAt(std::string path, std::string_view name, bool look) {
     for (int links = 0;;) {
       size_t cut = path.rfind(sep);
       auto place = folderAt(std::string_view(path).substr(0, cut), name);
       if (!place) return std::unexpected(place.error());
       std::string leaf = path.substr(cut + 1);
       if (place->folder->fresh()) return Target{std::move(*place), std::move(leaf)};
-      // A plain file there is no link: one look tells both.
-      if (auto there = place->folder->stamp(leaf)) return Target{std::move(*place), std::move(leaf), there};
+      if (auto there = look ? place->folder->stamp(leaf) : std::nullopt)
+        return Target{std::move(*place), std::move(leaf), there};
       auto to = place->folder->linkTarget(leaf);
       if (!to) return Target{std::move(*place), std::move(leaf)};
       std::string link = folders.full(place->real) + sep + leaf;
