@@ -23,7 +23,6 @@
 #include "sources/http.h"
 #include "sources/out_file.h"
 #include "sources/sha256.h"
-#include "sources/unpack_record.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -388,6 +387,8 @@ std::string fileSlug(std::string_view s) {
   }
   return out;
 }
+
+std::string unpackRecordName(std::string_view repo) { return fileSlug(repo) + ".unpacked"; }
 
 fs::path partFile(const fs::path& downloads, const std::string& repo, const std::string& ref) {
   return downloads / pathOf(fileSlug(repo) + "@" + fileSlug(ref) + ".zip.part");

@@ -40,6 +40,8 @@ std::string fileSlug(std::string_view s);
 // The partial file of `repo` at `ref` in `downloads`.
 std::filesystem::path partFile(const std::filesystem::path& downloads, const std::string& repo,
                                const std::string& ref);
+// The name in `downloads` of the record of what unpacking `repo` wrote (see unzip).
+std::string unpackRecordName(std::string_view repo);
 // Removes a partial file and its record; a failure is ignored.
 void dropPart(const std::filesystem::path& part);
 

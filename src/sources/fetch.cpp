@@ -6,7 +6,6 @@
 #include "sources/download.h"
 #include "sources/host.h"
 #include "sources/kept.h"
-#include "sources/unpack_record.h"
 
 namespace fs = std::filesystem;
 

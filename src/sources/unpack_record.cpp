@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "base/paths.h"
-#include "sources/download.h"
 
 namespace {
 
@@ -25,8 +24,6 @@ std::optional<std::string> headerLine(std::FILE* f, size_t limit) {
 }
 
 }  // namespace
-
-std::string unpackRecordName(std::string_view repo) { return fileSlug(repo) + ".unpacked"; }
 
 RecordedStamps::RecordedStamps(const Folder& staging, const UnpackRecord& r, std::string_view dest) {
   const std::filesystem::path file = staging.path() / pathOf(r.name);

@@ -15,9 +15,6 @@
 #include "sources/file_stamp.h"
 #include "sources/out_file.h"
 
-// The record's name for the source `repo`.
-std::string unpackRecordName(std::string_view repo);
-
 // The stamps of an earlier record of the same archive and folder, read as the entries come.
 class RecordedStamps {
  public:

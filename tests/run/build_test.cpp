@@ -22,7 +22,7 @@
 #include "fake_host.h"
 #include "run/build.h"
 #include "run/build_run.h"
-#include "sources/unpack_record.h"
+#include "sources/download.h"
 #include "hand_zip.h"
 #include "temp_home.h"
 #include "term/term.h"

@@ -14,7 +14,6 @@
 #include "sources/download.h"
 #include "sources/fetch.h"
 #include "sources/sha256.h"
-#include "sources/unpack_record.h"
 
 using namespace std::chrono_literals;
 
