@@ -775,6 +775,28 @@ TEST(Unzip, TheSameArchiveAgainWritesOnlyWhatChanged) {
   EXPECT_EQ(treeOf(u.stage), std::set<std::string>{u.record.name});
 }
 
+// Among enough files to be written on several threads, half of them changed.
+TEST(Unzip, TheSameArchiveAgainOnSeveralThreads) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 400; ++i)
+    entries.push_back({"top/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "file " + std::to_string(i)});
+  Unpacked u(entries);
+  u.recordAt();
+  std::vector<ino_t> inodes;
+  for (int i = 0; i < 400; ++i) {
+    const auto file = u.dest / ("d" + std::to_string(i % 7)) / ("f" + std::to_string(i));
+    inodes.push_back(inodeOf(file));
+    if (i % 2) writeFile(file, "changed");
+  }
+  Failure e = u.again();
+  ASSERT_FALSE(e) << e->text;
+  for (int i = 0; i < 400; ++i) {
+    const auto file = u.dest / ("d" + std::to_string(i % 7)) / ("f" + std::to_string(i));
+    EXPECT_EQ(readFile(file), "file " + std::to_string(i));
+    EXPECT_EQ(inodeOf(file) == inodes[i], i % 2 == 0) << i;
+  }
+}
+
 // A record counts only for the archive and the folder it names, and only for files it is
 // younger than: a file changed in the same tick as its stamp was taken would look the same.
 TEST(Unzip, ARecordTrustsNothingOfAnotherArchiveOrNotOlderThanItsFiles) {
