@@ -3,7 +3,6 @@
 #include "sources/unpack_record.h"
 
 #include <charconv>
-#include <algorithm>
 #include <cstdio>
 
 #include "base/paths.h"
@@ -46,13 +45,12 @@ bool RecordedStamps::readNext() {
     std::string_view text = line;
     if (!text.ends_with('\n')) continue;
     text.remove_suffix(1);
-    size_t space = text.find(' ');
+    const size_t space = text.find(' ');
+    if (space == std::string_view::npos) continue;
     std::uint64_t i = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + std::min(space, text.size()), i);
-    auto s = space == std::string_view::npos || ec != std::errc() || end != text.data() + space
-                 ? std::nullopt
-                 : stampFromText(text.substr(space + 1));
-    if (s && i >= index) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + space, i);
+    auto s = stampFromText(text.substr(space + 1));
+    if (ec == std::errc() && end == text.data() + space && s && i >= index) {
       index = i;
       stamp = *s;
       return true;

@@ -3,7 +3,8 @@
 // refuse it before anything is written. Entries are then checked and folders made in the
 // archive's order, one element at a time, a link followed only where it leads inside; the files
 // are written in batches on a few threads, through the archive's one handle, while the next batch
-// is planned.
+// is planned. A file that stands as the last unpacking of the same archive left it, by the record
+// that unpacking kept, is not written again.
 #include <zip.h>
 
 #include <algorithm>
@@ -523,7 +524,7 @@ class Planned {
   // Hands the batch being filled to the writing threads, once the one before it is written; a
   // small batch is written at once. The first failure of the batches written so far.
   Failure send() {
-    if (Failure e = written()) {
+    if (Failure e = finishSent()) {
       filling = {};
       return e;
     }
@@ -544,19 +545,19 @@ class Planned {
       }
       counted.one();
     }
-    return written();
+    return finishSent();
   }
 
   // Writes every file planned; the first failure in the archive's order.
   Failure flush() {
     if (auto e = send()) return e;
-    return written();
+    return finishSent();
   }
 
  private:
   // Waits for the batch being written, whose files' stamps then go into the record in the
   // archive's order; its first failure.
-  Failure written() {
+  Failure finishSent() {
     Failure e = writing.wait();
     if (!e)
       for (const Job& j : sent.jobs)
