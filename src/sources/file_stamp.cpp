@@ -6,11 +6,14 @@
 namespace {
 
 template <class T>
-bool number(const char*& p, const char* end, T& out) {
-  if (p < end && *p == ' ') ++p;
-  auto [next, ec] = std::from_chars(p, end, out);
-  if (ec != std::errc() || next == p) return false;
-  p = next;
+bool number(std::string_view& text, T& out, bool first) {
+  if (!first) {
+    if (!text.starts_with(' ')) return false;
+    text.remove_prefix(1);
+  }
+  auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (ec != std::errc() || next == text.data()) return false;
+  text.remove_prefix(size_t(next - text.data()));
   return true;
 }
 
@@ -21,11 +24,15 @@ std::string stampText(const FileStamp& s) {
          std::to_string(s.modified) + " " + std::to_string(s.changed) + " " + std::to_string(s.mode);
 }
 
-std::optional<FileStamp> stampFromText(std::string_view text) {
-  const char *p = text.data(), *end = p + text.size();
+std::optional<FileStamp> takeStamp(std::string_view& text) {
   FileStamp s;
-  if (!number(p, end, s.device) || !number(p, end, s.file) || !number(p, end, s.size) ||
-      !number(p, end, s.modified) || !number(p, end, s.changed) || !number(p, end, s.mode) || p != end)
+  if (!number(text, s.device, true) || !number(text, s.file, false) || !number(text, s.size, false) ||
+      !number(text, s.modified, false) || !number(text, s.changed, false) || !number(text, s.mode, false))
     return std::nullopt;
   return s;
+}
+
+std::optional<FileStamp> stampFromText(std::string_view text) {
+  auto s = takeStamp(text);
+  return s && text.empty() ? s : std::nullopt;
 }

@@ -53,6 +53,7 @@ class Folder {
   bool fresh() const { return made; }
   // The stamp of the plain file `name` in this folder; nothing for anything else.
   std::optional<FileStamp> stamp(const std::string& name) const { return stampIn(h, p, name); }
+  std::optional<FolderId> id() const { return folderIdIn(h); }
 
  private:
   friend class OutFile;

@@ -134,7 +134,8 @@ constexpr int mostLinks = 40;
 // followed when it leads to a place inside the destination, which is then opened in the same way.
 class Folders {
  public:
-  explicit Folders(std::string root) : root_(std::move(root)) {}
+  // Each folder opened and each link followed go into `recorder`.
+  Folders(std::string root, StampRecorder& recorder) : root_(std::move(root)), recorder_(recorder) {}
 
   const std::string& root() const { return root_; }
   bool isLast(std::string_view rel) const { return last_ && *last_ == rel; }
@@ -164,6 +165,7 @@ class Folders {
       if (++links > mostLinks) return std::unexpected(Error{std::string(entry) + ": too many links at " + step.at});
       auto landed = step.target ? inside(step.parent, *step.target) : std::nullopt;
       if (!landed) return std::unexpected(outsideThrough(entry, step.at));
+      recorder_.link(step.rel, *step.target);
       want = landed->empty() && !step.rest.empty() ? step.rest.substr(1) : *landed + step.rest;
     }
   }
@@ -193,7 +195,7 @@ class Folders {
     FolderPtr folder;
     Error failure;
     bool link = false;
-    std::string at, parent, rest;
+    std::string at, rel, parent, rest;  // the link's full path and its path below the destination
     std::optional<std::string> target;
   };
 
@@ -216,12 +218,14 @@ class Folders {
         Step s{.link = true, .target = at->linkTarget(name)};
         size_t end = size_t(elements[i].data() - rel.data());
         s.parent = std::string(rel.substr(0, end == 0 ? 0 : end - 1));
-        s.at = full(rel.substr(0, end + name.size()));
+        s.rel = std::string(rel.substr(0, end + name.size()));
+        s.at = full(s.rel);
         s.rest = std::string(rel.substr(end + name.size()));
         return s;
       }
       if (!next) return {.failure = next.error().error};
       at = std::make_shared<const Folder>(std::move(*next));
+      recorder_.folder(rel.substr(0, size_t(elements[i].data() - rel.data()) + name.size()), *at);
       if (kept_.size() == i && i < keptDepth) kept_.push_back({name, at});
     }
     return {.folder = at};
@@ -234,6 +238,7 @@ class Folders {
     FolderPtr folder;
   };
   std::string root_, realRoot_;
+  StampRecorder& recorder_;
   FolderPtr root_folder_;
   std::vector<Level> kept_;
   std::optional<std::string> last_;
@@ -271,6 +276,7 @@ struct Job {
   FolderPtr folder;
   std::string leaf;
   unsigned mode;
+  std::string at;  // the file's path below the destination
   // The file's stamp once written; set from the start for one that stands as an earlier
   // unpacking of this archive left it, and is not written again.
   std::optional<FileStamp> now;
@@ -561,7 +567,7 @@ class Planned {
     Failure e = writing.wait();
     if (!e)
       for (const Job& j : sent.jobs)
-        if (j.now) recorder.add(j.index, *j.now);
+        if (j.now) recorder.file(j.index, *j.now, j.at);
     sent = {};
     return e;
   }
@@ -590,9 +596,10 @@ class Unpacking {
   Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const Folder* staging, const CancelFlag& c,
             Written& w, RecordedStamps& was, StampRecorder& now)
       : za(archive),
-        folders(std::move(root)),
+        folders(std::move(root), now),
         planned(archive, zipPath, staging, c, w, now),
         before(was),
+        recorder(now),
         cancel(c) {}
 
   SourceFailure run() {
@@ -604,6 +611,9 @@ class Unpacking {
     if (auto e = planned.flush()) return unpackError(*e);
     return {};
   }
+
+  // The files planned, written or found as they were.
+  std::uint64_t files() const { return planned_; }
 
  private:
   // The first failure of the files planned, or `e` when they were all written.
@@ -648,7 +658,11 @@ class Unpacking {
     if (planned.full(t->place.folder))
       if (auto e = planned.send()) return e;
     if (was != t->there) was.reset();
-    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), was}, path);
+    std::string at = below(t->place.real, t->leaf);
+    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), std::move(at),
+                 was},
+                path);
+    ++planned_;
     return {};
   }
 
@@ -679,37 +693,49 @@ class Unpacking {
       std::string link = folders.full(place->real) + sep + leaf;
       auto landed = folders.inside(place->real, *to);
       if (!landed) return std::unexpected(Folders::outsideThrough(name, link));
+      recorder.link(below(place->real, leaf), *to);
       if (landed->empty()) return std::unexpected(Error{link + ": not a plain file"});
       if (++links > mostLinks) return std::unexpected(Error{std::string(name) + ": too many links at " + link});
       path = folders.full(*landed);
     }
   }
 
+  static std::string below(const std::string& folder, const std::string& leaf) {
+    return folder.empty() ? leaf : folder + sep + leaf;
+  }
+
   zip_t* za;
   Folders folders;
   Planned planned;
   RecordedStamps& before;
+  StampRecorder& recorder;
   const CancelFlag& cancel;
+  std::uint64_t planned_ = 0;
 };
 
 }  // namespace
 
 SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch,
                     const fs::path& staging, const UnpackRecord& record) {
+  auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
+  if (!stage && !staging.empty()) return unpackError(stage.error().error);
+  std::string root = cleanPath(pathText(dest), windows);
+  const bool recorded = stage && !record.name.empty();
+  // Everything as the last unpacking of this archive left it: not even the archive is opened.
+  if (auto files = recorded ? standsAsRecorded(*stage, record, root) : std::nullopt) {
+    if (watch) watch({.unpacking = true, .done = *files, .total = *files});
+    return {};
+  }
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
   std::uint64_t files = 0;
   if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
-  auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
-  if (!stage && !staging.empty()) return unpackError(stage.error().error);
   Written written(watch, files);
-  std::string root = cleanPath(pathText(dest), windows);
-  const bool recorded = stage && !record.name.empty();
   RecordedStamps before = recorded ? RecordedStamps(*stage, record, root) : RecordedStamps();
   StampRecorder after = recorded ? StampRecorder(*stage, record, root) : StampRecorder();
-  SourceFailure e =
-      Unpacking(za->get(), zipPath, root, stage ? &*stage : nullptr, cancel, written, before, after).run();
+  Unpacking unpacking(za->get(), zipPath, root, stage ? &*stage : nullptr, cancel, written, before, after);
+  SourceFailure e = unpacking.run();
   before.close();
-  if (!e) after.commit();
+  if (!e) after.commit(unpacking.files());
   return e;
 }

@@ -728,7 +728,11 @@ struct Unpacked {
   std::filesystem::path dest = s / "out", stage = s / "stage", zip;
   UnpackRecord record{"src.unpacked", "sha-of-the-archive"};
 
-  explicit Unpacked(const std::vector<Entry>& entries) : zip(writeZip(s, entries)) {
+  // `prepare` makes what stands in the folder before.
+  explicit Unpacked(const std::vector<Entry>& entries,
+                    const std::function<void(const std::filesystem::path&)>& prepare = {})
+      : zip(writeZip(s, entries)) {
+    if (prepare) prepare(dest);
     Failure e = again();
     EXPECT_FALSE(e) << e->text;
   }
@@ -825,8 +829,9 @@ TEST(Unzip, ARecordTrustsNothingOfAnotherArchiveOrNotOlderThanItsFiles) {
        true},
       {"record of nonsense",
        [](Unpacked& u) {
-         writeFile(u.stage / u.record.name, "recomp-installer unpacked 1 sha-of-the-archive\n" + u.dest.string() +
-                                                "\n0 1 2 x\n\n-4 5\n" + std::string(300, '7') + "\n");
+         writeFile(u.stage / u.record.name, "recomp-installer unpacked 2 sha-of-the-archive\n" + u.dest.string() +
+                                                "\nf 0 1 2 x\n\nf -4 5\nd 1\nl 99 a\n" + std::string(300, '7') +
+                                                "\nend 6\nend 6\n");
          u.recordAt();
        },
        true},
@@ -839,6 +844,59 @@ TEST(Unzip, ARecordTrustsNothingOfAnotherArchiveOrNotOlderThanItsFiles) {
     ASSERT_FALSE(e) << c.what << ": " << e->text;
     EXPECT_EQ(inodeOf(u.dest / "same.c") != before, c.written) << c.what;
     EXPECT_EQ(readFile(u.dest / "same.c"), "int same;") << c.what;
+  }
+}
+
+// Where everything the record names stands as it was left, the archive is not even opened: with
+// it gone, unpacking still succeeds. Anything changed, and it is needed again.
+TEST(Unzip, EverythingAsItWasLeftNeedsNotEvenTheArchive) {
+  const struct {
+    const char* what;
+    std::function<void(Unpacked&)> change;
+    bool stands;
+  } cases[] = {
+      {"as it was left", [](Unpacked&) {}, true},
+      {"a file changed", [](Unpacked& u) { writeFile(u.dest / "sub/deep.c", "int DEEP;"); }, false},
+      {"a file gone", [](Unpacked& u) { std::filesystem::remove(u.dest / "sub/deep.c"); }, false},
+      {"a folder moved and linked back",
+       [](Unpacked& u) {
+         std::filesystem::rename(u.dest / "sub", u.dest / "moved");
+         std::filesystem::create_directory_symlink("moved", u.dest / "sub");
+       },
+       false},
+      {"a followed link that leads elsewhere now",
+       [](Unpacked& u) {
+         std::filesystem::copy(u.dest / "lib", u.dest / "lib2");
+         std::filesystem::remove(u.dest / "lib64");
+         std::filesystem::create_directory_symlink("lib2", u.dest / "lib64");
+       },
+       false},
+      {"a record without its end",
+       [](Unpacked& u) {
+         std::string text = readFile(u.stage / u.record.name);
+         writeFile(u.stage / u.record.name, text.substr(0, text.rfind("end ")));
+         u.recordAt();
+       },
+       false},
+  };
+  std::vector<Entry> entries = sourceTree;
+  entries.push_back({"top/lib64/so.c", "int so;"});
+  for (const auto& c : cases) {
+    // A folder link the setup made, followed on the way to a file.
+    Unpacked u(entries, [](const std::filesystem::path& dest) {
+      std::filesystem::create_directories(dest / "lib");
+      std::filesystem::create_directory_symlink("lib", dest / "lib64");
+    });
+    u.recordAt();
+    const ino_t deep = inodeOf(u.dest / "sub/deep.c");
+    c.change(u);
+    std::filesystem::remove(u.zip);
+    Failure e = u.again();
+    EXPECT_EQ(!e, c.stands) << c.what << ": " << (e ? e->text : "");
+    if (c.stands) {
+      EXPECT_EQ(inodeOf(u.dest / "sub/deep.c"), deep);
+      EXPECT_EQ(readFile(u.dest / "lib/so.c"), "int so;");
+    }
   }
 }
 

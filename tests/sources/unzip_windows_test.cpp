@@ -157,4 +157,8 @@ TEST(UnzipWindows, TheSameArchiveAgainWritesOnlyWhatChanged) {
   EXPECT_NE(indexOf(dest / "edited.c"), edited);
   EXPECT_EQ(indexOf(dest / "same.c"), same);
   EXPECT_EQ(treeOf(staging), std::set<std::string>{"src.unpacked"});
+  // All as it was left: the archive is not needed.
+  fs::last_write_time(staging / "src.unpacked", fs::file_time_type::clock::now() + std::chrono::seconds(2));
+  fs::remove(s / "in.zip");
+  EXPECT_FALSE(unzip(s / "in.zip", dest, never, {}, staging, record));
 }
