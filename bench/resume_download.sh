@@ -5,16 +5,12 @@
 # again, which resumes it. Prints the median ratio over the rounds.
 # Usage: bench/resume_download.sh BUILD_DIR [ROUNDS] [MEGABYTES]
 set -euo pipefail
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib.sh"
 rounds=${2:-5}
 megabytes=${3:-200}
 driver=$build/bench/unpack_download
 server=$build/tests/fake_host_main
-for p in "$driver" "$server"; do
-  [ -x "$p" ] || { echo "missing $p: build the targets unpack_download and fake_host_main" >&2; exit 2; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+built "$driver" "$server"
 mkdir -p "$work/srv/owner/name/archive"
 head -c $((megabytes * 1000000)) /dev/urandom >"$work/srv/owner/name/archive/ref.zip"
 

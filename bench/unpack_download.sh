@@ -5,19 +5,14 @@
 # Prints medians, the ratios, and the peak memory of each.
 # Usage: bench/unpack_download.sh BUILD_DIR [ROUNDS] [FILES] [MEGABYTES]
 set -euo pipefail
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib.sh"
 rounds=${2:-5}
 files=${3:-20000}
 megabytes=${4:-200}
 driver=$build/bench/unpack_download
 measured=$build/bench/measured
 server=$build/tests/fake_host_main
-for p in "$driver" "$measured" "$server"; do
-  [ -x "$p" ] || { echo "missing $p: build the targets unpack_download, measured and fake_host_main" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+built "$driver" "$measured" "$server"
 
 echo "making a tree of $files files, about $megabytes MB"
 python3 - "$work/tree" "$files" "$megabytes" <<'EOF'

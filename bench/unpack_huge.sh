@@ -4,18 +4,13 @@
 # three alternating in one run. Prints medians, both peaks and the ratios.
 # Usage: bench/unpack_huge.sh BUILD_DIR [ROUNDS] [ENTRIES]
 set -euo pipefail
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib.sh"
 rounds=${2:-3}
 entries=${3:-1000000}
 driver=$build/bench/unpack_download
 directory=$build/bench/zip_directory
 measured=$build/bench/measured
-for p in "$driver" "$directory" "$measured"; do
-  [ -x "$p" ] || { echo "missing $p: build the targets unpack_download, zip_directory and measured" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+built "$driver" "$directory" "$measured"
 
 echo "making an archive of $entries small files, 100 to a folder"
 python3 - "$work/huge.zip" "$entries" <<'PY'

@@ -32,23 +32,12 @@ fail() {
   exit 1
 }
 
-commitOf() { sed -n 's/^INSTALLER_COMMIT:STRING=//p' "$1/CMakeCache.txt"; }
+source "$here/../tests/e2e/stage.sh"
+# The revision a build tree's installer was built at (git's HEAD when the cache names none).
+commitOf() { sed -n 's/^const std::string_view commit = "\(.*\)";$/\1/p' "$1/generated/build_info.cpp"; }
 
-# The test game's archives for each build's revision, and a setup that prints ten lines a second.
-archive() {  # repo ref: zips $work/src/<name>-<ref> into the host's folder
-  local name=${1#*/} dir=$work/site/$1/archive
-  mkdir -p "$dir"
-  (cd "$work/src" && zip -qr "$dir/$2.zip" "$name-$2") || fail "cannot make the archive of $1"
-}
-tools_ref=0123456789abcdef0123456789abcdef01234567
-mkdir -p "$work/src/test-tools-$tools_ref"
-echo 'echo tool' > "$work/src/test-tools-$tools_ref/tool.sh"
-archive quorvane/test-tools "$tools_ref"
-for b in "${builds[@]}"; do
-  c=$(commitOf "$b")
-  [ -e "$work/site/quorvane/test-verge-recomp/archive/$c.zip" ] && continue
-  mkdir -p "$work/src/test-verge-recomp-$c"
-  cat > "$work/src/test-verge-recomp-$c/setup.sh" <<'EOF'
+# The test game's archives for each build's revision, with a setup that prints ten lines a second.
+cat > "$work/setup.sh" <<'EOF'
 echo "[2/3] Building the recomp"
 i=0
 while [ $i -lt 3000 ]; do
@@ -57,27 +46,19 @@ while [ $i -lt 3000 ]; do
   sleep 0.1
 done
 EOF
-  archive quorvane/test-verge-recomp "$c"
-done
-mkfifo "$work/hold"
-"${builds[0]}/tests/fake_host_main" "$work/site" < "$work/hold" > "$work/web" &
-server=$!
-exec 3> "$work/hold"
-for _ in $(seq 100); do [ -s "$work/web" ] && break; sleep 0.1; done
-web=$(head -n1 "$work/web")
-[ -n "$web" ] || fail "no fake host"
+for b in "${builds[@]}"; do test_game_archives "$work" "$(commitOf "$b")" "$work/setup.sh"; done
+start_fake_host "$work" "${builds[0]}/tests/fake_host_main"
 
 # CPU ticks a process has used, its threads together.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
-# One measurement: prints "installer% xserver%".
+# One measurement: prints "installer% xserver%". It runs in a subshell of its own, which keeps
+# the home it stages to itself.
 # Usage: run BUILD SCALE SCENE   (SCENE: idle, pointer or work)
 run() {
   local build=$1 scale=$2 scene=$3 home=$work/home display
   rm -rf "$home"
-  mkdir -p "$home/game" "$home/.config/quorvane"
-  touch "$home/game/disc.iso" "$home/game/patch.exe"
-  printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$home/.config/quorvane/test-verge-recomp.json"
+  stage_test_home
   rm -f "$work/fd"
   mkfifo "$work/fd"
   Xvfb -displayfd 4 -screen 0 1920x1200x24 -nolisten tcp 4>"$work/fd" >/dev/null 2>&1 &
@@ -86,15 +67,10 @@ run() {
   export DISPLAY=:$display
   local flags=()
   [ "$scene" = work ] || [ "$scene" = sweep ] && flags=(-build)
-  HOME=$home XDG_CONFIG_HOME=$home/.config QUORVANE_WEB=$web SDL_VIDEODRIVER=x11 GDK_SCALE=$scale \
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$build/test-installer" "${flags[@]}" >/dev/null 2>&1 &
+  GDK_SCALE=$scale DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$build/test-installer" "${flags[@]}" >/dev/null 2>&1 &
   pid=$!
-  local win=
-  for _ in $(seq 200); do
-    win=$(xdotool search --name "Test Verge" 2>/dev/null | head -n1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  local win
+  win=$(window "Test Verge")
   [ -n "$win" ] || fail "no window"
   # Points in the window, in device pixels, from logical ones.
   at() { echo $(($1 * scale)) $(($2 * scale)); }

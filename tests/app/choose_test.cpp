@@ -8,8 +8,7 @@
 #include "fake_dialog.h"
 #include "fake_host.h"
 #include "base/build_info.h"
-#include "start.h"
-#include "temp_home.h"
+#include "app_test.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -18,22 +17,7 @@ namespace {
 
 const std::string wrongFolder = "That folder has no *.iso and patch.exe. Pick the one the game is installed in.";
 
-struct Choose : testing::Test {
-  TempHome home;
-  fs::path bin = home / "bin";
-  EnvVar path{"PATH", bin.string() + ":/usr/bin:/bin"};
-  std::unique_ptr<App> a;
-  fs::path game = home / "Games" / "Test Verge";
-
-  void SetUp() override {
-    fs::create_directories(bin);
-    home.write("Games/Test Verge/disc.iso");
-    home.write("Games/Test Verge/patch.exe");
-    auto made = newApp();
-    ASSERT_TRUE(made) << made.error().text;
-    a = std::move(*made);
-  }
-
+struct Choose : GameAppTest {
   // Runs updates until `done` holds; false after a generous bound.
   template <class F>
   bool until(F done) {

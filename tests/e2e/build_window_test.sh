@@ -10,17 +10,10 @@ installer=$1 fake_host=$2 close_window=$3 commit=$4 setup=$5
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
-mkdir -p "$home/game" "$home/.config/quorvane"
-touch "$home/game/disc.iso" "$home/game/patch.exe"
-state=$home/.config/quorvane/test-verge-recomp.json
-printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$state"
+stage_test_home
 
 # A build that succeeds.
-"$installer" -build &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_installer "Test Verge" "$installer" -build
 for _ in $(seq 200); do
   log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
   [ -n "$log" ] && tail -n1 "$log" | grep -q '^== exit code' && break
@@ -60,10 +53,7 @@ for how in close HUP QUIT INT TERM KILL; do
   stops=$(grep -c " setup exit -2: " "$applog")
   mode=hang
   [ $how = KILL ] && mode=deaf
-  TEST_SETUP=$mode env --default-signal=HUP,INT,QUIT,TERM "$installer" -build &
-  pid=$!
-  win=$(window "Test Verge")
-  [ -n "$win" ] || fail "no window appeared"
+  TEST_SETUP=$mode start_installer "Test Verge" env --default-signal=HUP,INT,QUIT,TERM "$installer" -build
   for _ in $(seq 200); do
     log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
     [ -n "$log" ] && grep -q '^ready$' "$log" && break

@@ -28,19 +28,6 @@ asked() {
 }
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache PATH=$home/bin:$PATH QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
 
-# A button takes no click for 400 ms after it appears: the click comes later than that after the
-# screen was seen.
-click() { sleep 0.5; xdotool mousemove --window "$win" "$1" "$2" click 1; }
-# pixels X,Y...: the window's colours there, one a line.
-pixels() { "$probe" window "$win" "$@"; }
-# until_pixel X Y COLOUR WHAT: waits until the window shows COLOUR at (X, Y).
-until_pixel() {
-  for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done
-  fail "$4: $(pixels "$1,$2") at $1,$2, not $3"
-}
-# The points of a rectangle, every other pixel.
-points() { for y in $(seq "$2" 2 "$4"); do for x in $(seq "$1" 2 "$3"); do printf '%s,%s ' "$x" "$y"; done; done; }
-
 bg=10131a panel=1a1f2b warn=e5b450 good=4cc38a edge=2a3142
 
 # The test game: nothing found at first.
@@ -50,10 +37,7 @@ touch "$game/disc.iso" "$game/patch.exe"
 title="The folder The test game files is installed in"
 state=$home/.config/quorvane/test-verge-recomp.json
 accent=3080ff
-"$test_installer" &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_installer "Test Verge" "$test_installer"
 until_pixel 62 167 $warn "the game is not found at first"
 until_pixel 640 484 $bg "the primary button is disabled at first"
 pixels $(points 200 158 420 176) | grep -vq "^$panel$" || fail "no sentence that the game was not found"
@@ -104,10 +88,7 @@ touch "$game/disc1.iso" "$game/cvpatch.exe"
 root="$home/picked root"
 answer "Where to build it" "$root"
 answer "The folder Cobalt Verge is installed in" "$game"
-QUORVANE_WEB=http://127.0.0.1:9/ "$installer" &
-pid=$!
-win=$(window "Cobalt Verge")
-[ -n "$win" ] || fail "no Cobalt Verge window appeared"
+QUORVANE_WEB=http://127.0.0.1:9/ start_installer "Cobalt Verge" "$installer"
 until_pixel 62 167 $warn "Cobalt Verge is not found at first"
 click 759 308
 asked "Where to build it"

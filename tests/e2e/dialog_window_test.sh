@@ -7,11 +7,10 @@
 # Usage: dialog_window_test.sh TEST_INSTALLER CLOSE_WINDOW PROBE HAND_OVER
 set -u
 installer=$1 close_window=$2 probe=$3 hand_over=$4
-home=$(mktemp -d)
-pid= paster=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$paster" ] && kill $paster 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/lib.sh"
+paster=
+stop_paster() { [ -n "$paster" ] && kill $paster; }
+on_exit_too=stop_paster
 
 # The stand-in dialog leaves its pid in bin/runs, one line a run, and stays open until bin/go is
 # there; then it ends with nothing chosen.
@@ -31,15 +30,6 @@ until_runs() {
 }
 export HOME=$home XDG_CONFIG_HOME=$home/.config PATH=$home/bin:$PATH SDL_VIDEODRIVER=x11
 
-# A button takes no click for 400 ms after it appears: the click comes later than that after the
-# screen was seen.
-click() { sleep 0.5; xdotool mousemove --window "$win" "$1" "$2" click 1; }
-pixels() { "$probe" window "$win" "$@"; }
-until_pixel() {
-  for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done
-  fail "$4: $(pixels "$1,$2") at $1,$2, not $3"
-}
-points() { for y in $(seq "$2" 2 "$4"); do for x in $(seq "$1" 2 "$3"); do printf '%s,%s ' "$x" "$y"; done; done; }
 message_shown() { pixels $(points 36 550 300 564) | grep -q "^$warn$"; }
 until_message() {
   for _ in $(seq 300); do message_shown && return; sleep 0.1; done
@@ -59,10 +49,7 @@ game="$home/My Games/Test Verge"
 mkdir -p "$game" "$home/empty"
 touch "$game/disc.iso" "$game/patch.exe"
 
-"$installer" &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_installer "Test Verge" "$installer"
 until_pixel 62 167 $warn "the game is not found at first"
 until_pixel 678 166 $edge "Choose folder… is not enabled at first"
 
@@ -98,10 +85,7 @@ close_installer "$win"
 kill -0 "$dialog" 2>/dev/null && fail "the dialog outlived the installer"
 
 # A folder dropped on the window, as a file manager drops it: first one without the game.
-"$installer" &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no second window appeared"
+start_installer "Test Verge" "$installer"
 until_pixel 62 167 $warn "the game is not found in the second window"
 "$hand_over" drop "$win" 450 300 "file://$home/empty" || fail "the window took no drop"
 until_message "no message for a dropped folder without the game"

@@ -10,15 +10,14 @@ set -u
 installer=$1 close_window=$2
 source "$(dirname "$0")/lib.sh"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache SDL_VIDEODRIVER=x11 PATH=$home/bin:/usr/bin:/bin
+stage_test_home
+export PATH=$home/bin:/usr/bin:/bin
 unset GDK_SCALE
-mkdir -p "$home/bin" "$home/Desktop" "$home/.config/quorvane" "$home/game"
+mkdir -p "$home/bin" "$home/Desktop"
 echo 'XDG_DESKTOP_DIR="$HOME/Desktop"' > "$home/.config/user-dirs.dirs"
 printf '#!/bin/sh\necho "$#|$1" > "$HOME/opened.tmp"; mv "$HOME/opened.tmp" "$HOME/opened"\n' > "$home/bin/xdg-open"
 printf '#!/bin/sh\necho "$@" >> "$HOME/gio"\n' > "$home/bin/gio"
 chmod 755 "$home/bin/xdg-open" "$home/bin/gio"
-touch "$home/game/disc.iso" "$home/game/patch.exe"
-printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$home/.config/quorvane/test-verge-recomp.json"
 
 # A build that is already there: the installer opens on the done screen.
 build=$home/root/test-verge-recomp
@@ -29,26 +28,7 @@ long="$build/V$(printf 'w%.0s' $(seq 240)) (recomp).sh"
 printf 'true\n' > "$long"
 chmod 755 "$launcher" "$long"
 
-"$installer" &
-pid=$!
-win=
-for _ in $(seq 300); do
-  win=$(xdotool search --name "^Test Verge" 2>/dev/null | head -n1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window appeared"
-
-# Clicks at (x, y) in the window until `file` exists: a click before the first frame is drawn
-# meets no button.
-click_until() {
-  local x=$1 y=$2 file=$3
-  for _ in $(seq 30); do
-    xdotool mousemove --window "$win" "$x" "$y" click 1
-    for _ in $(seq 10); do [ -e "$file" ] && return 0; sleep 0.1; done
-  done
-  fail "no $file after clicking at $x,$y"
-}
+start_installer "^Test Verge" "$installer"
 
 click_until 100 220 "$home/played"  # the launcher's Play button
 [ "$(cat "$home/played")" = "$build"$'\n'1 ] || fail "the launcher ran as: $(cat "$home/played")"
@@ -75,9 +55,5 @@ for _ in $(seq 50); do [ "$(wc -l < "$home/gio")" -eq 2 ] && break; sleep 0.1; d
 click_until 700 270 "$home/opened"  # "Open the build folder"
 [ "$(cat "$home/opened")" = "1|$build" ] || fail "the opener got: $(cat "$home/opened")"
 
-"$close_window" "$win" || fail "close request not sent"
-for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "still running after the close request"
-wait $pid; s=$?; pid=
-[ $s -eq 0 ] || fail "exit status $s"
+close_installer "$win"
 echo "done window test passed"

@@ -7,10 +7,6 @@
 # Usage: fit_window_test.sh TEST_INSTALLER CLOSE_WINDOW PROBE
 set -u
 installer=$1 close_window=$2 probe=$3
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
 read -r sw sh < <(xdotool getdisplaygeometry)
@@ -18,14 +14,9 @@ read -r sw sh < <(xdotool getdisplaygeometry)
 echo 'Xft.dpi: 120' | xrdb -merge || fail "xrdb"
 
 # The game found, so that the primary button is lit; no dialog program on PATH.
-game=$home/game
-mkdir -p "$game" "$home/.config/quorvane" "$home/bin"
-touch "$game/disc.iso" "$game/patch.exe"
-printf '{"root": "%s", "game": "%s"}' "$home/root" "$game" > "$home/.config/quorvane/test-verge-recomp.json"
-HOME=$home XDG_CONFIG_HOME=$home/.config PATH=$home/bin SDL_VIDEODRIVER=x11 "$installer" &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+stage_test_home
+mkdir -p "$home/bin"
+start_installer "Test Verge" env PATH="$home/bin" "$installer"
 
 geometry=$(xdotool getwindowgeometry "$win")
 read -r x y < <(printf '%s\n' "$geometry" | sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
@@ -34,26 +25,16 @@ read -r w h < <(printf '%s\n' "$geometry" | sed -n 's/.*Geometry: \([0-9]*\)x\([
 [ "$h" -eq 720 ] && [ "$w" -eq 1117 ] || fail "the window is $w x $h, not 1117 x 720"
 [ "$x" -eq $(((1280 - w) / 2)) ] && [ "$y" -eq 0 ] || fail "the window is at $x,$y, not centred"
 
-# Logical points in device pixels at that scale.
+# Logical points in device pixels at that scale, for the clicks and looks of lib.sh.
 at() { printf '%s,%s' $(($1 * 720 / 580)) $(($2 * 720 / 580)); }
-pixels() { "$probe" window "$win" "$@"; }
-until_pixel() {
-  for _ in $(seq 300); do [ "$(pixels "$(at "$1" "$2")")" = "$3" ] && return; sleep 0.1; done
-  fail "$4: $(pixels "$(at "$1" "$2")") at logical $1,$2, not $3"
-}
-# A button takes no click for 400 ms after it appears: the click comes later than that after the
-# screen was seen.
-click() { local p; p=$(at "$1" "$2"); sleep 0.5; xdotool mousemove --window "$win" "${p%,*}" "${p#*,}" click 1; }
 warn=e5b450 good=4cc38a panel=1a1f2b accent=3080ff
 
 until_pixel 62 167 $good "the game is not shown as found"
 until_pixel 640 526 $accent "the primary button's bottom is not shown"
 # "Choose folder…" with no dialog program: the message line, at the window's bottom, says so.
-# The message line's rows, every other logical pixel.
-message_points() { for ly in $(seq 550 2 562); do for lx in $(seq 36 2 300); do at $lx $ly; printf ' '; done; done; }
 click 759 182
-for _ in $(seq 300); do pixels $(message_points) | grep -q "^$warn$" && break; sleep 0.1; done
-pixels $(message_points) | grep -q "^$warn$" || fail "no message line for a missing dialog program"
+for _ in $(seq 300); do pixels $(points 36 550 300 562) | grep -q "^$warn$" && break; sleep 0.1; done
+pixels $(points 36 550 300 562) | grep -q "^$warn$" || fail "no message line for a missing dialog program"
 # The primary button answers at its bottom edge: the choose screen's first tile shows.
 click 700 528
 until_pixel 40 208 $panel "the primary button did not lead to the choose screen"

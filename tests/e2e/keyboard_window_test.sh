@@ -10,26 +10,13 @@ installer=$1 fake_host=$2 close_window=$3 probe=$4 commit=$5 setup=$6
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
-mkdir -p "$home/game" "$home/.config/quorvane"
-touch "$home/game/disc.iso" "$home/game/patch.exe"
-state=$home/.config/quorvane/test-verge-recomp.json
-printf '{"root": "%s", "game": "%s", "picked": ["main"]}' "$home/root" "$home/game" > "$state"
+stage_test_home '"picked": ["main"]'
 build=$home/root/test-verge-recomp
 accent=3080ff
 
 key() { xdotool key --window "$win" "$@"; }
-pixels() { "$probe" window "$win" "$@"; }
-# until_pixel X Y COLOUR WHAT: waits until the window shows COLOUR at (X, Y).
-until_pixel() {
-  for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done
-  fail "$4: $(pixels "$1,$2") at $1,$2, not $3"
-}
 
-"$installer" &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_installer "Test Verge" "$installer"
 xdotool mousemove --window "$win" 5 5  # the pointer out of the way, and then still
 bg=10131a
 # Each key waits for the frame it acts on: a key before the first frame meets no control.
@@ -48,10 +35,7 @@ for _ in $(seq 100); do [ -s "$build/played.txt" ] && break; sleep 0.1; done
 close_installer "$win"
 
 # A build that fails: Ctrl+C copies what the fail screen shows.
-TEST_SETUP=fail "$installer" -build &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared for the failing build"
+TEST_SETUP=fail start_installer "Test Verge" "$installer" -build
 until_pixel 700 538 $accent "no fail screen (Try again)"
 for _ in $(seq 50); do
   key ctrl+c

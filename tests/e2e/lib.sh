@@ -1,5 +1,6 @@
 # Sourced by the end-to-end scripts that drive the installer's window, after they have read their
-# arguments; they define `close_window` (the program) where they close windows.
+# arguments; they define `close_window` and `probe` (the programs) where they close windows or
+# look at them. The test game's staging comes with it (stage.sh).
 
 # Their preamble: a scratch `home`; at the end the installer (`pid`) and the fake code host
 # (`server`) are stopped if they still run, `on_exit_too` (a command, empty by default) runs, and
@@ -9,43 +10,17 @@ pid= server= on_exit_too=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$server" ] && kill $server 2>/dev/null; [ -n "$on_exit_too" ] && $on_exit_too 2>/dev/null; rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && cat "$log"; exit 1; }
 
-# serve_test_game DIR FAKE_HOST COMMIT SETUP [NAME]: the fake code host serving the test game's two
-# archives, made as the code host makes them (one top folder "name-ref/"), the setup in it as
-# NAME (setup.sh). Builds the site under DIR, starts the host, and sets `server` (its pid, for the
-# caller's trap) and `web` (its address).
-serve_test_game() {
-  local dir=$1 fake_host=$2 commit=$3 setup=$4 setup_name=${5:-setup.sh}
-  local tools_ref=0123456789abcdef0123456789abcdef01234567
-  archive() {  # repo ref: zips $dir/src/<name>-<ref> into the host's folder
-    local name=${1#*/} to=$dir/site/$1/archive
-    mkdir -p "$to"
-    (cd "$dir/src" && zip -qr "$to/$2.zip" "$name-$2") || fail "cannot make the archive of $1"
-  }
-  mkdir -p "$dir/src/test-verge-recomp-$commit" "$dir/src/test-tools-$tools_ref/bin"
-  cp "$setup" "$dir/src/test-verge-recomp-$commit/$setup_name"
-  printf 'echo tool\n' > "$dir/src/test-tools-$tools_ref/bin/tool.sh"
-  chmod 755 "$dir/src/test-tools-$tools_ref/bin/tool.sh"
-  archive quorvane/test-verge-recomp "$commit"
-  archive quorvane/test-tools "$tools_ref"
+source "$(dirname "${BASH_SOURCE[0]}")/stage.sh"
 
-  # The host runs until its standard input closes, which fd 3 holds open for the script's life.
-  mkfifo "$dir/hold"
-  "$fake_host" "$dir/site" < "$dir/hold" > "$dir/web" &
-  server=$!
-  exec 3> "$dir/hold"
-  for _ in $(seq 300); do [ -s "$dir/web" ] && break; sleep 0.1; done
-  web=$(head -n1 "$dir/web")
-  [ -n "$web" ] || fail "no fake host"
-}
-
-# window TITLE_PATTERN: waits until the installer's window is there; prints its id. (A build puts
-# its progress before the title.)
-window() {
-  for _ in $(seq 300); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -n1)
-    [ -n "$w" ] && { echo "$w"; return; }
-    sleep 0.1
-  done
+# start_installer TITLE_PATTERN COMMAND...: starts the installer by COMMAND in the background
+# (`pid`) and waits for its window (`win`).
+start_installer() {
+  local title=$1
+  shift
+  "$@" &
+  pid=$!
+  win=$(window "$title")
+  [ -n "$win" ] || fail "no window appeared"
 }
 
 # installer_ended WHAT: waits for the installer to end with status 0 after WHAT.
@@ -61,3 +36,30 @@ close_installer() {
   "$close_window" "$1" || fail "close request not sent"
   installer_ended "the close request"
 }
+
+# click_until X Y FILE: clicks at (x, y) in the window `win` until FILE is there and not empty: a
+# click before the first frame is drawn meets no button.
+click_until() {
+  local x=$1 y=$2 file=$3
+  for _ in $(seq 30); do
+    xdotool mousemove --window "$win" "$x" "$y" click 1
+    for _ in $(seq 20); do [ -s "$file" ] && return 0; sleep 0.1; done
+  done
+  fail "no $file after clicking at $x,$y"
+}
+
+# What the window `win` shows, through `probe`, and clicks on it. `at X Y` turns a point into
+# the window's pixels; a script at a scale other than 1 defines its own.
+at() { printf '%s,%s' "$1" "$2"; }
+# pixels X,Y...: the window's colours there, one a line.
+pixels() { "$probe" window "$win" "$@"; }
+# until_pixel X Y COLOUR WHAT: waits until the window shows COLOUR at (X, Y).
+until_pixel() {
+  for _ in $(seq 300); do [ "$(pixels "$(at "$1" "$2")")" = "$3" ] && return; sleep 0.1; done
+  fail "$4: $(pixels "$(at "$1" "$2")") at $1,$2, not $3"
+}
+# points X0 Y0 X1 Y1: the points of a rectangle, every other pixel.
+points() { for y in $(seq "$2" 2 "$4"); do for x in $(seq "$1" 2 "$3"); do printf '%s ' "$(at "$x" "$y")"; done; done; }
+# click X Y: a click there. A button takes no click for 400 ms after it appears: the click comes
+# later than that after the screen was seen.
+click() { local p; p=$(at "$1" "$2"); sleep 0.5; xdotool mousemove --window "$win" "${p%,*}" "${p#*,}" click 1; }

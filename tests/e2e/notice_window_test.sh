@@ -6,29 +6,16 @@
 # Usage: notice_window_test.sh TEST_INSTALLER CLOSE_WINDOW PROBE
 set -u
 installer=$1 close_window=$2 probe=$3
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 export HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11
 
-pixels() { "$probe" window "$win" "$@"; }
-# until_pixel X Y COLOUR WHAT: waits until the window shows COLOUR at (X, Y).
-until_pixel() {
-  for _ in $(seq 300); do [ "$(pixels "$1,$2")" = "$3" ] && return; sleep 0.1; done
-  fail "$4: $(pixels "$1,$2") at $1,$2, not $3"
-}
 bg=10131a warn=e5b450 good=4cc38a accent=3080ff
 
 mkdir -p "$home/.config/quorvane"
 printf '{"root": "%s"}' "$home/root" > "$home/.config/quorvane/test-verge-recomp.json"
 game=$home/root/test-verge-recomp/game
 xdotool mousemove 1279 1023  # off the window, and it stays there
-"$installer" &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_installer "Test Verge" "$installer"
 until_pixel 62 167 $warn "the game is not found at first"
 until_pixel 640 484 $bg "the primary button is disabled at first"  # no face, its outline only
 

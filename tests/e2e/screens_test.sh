@@ -9,11 +9,8 @@ installer=$1 fake_host=$2 close_window=$3 commit=$4 setup=$5 probe=$6
 source "$(dirname "$0")/lib.sh"
 serve_test_game "$home" "$fake_host" "$commit" "$setup"
 
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache QUORVANE_WEB=$web SDL_VIDEODRIVER=x11
-mkdir -p "$home/game" "$home/.config/quorvane"
-touch "$home/game/disc.iso" "$home/game/patch.exe"
+stage_test_home
 applog=$home/.config/quorvane/launcher.log
-printf '{"root": "%s", "game": "%s"}' "$home/root" "$home/game" > "$home/.config/quorvane/test-verge-recomp.json"
 repo=$home/root/test-verge-recomp
 
 # Runs the command until it succeeds, for at most 30 seconds.
@@ -32,11 +29,14 @@ is() { [ "$("$probe" window "$win" "$1,$2")" = "$3" ]; }                        
 inked() { [ "$("$probe" ink window "$win" "$@")" -gt 0 ]; }                        # x0 y0 x1 y1 background
 has() { [ "$("$probe" ink window "$win" "$@")" -lt $((($3 - $1) * ($4 - $2))) ]; }  # x0 y0 x1 y1 colour
 titled() { case "$(xdotool getwindowname "$win")" in $1) return 0 ;; esac; return 1; }  # pattern
-# Clicks at (x, y), then moves the pointer off the window, where it lights up no button. A button
-# takes no click for 400 ms after it appears: the click comes later than that after the screen
-# was seen.
+# Moves the pointer off the window, where it lights up no button: each click is followed by it.
 park() { xdotool mousemove 1279 1023; }
-click() { sleep 0.5; xdotool mousemove --window "$win" "$1" "$2" click 1 && park; }
+# start_build SETUP_MODE: a build with the test setup in that mode, its window `win`, the logs of
+# earlier ones gone.
+start_build() {
+  rm -f "$home"/root/logs/*.log
+  TEST_SETUP=$1 start_installer "Test Verge" "$installer" -build
+}
 
 # The test game's accent and the palette's colours; its title without a build's progress; where
 # the done and fail screens tell themselves apart.
@@ -47,10 +47,7 @@ fail_screen() { is 450 221 $box && is 668 538 $accent; }    # the output box and
 park
 
 # A build followed to its end while the user looks elsewhere.
-TEST_SETUP=gate "$installer" -build &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_build gate
 waitfor titled "33% · $plain" || fail "the work screen's title is '$(xdotool getwindowname "$win")'"
 # The title changes after the update; the frame that shows it comes after.
 waitfor is 450 203 1a1f2b || fail "no progress track"
@@ -65,20 +62,16 @@ titled "*%*" && fail "progress left in the title"
 waitfor "$probe" urgent "$win" || fail "a build that ended unseen asked for no attention"
 # What the build left works from there: Play on its first launcher, "Extra (recomp).sh", and the
 # shortcuts to both.
-click 246 225
+click 246 225 && park
 waitfor grep -qx "$repo/Extra (recomp).sh" "$repo/played.txt" 2>/dev/null || fail "the launcher did not start"
-click 739 217
+click 739 217 && park
 entries() { [ "$(ls "$home"/.local/share/applications/test-verge-recomp-*.desktop 2>/dev/null | wc -l)" -eq 2 ]; }
 waitfor entries || fail "shortcuts: $(ls -R "$home/.local/share" 2>&1)"
 
 close_installer "$win"
 
 # A failing build, and Try again.
-rm -f "$home"/root/logs/*.log
-TEST_SETUP=fail "$installer" -build &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_build fail
 waitfor fail_screen || fail "no fail screen"
 is 212 538 2a3142 || fail "Open the log is not enabled"
 inked 36 120 300 150 $bg || fail "no title"
@@ -96,18 +89,14 @@ failures 2 || fail "a double-click on Try again built $(grep -c ' setup exit 3: 
 close_installer "$win"
 
 # A running build: its details, then Cancel.
-rm -f "$home"/root/logs/*.log
-TEST_SETUP=hang "$installer" -build &
-pid=$!
-win=$(window "Test Verge")
-[ -n "$win" ] || fail "no window appeared"
+start_build hang
 ready() { log=$(ls "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1); [ -n "$log" ] && grep -q '^ready$' "$log"; }
 waitfor ready || fail "the setup did not start"
 pids=$(sed -n 's/^\(setup\|child\|grandchild\|detached\) \([0-9]*\)$/\2/p' "$log")
 [ $(echo $pids | wc -w) -eq 4 ] || fail "pids: $pids"
 waitfor titled "33% · $plain" || fail "the work screen's title is '$(xdotool getwindowname "$win")'"
 waitfor is 450 300 $bg || fail "details before they were asked for"
-click 116 538
+click 116 538 && park
 waitfor is 450 300 $box || fail "Show details showed no output box"
 inked 52 268 852 284 $box || fail "the output box is empty"
 # A double-click on Cancel asks and stops nothing: the second click lands on the new Keep building.
@@ -117,7 +106,7 @@ waitfor question || fail "Cancel asked nothing"
 sleep 1
 titled "33% · $plain" || fail "the double-click on Cancel stopped the build"
 question || fail "the question went before its time"
-click 624 538  # Stop
+click 624 538 && park  # Stop
 waitfor titled "$plain" || fail "Stop left the title '$(xdotool getwindowname "$win")'"
 waitfor has 36 548 864 566 $warn || fail "no message after Cancel"
 is 450 300 $box && fail "still the work screen after Cancel"

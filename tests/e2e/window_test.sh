@@ -6,16 +6,8 @@ set -u
 installer=$1 close_window=$2 version=$3 commit=$4
 source "$(dirname "$0")/lib.sh"
 
-HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 "$installer" &
-pid=$!
+HOME=$home XDG_CONFIG_HOME=$home/.config SDL_VIDEODRIVER=x11 start_installer "^Cobalt Verge" "$installer"
 title="Cobalt Verge — recomp installer $version"
-win=
-for _ in $(seq 300); do
-  win=$(xdotool search --name "^Cobalt Verge" 2>/dev/null | head -n1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window appeared"
 [ "$(xdotool getwindowname "$win")" = "$title" ] || fail "window title is '$(xdotool getwindowname "$win")'"
 # The icon compiled in, as the window's own.
 xprop -id "$win" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "no 64 x 64 window icon"
@@ -31,13 +23,5 @@ version_re=$(printf '%s' "$version" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
 grep -Eq "^[0-9-]{10}T[0-9:]{8}(Z|[+-][0-9]{2}:[0-9]{2}) start $installer $version_re \($commit\)$" "$log" \
   || fail "start line: $(cat "$log")"
 
-"$close_window" "$win" || fail "close request not sent"
-for _ in $(seq 300); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 $pid 2>/dev/null && fail "still running after the close request"
-wait $pid
-status=$?
-[ $status -eq 0 ] || fail "exit status $status"
+close_installer "$win"
 echo "window test passed"

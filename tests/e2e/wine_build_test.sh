@@ -67,18 +67,10 @@ for _ in $(seq 100); do grep -q "\"built\": \"$commit\"" "$state" && break; slee
 grep -q "\"built\": \"$commit\"" "$state" || fail "state: $(cat "$state")"
 grep -q " setup exit 0: " "$applog" || fail "no outcome line in $(cat "$applog")"
 
-# The done screen: the first launcher's Play button, then "Add shortcuts to the desktop". A click
-# before the first frame is drawn meets no button: clicked until what it makes is there.
+# The done screen: the first launcher's Play button, then "Add shortcuts to the desktop", each
+# clicked until what it makes is there.
 win=$(window "^Test Verge")
 [ -n "$win" ] || fail "no window"
-click_until() {
-  local x=$1 y=$2 file=$3
-  for _ in $(seq 30); do
-    xdotool mousemove --window "$win" "$x" "$y" click 1
-    for _ in $(seq 20); do [ -s "$file" ] && return 0; sleep 0.1; done
-  done
-  fail "no $file after clicking at $x,$y"
-}
 build="$root/test-verge-recomp"
 click_until 100 220 "$build/played.txt"
 click_until 700 215 "$home/record.txt"

@@ -29,6 +29,7 @@
 #include "env_var.h"
 #include "gfx/gfx.h"
 #include "scratch.h"
+#include "sdl_events.h"
 
 extern char** environ;
 
@@ -139,6 +140,7 @@ struct Scripted : gfx::Game {
   std::function<void(gfx::Image&)> onDraw = [](gfx::Image&) {};
   std::atomic<int> updates = 0;
   int limit = 300;
+  std::atomic<bool> stop = false;  // ends the loop at its next update
 
   std::pair<int, int> Layout(int ow, int oh) override {
     calls += 'L';
@@ -147,7 +149,7 @@ struct Scripted : gfx::Game {
   std::optional<gfx::Termination> Update() override {
     calls += 'U';
     int n = ++updates;
-    if (onUpdate(n) || n >= limit) return gfx::Termination{};
+    if (onUpdate(n) || n >= limit || stop) return gfx::Termination{};
     return {};
   }
   gfx::Bands Stale() override { return onStale(updates); }
@@ -157,21 +159,6 @@ struct Scripted : gfx::Game {
     onDraw(dst);
   }
 };
-
-void push(Uint32 type, Uint8 button = SDL_BUTTON_LEFT, int x = 0, int y = 0) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-  } else {
-    e.button.button = button;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  SDL_PushEvent(&e);
-}
 
 class Headless : public ::testing::Test {
  protected:
@@ -187,6 +174,42 @@ struct OnXvfb {
   EnvVar video{"SDL_VIDEODRIVER", "x11"};
   EnvVar gdkScale{"GDK_SCALE", std::nullopt};
 };
+
+// Runs `g` in its window while `drive` works it from a thread of its own. `drive` returns what
+// went wrong, empty when nothing did; a failure ends the loop at its next update, so that the
+// test does not hang. (An SDL event pushed from there could come before the loop has started SDL.)
+void runDriven(Scripted& g, const gfx::Window& window, const std::function<std::string()>& drive) {
+  std::string failure;
+  std::thread driver([&] {
+    failure = drive();
+    if (!failure.empty()) g.stop = true;
+  });
+  auto err = gfx::RunGame(g, window);
+  driver.join();
+  ASSERT_FALSE(err) << err->text;
+  EXPECT_EQ(failure, "");
+}
+
+// The window's property `name`: its type, and its bytes as text.
+std::pair<Atom, std::string> propertyOf(Display* d, Window win, Atom name) {
+  Atom type = None;
+  int format;
+  unsigned long count, after;
+  unsigned char* value = nullptr;
+  XGetWindowProperty(d, win, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &value);
+  std::string text = value ? std::string(reinterpret_cast<char*>(value), count) : "";
+  if (value) XFree(value);
+  return {type, text};
+}
+
+// The window's pixel at (x, y), as the X server holds it: 0xRRGGBB at 24 bits.
+unsigned long pixelAt(Display* d, Window win, int x, int y) {
+  XImage* im = XGetImage(d, win, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!im) return 0ul;
+  unsigned long v = XGetPixel(im, 0, 0) & 0xffffff;
+  XDestroyImage(im);
+  return v;
+}
 
 }  // namespace
 
@@ -295,11 +318,11 @@ TEST_F(Headless, DrawsTheStaleRowsAndAfterInputOnly) {
   g.onUpdate = [&](int u) {
     shown.push_back(gfx::shown());
     if (u <= n && steps[u - 1].press) {
-      push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 5);
-      push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 5);
+      pushMouse(SDL_MOUSEBUTTONDOWN, 5, 5);
+      pushMouse(SDL_MOUSEBUTTONUP, 5, 5);
     }
     // A move is the game's to judge: its Stale says nothing is stale, so nothing is drawn.
-    if (u == 2) push(SDL_MOUSEMOTION, 0, 20, 30);
+    if (u == 2) pushMouse(SDL_MOUSEMOTION, 20, 30);
     return u > n;
   };
   g.onStale = [&](int u) { return steps[u - 1].stale; };
@@ -361,9 +384,9 @@ TEST_F(Headless, PressesCountedInUpdates) {
   g.onUpdate = [&](int u) {
     seen.push_back(gfx::MouseButtonPressDuration());
     if (u <= n)
-      for (Uint32 t : steps[u - 1].events) push(t);
+      for (Uint32 t : steps[u - 1].events) pushMouse(t);
     // The right button is no press at all.
-    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    pushMouse(SDL_MOUSEBUTTONDOWN, 0, 0, SDL_BUTTON_RIGHT);
     return u > n;
   };
   ASSERT_FALSE(gfx::RunGame(g, {"headless", 100, 100}));
@@ -409,8 +432,8 @@ TEST_F(Headless, CursorFollowsTheMouseEvents) {
   Scripted g;
   g.onUpdate = [&](int u) {
     seen.push_back(gfx::CursorPosition());
-    if (u == 1) push(SDL_MOUSEMOTION, 0, 123, 45);
-    if (u == 2) push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 7, 8);
+    if (u == 1) pushMouse(SDL_MOUSEMOTION, 123, 45);
+    if (u == 2) pushMouse(SDL_MOUSEBUTTONDOWN, 7, 8);
     gfx::SetCursorShape(u % 2 ? gfx::Cursor::hand : gfx::Cursor::arrow);  // no cursors here: no harm
     return u == 3;
   };
@@ -473,7 +496,6 @@ TEST(Window, RealWindowUnderXvfb) {
     std::atomic<int> pressX{-1}, pressY{-1};
     std::atomic<bool> closing{false};
   } seen;
-  std::atomic<bool> failed = false;
   Scripted g;
   g.limit = 30 * 30;
   g.onUpdate = [&](int) {
@@ -488,7 +510,7 @@ TEST(Window, RealWindowUnderXvfb) {
     if (held == 0 && seen.heldMost > 1) seen.released = 1;
     seen.closing = gfx::IsWindowBeingClosed();
     gfx::SetCursorShape(held ? gfx::Cursor::hand : gfx::Cursor::arrow);
-    return seen.closing || failed;
+    return bool(seen.closing);
   };
   g.onDraw = [](gfx::Image& dst) {
     cairo_set_source_rgb(dst.cr(), 0x30 / 255.0, 0x80 / 255.0, 1);
@@ -498,70 +520,35 @@ TEST(Window, RealWindowUnderXvfb) {
     cairo_fill(dst.cr());
   };
 
-  std::string failure;
-  std::thread driver([&] {
-    // Ends the loop at its next update, so that the test does not hang. (An SDL event pushed from
-    // here could come before the loop has started SDL.)
-    auto fail = [&](std::string why) {
-      failure = std::move(why);
-      failed = true;
-    };
+  runDriven(g, {title, 900, 580}, [&]() -> std::string {
     auto dd = openDisplay(x.name());
     std::string id = findWindow(x.name(), "Cobalt Verge");
-    if (id.empty() || id.find('\n') != std::string::npos) return fail("window not found: " + id);
+    if (id.empty() || id.find('\n') != std::string::npos) return "window not found: " + id;
     Window win = std::stoul(id);
 
     XWindowAttributes attrs{};
     XGetWindowAttributes(dd.get(), win, &attrs);
     if (attrs.width != 1350 || attrs.height != 870)
-      return fail("window is " + std::to_string(attrs.width) + "x" + std::to_string(attrs.height));
-    // The title as desktops show it: UTF-8 in _NET_WM_NAME.
-    Atom utf8 = XInternAtom(dd.get(), "UTF8_STRING", False), netName = XInternAtom(dd.get(), "_NET_WM_NAME", False);
-    auto shownTitle = [&] {
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* name = nullptr;
-      XGetWindowProperty(dd.get(), win, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &name);
-      std::string text = name ? std::string(reinterpret_cast<char*>(name), count) : "";
-      if (name) XFree(name);
-      return text;
-    };
-    if (!waitFor([&] { return shownTitle() == title; }))
-      return fail("title is " + shownTitle() + "; " + run("DISPLAY=" + x.name() + " xprop -id " + id));
-    // And in WM_NAME, for what reads only that.
-    auto property = [&](Atom name) {
-      Atom type = None;
-      int format;
-      unsigned long count, after;
-      unsigned char* value = nullptr;
-      XGetWindowProperty(dd.get(), win, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
-                         &value);
-      std::string text = value ? std::string(reinterpret_cast<char*>(value), count) : "";
-      if (value) XFree(value);
-      return std::pair{type, text};
-    };
-    for (Atom name : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
-      if (property(name) != std::pair{utf8, title})
-        return fail("WM_NAME or WM_ICON_NAME: " + run("DISPLAY=" + x.name() + " xprop -id " + id));
+      return "window is " + std::to_string(attrs.width) + "x" + std::to_string(attrs.height);
+    // The title as desktops show it: UTF-8 in _NET_WM_NAME; and in WM_NAME, for what reads only that.
+    const std::pair shown{XInternAtom(dd.get(), "UTF8_STRING", False), title};
+    auto titled = [&](Atom name) { return propertyOf(dd.get(), win, name) == shown; };
+    if (!waitFor([&] { return titled(XInternAtom(dd.get(), "_NET_WM_NAME", False)); }))
+      return "title: " + run("DISPLAY=" + x.name() + " xprop -id " + id);
+    if (!titled(XA_WM_NAME) || !titled(XA_WM_ICON_NAME))
+      return "WM_NAME or WM_ICON_NAME: " + run("DISPLAY=" + x.name() + " xprop -id " + id);
 
     // What Draw painted reaches the window.
-    auto pixel = [&](int px, int py) {
-      XImage* im = XGetImage(dd.get(), win, px, py, 1, 1, AllPlanes, ZPixmap);
-      if (!im) return 0ul;
-      unsigned long v = XGetPixel(im, 0, 0) & 0xffffff;
-      XDestroyImage(im);
-      return v;
-    };
-    if (!waitFor([&] { return pixel(500, 400) == 0x3080ff && pixel(5, 5) == 0xffffff; }))
-      return fail("frame not shown");
+    if (!waitFor(
+            [&] { return pixelAt(dd.get(), win, 500, 400) == 0x3080ff && pixelAt(dd.get(), win, 5, 5) == 0xffffff; }))
+      return "frame not shown";
 
     run("DISPLAY=" + x.name() + " xdotool mousemove --window " + id + " 150 75 click 1");
-    if (!waitFor([&] { return seen.press > 0; })) return fail("click not seen");
+    if (!waitFor([&] { return seen.press > 0; })) return "click not seen";
     run("DISPLAY=" + x.name() + " xdotool mousedown 1");
-    if (!waitFor([&] { return seen.heldMost >= 3; })) return fail("holding not seen");
+    if (!waitFor([&] { return seen.heldMost >= 3; })) return "holding not seen";
     run("DISPLAY=" + x.name() + " xdotool mouseup 1");
-    if (!waitFor([&] { return bool(seen.released); })) return fail("release not seen");
+    if (!waitFor([&] { return bool(seen.released); })) return "release not seen";
 
     // A window manager's close request.
     XEvent e{};
@@ -573,11 +560,8 @@ TEST(Window, RealWindowUnderXvfb) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dd.get(), win, False, NoEventMask, &e);
     XFlush(dd.get());
+    return "";
   });
-  auto err = gfx::RunGame(g, {title, 900, 580});
-  driver.join();
-  ASSERT_FALSE(err) << err->text;
-  EXPECT_EQ(failure, "");
   EXPECT_TRUE(seen.closing);
   EXPECT_EQ(seen.press, 2);  // the click, then the long press
   EXPECT_EQ(seen.pressX, 150);
@@ -604,10 +588,7 @@ TEST(Window, SixteenBitDisplayGetsConvertedFrames) {
     id = findWindow(x.name(), "sixteen");
     if (!id.empty() && id.find('\n') == std::string::npos) {
       waitFor([&] {
-        XImage* im = XGetImage(dd.get(), std::stoul(id), 20, 20, 1, 1, AllPlanes, ZPixmap);
-        if (!im) return false;
-        seenPixel = XGetPixel(im, 0, 0);
-        XDestroyImage(im);
+        seenPixel = pixelAt(dd.get(), std::stoul(id), 20, 20);
         return seenPixel == 0x341f;  // 0x3080ff in five, six and five bits
       });
     }
@@ -644,27 +625,13 @@ TEST(Window, TitleFocusAndAttention) {
     return false;
   };
 
-  std::string failure;
-  std::thread driver([&] {
-    auto fail = [&](std::string why) {
-      failure = std::move(why);
-      ask = 5;
-    };
+  runDriven(g, {"attention", 300, 200}, [&]() -> std::string {
     auto dd = openDisplay(x.name());
     std::string id = findWindow(x.name(), "attention");
-    if (id.empty() || id.find('\n') != std::string::npos) return fail("window not found: " + id);
+    if (id.empty() || id.find('\n') != std::string::npos) return "window not found: " + id;
     Window win = std::stoul(id);
-    Atom utf8 = XInternAtom(dd.get(), "UTF8_STRING", False), netName = XInternAtom(dd.get(), "_NET_WM_NAME", False);
-    auto shownTitle = [&] {
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* name = nullptr;
-      XGetWindowProperty(dd.get(), win, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &name);
-      std::string text = name ? std::string(reinterpret_cast<char*>(name), count) : "";
-      if (name) XFree(name);
-      return text;
-    };
+    const std::pair shown{XInternAtom(dd.get(), "UTF8_STRING", False), progress};
+    auto title = [&] { return propertyOf(dd.get(), win, XInternAtom(dd.get(), "_NET_WM_NAME", False)); };
     auto urgent = [&] {
       XWMHints* h = XGetWMHints(dd.get(), win);
       bool u = h && (h->flags & XUrgencyHint);
@@ -673,31 +640,28 @@ TEST(Window, TitleFocusAndAttention) {
     };
 
     ask = 1;
-    if (!waitFor([&] { return shownTitle() == progress; })) return fail("title is " + shownTitle());
+    if (!waitFor([&] { return title() == shown; })) return "title is " + title().second;
     // Without a window manager the new window takes the focus; the user turns away.
     XSetInputFocus(dd.get(), None, RevertToNone, CurrentTime);
     XSync(dd.get(), False);
-    if (!waitFor([&] { return !focused; })) return fail("loss of focus not seen");
-    if (urgent()) return fail("urgent before the request");
+    if (!waitFor([&] { return !focused; })) return "loss of focus not seen";
+    if (urgent()) return "urgent before the request";
     ask = 2;
-    if (!waitFor(urgent)) return fail("no urgency hint while unfocused");
+    if (!waitFor(urgent)) return "no urgency hint while unfocused";
 
     // Focus clears the request, and a request while focused asks for nothing.
     XSetInputFocus(dd.get(), win, RevertToParent, CurrentTime);
     XSync(dd.get(), False);
-    if (!waitFor([&] { return bool(focused); })) return fail("focus not seen");
-    if (!waitFor([&] { return !urgent(); })) return fail("urgency hint stays after focus");
+    if (!waitFor([&] { return bool(focused); })) return "focus not seen";
+    if (!waitFor([&] { return !urgent(); })) return "urgency hint stays after focus";
     ask = 4;
-    if (!waitFor([&] { return ask == 0; })) return fail("request not taken");
+    if (!waitFor([&] { return ask == 0; })) return "request not taken";
     const int taken = g.updates;
     waitFor([&] { return g.updates >= taken + 5; });  // nothing is to come of it
-    if (urgent()) return fail("urgency hint while focused");
+    if (urgent()) return "urgency hint while focused";
     ask = 5;
+    return "";
   });
-  auto err = gfx::RunGame(g, {"attention", 300, 200});
-  driver.join();
-  ASSERT_FALSE(err) << err->text;
-  EXPECT_EQ(failure, "");
 }
 
 // The keys typed into the window come to the updates as presses the screens know, others not at
@@ -709,7 +673,7 @@ TEST(Window, KeysTypedAndAltF4) {
   using gfx::Key;
   std::mutex mu;
   std::vector<gfx::Keystroke> keys;
-  std::atomic<bool> focused = false, closed = false, failed = false;
+  std::atomic<bool> focused = false, closed = false;
   Scripted g;
   g.limit = 30 * 60;
   g.onUpdate = [&](int) {
@@ -717,17 +681,12 @@ TEST(Window, KeysTypedAndAltF4) {
     std::scoped_lock lock(mu);
     keys.insert(keys.end(), gfx::KeysPressed().begin(), gfx::KeysPressed().end());
     closed = gfx::IsWindowBeingClosed();
-    return closed || failed;
+    return bool(closed);
   };
 
-  std::string failure;
-  std::thread driver([&] {
-    auto fail = [&](std::string why) {
-      failure = std::move(why);
-      failed = true;
-    };
-    if (findWindow(x.name(), "keys").empty()) return fail("window not found");
-    if (!waitFor([&] { return bool(focused); })) return fail("the window never had the focus");
+  runDriven(g, {"keys", 300, 200}, [&]() -> std::string {
+    if (findWindow(x.name(), "keys").empty()) return "window not found";
+    if (!waitFor([&] { return bool(focused); })) return "the window never had the focus";
     run("DISPLAY=" + x.name() +
         " xdotool key Tab shift+Tab Return KP_Enter space Escape Left Right Up Down a ctrl+Tab alt+Return ctrl+c ctrl+v");
     const std::vector<gfx::Keystroke> want = {{Key::tab},   {Key::tab, true}, {Key::enter}, {Key::enter},
@@ -737,16 +696,12 @@ TEST(Window, KeysTypedAndAltF4) {
       std::scoped_lock lock(mu);
       return keys;
     };
-    if (!waitFor([&] { return got().size() >= want.size(); }))
-      return fail("keys missing: " + std::to_string(got().size()));
-    if (got() != want) return fail("not the keys typed");
+    if (!waitFor([&] { return got().size() >= want.size(); })) return "keys missing: " + std::to_string(got().size());
+    if (got() != want) return "not the keys typed";
     run("DISPLAY=" + x.name() + " xdotool key alt+F4");
-    if (!waitFor([&] { return bool(closed); })) return fail("Alt+F4 did not close");
+    if (!waitFor([&] { return bool(closed); })) return "Alt+F4 did not close";
+    return "";
   });
-  auto err = gfx::RunGame(g, {"keys", 300, 200});
-  driver.join();
-  ASSERT_FALSE(err) << err->text;
-  EXPECT_EQ(failure, "");
   EXPECT_TRUE(closed);
 }
 
@@ -780,31 +735,23 @@ TEST(Window, ClipboardBothWaysWithAnotherProgram) {
     return waitFor([&] { return ask == 0 && done; });
   };
 
-  std::string failure;
-  std::thread driver([&] {
-    auto fail = [&](std::string why) {
-      failure = std::move(why);
-      ask = 3;
-    };
-    if (findWindow(x.name(), "clipboard").empty()) return fail("window not found");
-    if (!asked(1)) return fail("copy not asked");
-    if (copyResult) return fail("copying: " + copyResult->text);
+  runDriven(g, {"clipboard", 300, 200}, [&]() -> std::string {
+    if (findWindow(x.name(), "clipboard").empty()) return "window not found";
+    if (!asked(1)) return "copy not asked";
+    if (copyResult) return "copying: " + copyResult->text;
     // The claim on the clipboard reaches the X server when the loop next reads its events.
     const int copiedAt = g.updates;
     waitFor([&] { return g.updates > copiedAt + 1; });
     std::string shown = xdo("xclip -o -selection clipboard -t UTF8_STRING");
-    if (shown != copied) return fail("xclip reads " + shown);
+    if (shown != copied) return "xclip reads " + shown;
 
     // xclip stays on as the clipboard's owner until the X server goes.
     xdo("printf %s '" + pasted + "' | xclip -i -selection clipboard -t UTF8_STRING >/dev/null 2>&1");
-    if (!asked(2)) return fail("paste not asked");
-    if (readBack != pasted) return fail("the clipboard holds " + readBack);
+    if (!asked(2)) return "paste not asked";
+    if (readBack != pasted) return "the clipboard holds " + readBack;
     ask = 3;
+    return "";
   });
-  auto err = gfx::RunGame(g, {"clipboard", 300, 200});
-  driver.join();
-  ASSERT_FALSE(err) << err->text;
-  EXPECT_EQ(failure, "");
 }
 
 TEST_F(Headless, TitleAndAttentionNeedNoDisplay) {
@@ -854,20 +801,13 @@ void sendsTheChangedRows(int depth) {
       cairo_fill(dst.cr());
     }
   };
-  std::string failure;
-  std::thread driver([&] {
-    auto fail = [&](std::string why) { failure = std::move(why); };
+  SCOPED_TRACE(std::to_string(depth) + " bits");
+  runDriven(g, {"partial", 200, 100}, [&]() -> std::string {
     auto dd = openDisplay(x.name());
     std::string id = findWindow(x.name(), "partial");
-    if (id.empty() || id.find('\n') != std::string::npos) return done = true, fail("window not found: " + id);
+    if (id.empty() || id.find('\n') != std::string::npos) return "window not found: " + id;
     Window win = std::stoul(id);
-    auto pixel = [&](int px, int py) {
-      XImage* im = XGetImage(dd.get(), win, px, py, 1, 1, AllPlanes, ZPixmap);
-      if (!im) return 0ul;
-      unsigned long v = XGetPixel(im, 0, 0) & 0xffffff;
-      XDestroyImage(im);
-      return v;
-    };
+    auto pixel = [&](int px, int py) { return pixelAt(dd.get(), win, px, py); };
     // At 16 bits: five, six and five bits of red, green and blue.
     auto seen = [&](std::uint32_t c) {
       return depth == 24 ? c : (c >> 19) << 11 | (c >> 10 & 0x3f) << 5 | (c >> 3 & 0x1f);
@@ -876,19 +816,19 @@ void sendsTheChangedRows(int depth) {
       return pixel(5, 39) == seen(blue) && pixel(150, 40) == seen(inBand) && pixel(5, 59) == seen(inBand) &&
              pixel(5, 60) == seen(blue);
     };
-    if (!waitFor([&] { return shows(blue); })) return done = true, fail("first frame not shown");
+    if (!waitFor([&] { return shows(blue); })) return "first frame not shown";
     // The first frame may be followed by the window's own events, each sending it whole again:
     // ask until one frame goes out alone.
     std::int64_t sent = 0;
     while (sent != 20 && asked < 20) {
       std::int64_t before = rows;
       ++asked;
-      if (!waitFor([&] { return rows > before; })) return done = true, fail("rows not sent");
+      if (!waitFor([&] { return rows > before; })) return "rows not sent";
       sent = rows - before;
     }
-    if (sent != 20) return done = true, fail("sent " + std::to_string(sent) + " rows");
+    if (sent != 20) return "sent " + std::to_string(sent) + " rows";
     const std::uint32_t last = asked % 2 ? orange : green;
-    if (!waitFor([&] { return shows(last); })) return done = true, fail("rows not shown");
+    if (!waitFor([&] { return shows(last); })) return "rows not shown";
 
     // Unmapped and mapped again the window has lost its pixels: the loop sends them all again.
     std::int64_t frames = presents;
@@ -896,13 +836,10 @@ void sendsTheChangedRows(int depth) {
     XSync(dd.get(), False);
     XMapWindow(dd.get(), win);
     XSync(dd.get(), False);
-    if (!waitFor([&] { return presents > frames && shows(last); })) return done = true, fail("not shown again");
+    if (!waitFor([&] { return presents > frames && shows(last); })) return "not shown again";
     done = true;
+    return "";
   });
-  auto err = gfx::RunGame(g, {"partial", 200, 100});
-  driver.join();
-  ASSERT_FALSE(err) << err->text;
-  EXPECT_EQ(failure, "") << depth << " bits";
 }
 
 }  // namespace

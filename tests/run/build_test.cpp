@@ -175,6 +175,8 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_FALSE(linesHave("SHA-256"));
   EXPECT_NE(text.find("[1/3] Checking the game\n[2/3] Building\n"), std::string::npos) << text;
   EXPECT_TRUE(lastLine(text, 0)) << text;
+  // The installer's log hears of the outcome after the screen does: once the task has ended.
+  endTask();
   EXPECT_NE(appLog().find(" setup exit 0:  (its output: " + app->logPath + ")\n"), std::string::npos);
 }
 
@@ -448,6 +450,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   if (firstLog != app->logPath) {
     EXPECT_TRUE(lastLine(readFile(firstLog), -2));
   }
+  endTask();
   std::string log = appLog();
   EXPECT_NE(log.find(" setup exit -2: "), std::string::npos);
   EXPECT_LT(log.find(" setup exit -2: "), log.find(" setup exit 0: "));

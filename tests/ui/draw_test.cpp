@@ -1,31 +1,15 @@
 // The frame as Draw paints it: the header, the update offer, the message line.
 #include <gtest/gtest.h>
 
-#include "start.h"
-#include "temp_home.h"
+#include "app_test.h"
 
 namespace {
 
-struct Drawn : testing::Test {
-  TempHome home;
-  std::unique_ptr<App> a;
-
+struct Drawn : AppTest {
   void SetUp() override {
-    gfx::input() = {};
-    auto made = newApp();
-    ASSERT_TRUE(made.has_value());
-    a = std::move(*made);
+    AppTest::SetUp();
     // These tests look at the header and the message line, around the start screen.
     a->show(startScreen);
-  }
-  void TearDown() override { gfx::input() = {}; }
-
-  std::unique_ptr<gfx::Image> draw(double scale) {
-    gfx::input().scale = scale;
-    auto [width, height] = a->Layout(900, 580);
-    auto img = std::make_unique<gfx::Image>(width, height);
-    a->Draw(*img);
-    return img;
   }
 };
 

@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-#include "start.h"
-#include "temp_home.h"
+#include "app_test.h"
 #include "ui/keys.h"
 
 namespace {
@@ -18,28 +17,14 @@ struct CountedBuild : Builder {
   void wait() override {}
 };
 
-struct Keys : testing::Test {
-  TempHome home;
-  std::unique_ptr<App> a;
+struct Keys : AppTest {
   CountedBuild* build = nullptr;
 
   void SetUp() override {
-    gfx::input() = {};
-    auto made = newApp();
-    ASSERT_TRUE(made.has_value());
-    a = std::move(*made);
+    AppTest::SetUp();
     auto counted = std::make_unique<CountedBuild>();
     build = counted.get();
     a->builder = std::move(counted);
-  }
-  void TearDown() override { gfx::input() = {}; }
-
-  std::unique_ptr<gfx::Image> draw(double scale = 1) {
-    gfx::input().scale = scale;
-    auto [w, h] = a->Layout(900, 580);
-    auto img = std::make_unique<gfx::Image>(w, h);
-    a->Draw(*img);
-    return img;
   }
   // One update with these keys pressed.
   void keys(std::vector<gfx::Keystroke> ks) {

@@ -14,6 +14,7 @@
 #include "run/build_run.h"
 #include "start.h"
 #include "env_var.h"
+#include "sdl_events.h"
 #include "staged_work.h"
 #include "temp_home.h"
 #include "ui/layout.h"
@@ -46,22 +47,6 @@ struct Driven : gfx::Game {
     a.Draw(dst);
   }
 };
-
-// SDL delivers it before the next update.
-void push(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  SDL_PushEvent(&e);
-}
 
 // What a background task does, on a thread of its own.
 void onTask(const std::function<void()>& f) { std::thread(f).join(); }
@@ -112,15 +97,15 @@ TEST_F(Redraw, AfterEachKindOfChangeAndNotOtherwise) {
        [&] {  // an action handed over through `later` is drawn when it has run
          onTask([&] { a->shared.lock()->later.push_back([&] { a->msg = "handed over"; }); });
        }},
-      {21, [&] { onTask([&] { run->finish(-2); }); }},  // with the action it queues
-      {25, [&] { push(SDL_MOUSEMOTION, 850, 60); }},    // onto the update button
+      {21, [&] { onTask([&] { run->finish(-2); }); }},     // with the action it queues
+      {25, [&] { pushMouse(SDL_MOUSEMOTION, 850, 60); }},  // onto the update button
       {29,
        [&] {  // a press where there is no button
-         push(SDL_MOUSEBUTTONDOWN, 450, 10);
-         push(SDL_MOUSEBUTTONUP, 450, 10);
+         pushMouse(SDL_MOUSEBUTTONDOWN, 450, 10);
+         pushMouse(SDL_MOUSEBUTTONUP, 450, 10);
        }},
-      {33, [&] { gfx::input().scale = 2; }},          // read by the next Layout
-      {37, [&] { push(SDL_MOUSEMOTION, 400, 20); }},  // a move that takes the pointer onto nothing
+      {33, [&] { gfx::input().scale = 2; }},               // read by the next Layout
+      {37, [&] { pushMouse(SDL_MOUSEMOTION, 400, 20); }},  // a move that takes the pointer onto nothing
   };
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
   EXPECT_EQ(d.drawnAt, (std::vector<std::int64_t>{1, 5, 9, 13, 17, 21, 26, 30, 34}));
@@ -142,8 +127,8 @@ TEST_F(Redraw, APressAfterAQuietStretchRunsWhatWasDrawn) {
   Driven d(*a);
   d.last = 95;
   d.before = {{90, [&] {
-                 push(SDL_MOUSEBUTTONDOWN, 116, 538);
-                 push(SDL_MOUSEBUTTONUP, 116, 538);
+                 pushMouse(SDL_MOUSEBUTTONDOWN, 116, 538);
+                 pushMouse(SDL_MOUSEBUTTONUP, 116, 538);
                }}};
   ASSERT_FALSE(gfx::RunGame(d, {"redraw", 900, 580}));
   // Drawn for the press, then for what its release did.
@@ -233,7 +218,10 @@ TEST_F(Redraw, TheWheelRepaintsTheDetailsBoxRows) {
 TEST_F(Redraw, DownloadProgressInTheStepLinesRows) {
   {
     a->show(workScreen);
-    ++a->shared.lock()->changes;
+    auto s = a->shared.lock();
+    ++s->changes;
+    // The clock's next second, whose rows come due by themselves, an hour away.
+    s->start = std::chrono::steady_clock::now() + 1h;
   }
   auto show = [&](std::string text) { onTask([&] { run->showFetch(std::move(text), 0.5); }); };
   draw();

@@ -9,10 +9,9 @@
 #include "gfx/contrast.h"
 #include "play/play.h"
 #include "run/build_run.h"
-#include "start.h"
+#include "app_test.h"
 #include "drawn_text.h"
 #include "staged_work.h"
-#include "temp_home.h"
 #include "run/build.h"
 #include "ui/screens.h"
 
@@ -35,17 +34,12 @@ struct RecordedBuild : Build {
 
 using namespace std::chrono_literals;
 
-struct Screens : testing::Test {
-  TempHome home;
-  std::unique_ptr<App> a;
+struct Screens : AppTest {
   std::unique_ptr<gfx::Image> img;
 
   void SetUp() override {
-    gfx::input() = {};
     calls.clear();
-    auto made = newApp();
-    ASSERT_TRUE(made.has_value());
-    a = std::move(*made);
+    AppTest::SetUp();
     a->effects = {.play = [](const std::string& p) { calls.push_back("play " + p); },
                   .open = [](const std::string& t) { calls.push_back("open " + t); },
                   .desktop = [] { calls.push_back("desktop"); }};
@@ -54,7 +48,6 @@ struct Screens : testing::Test {
     a->st.Built.clear();
     a->shared.lock()->start = std::chrono::steady_clock::now();
   }
-  void TearDown() override { gfx::input() = {}; }
 
   // A frame of screen `s`, shown first when it is another.
   void draw(screen s) {

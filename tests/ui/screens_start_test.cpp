@@ -9,8 +9,7 @@
 #include "env_var.h"
 #include "fake_dialog.h"
 #include "gfx/contrast.h"
-#include "start.h"
-#include "temp_home.h"
+#include "app_test.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -21,40 +20,20 @@ void PrintTo(const Rect& r, std::ostream* o) {
 
 namespace {
 
-struct Screens : testing::Test {
-  TempHome home;
-  fs::path bin = home / "bin";
-  EnvVar path{"PATH", bin.string() + ":/usr/bin:/bin"};
+struct Screens : GameAppTest {
   EnvVar web{"QUORVANE_WEB", "http://127.0.0.1:9/"};  // a build started here fails at once
-  fs::path game = home / "Games" / "Test Verge";
-  std::unique_ptr<App> a;
 
   void SetUp() override {
-    gfx::input() = {};
-    fs::create_directories(bin);
-    home.write("Games/Test Verge/disc.iso");
-    home.write("Games/Test Verge/patch.exe");
-    auto made = newApp();
-    ASSERT_TRUE(made) << made.error().text;
-    a = std::move(*made);
+    GameAppTest::SetUp();
     a->st.Root = (home / "builds").string();
     a->kit.armDelay = {};  // pressed as soon as drawn; the arming has its own test
   }
-  void TearDown() override { gfx::input() = {}; }
 
   void show(screen s) { a->show(s); }
   screen shown() { return a->shared.lock()->scr; }
   void found() {
     a->st.Game = game.string();
     a->found = "Found in your Steam library";
-  }
-  // One frame at `scale`; its hits become the ones that presses are tested against.
-  std::unique_ptr<gfx::Image> draw(double scale = 1) {
-    gfx::input().scale = scale;
-    auto [w, h] = a->Layout(900, 580);
-    auto img = std::make_unique<gfx::Image>(w, h);
-    a->Draw(*img);
-    return img;
   }
   gfx::Color at(const gfx::Image& img, double x, double y) { return img.at(int(x * a->kit.k), int(y * a->kit.k)); }
   std::vector<Rect> rects() {

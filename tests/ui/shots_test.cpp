@@ -5,32 +5,25 @@
 
 #include <filesystem>
 
-#include "start.h"
+#include "app_test.h"
 #include "ui/shots.h"
 #include "base/paths.h"
-#include "temp_home.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Shots : testing::Test {
-  TempHome home;
+struct Shots : AppTest {
   EnvVar tmpdir{"TMPDIR", std::nullopt};
-  std::unique_ptr<App> a;
   std::string tmp;
 
   void SetUp() override {
-    gfx::input() = {};
     tmp = (home.path() / "tmp").string();
     fs::create_directories(tmp);
     tmpdir.set(tmp);
-    auto made = newApp();
-    ASSERT_TRUE(made.has_value());
-    a = std::move(*made);
+    AppTest::SetUp();
     a->shots.dir = (home.path() / "shots").string();
   }
-  void TearDown() override { gfx::input() = {}; }
 
   // Runs the loop at `scale` until Update ends it, drawing `draws(frame)` frames after each update;
   // the screen of every captured frame, in order.

@@ -3,23 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/build_info.h"
-#include "start.h"
-#include "temp_home.h"
+#include "app_test.h"
 
 namespace {
 
-struct Taskbar : testing::Test {
-  TempHome home;
-  std::unique_ptr<App> a;
-
-  void SetUp() override {
-    gfx::input() = {};
-    auto made = newApp();
-    ASSERT_TRUE(made.has_value());
-    a = std::move(*made);
-  }
-  void TearDown() override { gfx::input() = {}; }
-
+struct Taskbar : AppTest {
   // One update in which a finished build's action (run from `later`) shows `s`.
   void showLater(screen s) {
     {
