@@ -1,7 +1,8 @@
 // Try again with the archive kept, against the same archive downloaded again: the time fetch
 // takes to bring the recomp's source into its folder (what stands between Try again and the
-// setup's first line), alternated in one run against the fake code host on 127.0.0.1. With a
-// rate, the host sends at most that many MB a second, as a user's connection would.
+// setup's first line), alternated in one run against the fake code host on 127.0.0.1; then the
+// same into an empty folder. With a rate, the host sends at most that many MB a second, as a
+// user's connection would.
 // Usage: kept_bench [rounds] [files] [MB per second, 0: as fast as loopback goes]
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "env_var.h"
 #include "fake_host.h"
+#include "base/env.h"
 #include "scratch.h"
 #include "sources/fetch.h"
 
@@ -53,6 +55,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pinTimeZone();
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   int files = argc > 2 ? std::atoi(argv[2]) : 5000;
   double rate = argc > 3 ? std::atof(argv[3]) : 0;
@@ -67,9 +70,10 @@ int main(int argc, char** argv) {
   host.point();
   std::printf("archive: %d files, %.1f MB packed, sent at %s\n", files, double(zip.size()) / 1e6,
               rate > 0 ? (std::to_string(int(rate)) + " MB/s").c_str() : "loopback speed");
-  auto once = [&](bool keep) {
+  // Try again finds the source as the failed attempt left it; `fresh` removes it first.
+  auto once = [&](bool keep, bool fresh) {
     if (!keep) fs::remove_all(s / "cache");
-    fs::remove_all(s / "root");
+    if (fresh) fs::remove_all(s / "root");
     auto began = clock_type::now();
     if (auto e = fetch({.repo = repo, .ref = commit, .dest = s / "root/name", .downloads = s / "root/.downloads"})) {
       std::fprintf(stderr, "fetch failed: %s\n", e->text.c_str());
@@ -77,17 +81,20 @@ int main(int argc, char** argv) {
     }
     return std::chrono::duration<double>(clock_type::now() - began).count();
   };
-  once(false);  // warms the caches and keeps the archive
-  std::vector<double> kept, again;
-  for (int r = 0; r < rounds; ++r) {
-    if (r % 2) {
-      kept.push_back(once(true));
-      again.push_back(once(false));
-    } else {
-      again.push_back(once(false));
-      kept.push_back(once(true));
+  for (bool fresh : {false, true}) {
+    once(false, true);  // warms the caches and keeps the archive
+    std::vector<double> kept, again;
+    for (int r = 0; r < rounds; ++r) {
+      if (r % 2) {
+        kept.push_back(once(true, fresh));
+        again.push_back(once(false, fresh));
+      } else {
+        again.push_back(once(false, fresh));
+        kept.push_back(once(true, fresh));
+      }
     }
+    std::printf("%s: kept %.3f s   downloaded again %.3f s   ratio %.2f (goal <= 0.2)\n",
+                fresh ? "into an empty folder" : "try again, the source in place", median(kept), median(again),
+                median(kept) / median(again));
   }
-  std::printf("try again, kept %.3f s   downloaded again %.3f s   ratio %.2f (goal <= 0.2)\n", median(kept),
-              median(again), median(kept) / median(again));
 }

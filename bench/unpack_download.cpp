@@ -8,10 +8,12 @@
 #include <iostream>
 #include <string>
 
+#include "base/env.h"
 #include "sources/download.h"
 #include "sources/fetch.h"
 
 int main(int argc, char** argv) {
+  pinTimeZone();
   std::string mode = argc > 1 ? argv[1] : "";
   CancelFlag never{false};
   if (mode == "unzip" && (argc == 4 || argc == 5)) {

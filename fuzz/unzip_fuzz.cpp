@@ -1,14 +1,18 @@
 // Fuzzes unpacking with an archive made of the fuzzer's bytes, into a folder that already holds
-// links leading out of it: whatever the archive holds, nothing appears outside the folder, no link
-// is followed or replaced, and nothing the archive holds becomes a link.
+// links leading out of it: whatever the archive holds, nothing appears outside the folder (but the
+// record in the staging folder), no link is followed or replaced, and nothing the archive holds
+// becomes a link. An archive that unpacked unpacks again over what it left, by its record, and
+// changes nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -45,6 +49,15 @@ std::string contents(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The plain files below `dir` that are no links, and what they hold.
+std::map<std::string, std::string> files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file() && !it->is_symlink())
+      out[fs::relative(it->path(), dir).string()] = contents(it->path());
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,12 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::set<std::string> before = tree(s);
 
   CancelFlag never{false};
-  SourceFailure e = unzip(s / "in.zip", out, never);
-  (void)e;
+  const UnpackRecord record{"out.unpacked", "sha-of-the-input"};
+  if (!unzip(s / "in.zip", out, never, {}, s / "stage", record)) {
+    const std::map<std::string, std::string> first = files(out);
+    // As a record written a tick after its files.
+    std::error_code ec;
+    fs::last_write_time(s / "stage" / record.name, fs::file_time_type::clock::now() + std::chrono::seconds(2), ec);
+    if (unzip(s / "in.zip", out, never, {}, s / "stage", record) || files(out) != first) std::abort();
+  }
 
   std::set<std::string> after = tree(s);
   for (const std::string& p : after) {
-    if (before.contains(p)) continue;
+    if (before.contains(p) || p == "stage/" || p == "stage/" + record.name) continue;
     // Only new folders and plain files, and only below the folder.
     if (!p.starts_with("out/") || p.ends_with("@")) std::abort();
   }

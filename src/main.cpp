@@ -9,6 +9,7 @@
 #include "start.h"
 #include "base/build_info.h"
 #include "base/embedded.h"
+#include "base/env.h"
 #include "app/fatal.h"
 #include "app/flags.h"
 #include "base/utf8.h"
@@ -19,6 +20,7 @@
 #include "ui/layout.h"
 
 int main(int argc, char** argv) {
+  pinTimeZone();
   std::string program = argc > 0 ? argv[0] : "recomp-installer";
   ParsedFlags parsed = parseFlags(program, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (parsed.exitStatus >= 0) {

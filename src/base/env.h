@@ -12,3 +12,9 @@
 std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
+
+// Names the system's time zone file in TZ when TZ is not set, before any thread starts. Unset,
+// the C library looks at the file again on every conversion of a time, under one lock, and
+// libzip converts each entry's time as it opens an archive. Programs started later read the
+// same zone through it.
+void pinTimeZone();

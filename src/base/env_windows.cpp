@@ -32,3 +32,6 @@ void unsetEnv(const std::string& name) {
   _wputenv_s(n.c_str(), L"");
   SetEnvironmentVariableW(n.c_str(), nullptr);
 }
+
+// The C runtime reads the zone from the system once.
+void pinTimeZone() {}

@@ -324,6 +324,8 @@ std::string fileSlug(std::string_view s) {
   return out;
 }
 
+std::string unpackRecordName(std::string_view repo) { return fileSlug(repo) + ".unpacked"; }
+
 fs::path partFile(const fs::path& downloads, const std::string& repo, const std::string& ref) {
   return downloads / pathOf(fileSlug(repo) + "@" + fileSlug(ref) + ".zip.part");
 }
@@ -360,6 +362,7 @@ void sweepDownloads(const fs::path& downloads, const std::vector<std::pair<std::
     fs::path part = partFile(downloads, repo, ref);
     if (fs::is_regular_file(part, ec) && fs::is_regular_file(recordOf(part), ec))
       kept.insert(kept.end(), {part, recordOf(part)});
+    kept.push_back(downloads / pathOf(unpackRecordName(repo)));
   }
   for (auto it = fs::directory_iterator(downloads, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     if (std::find(kept.begin(), kept.end(), it->path()) == kept.end()) fs::remove_all(it->path(), ec), ec.clear();

@@ -40,11 +40,14 @@ std::string fileSlug(std::string_view s);
 // The partial file of `repo` at `ref` in `downloads`.
 std::filesystem::path partFile(const std::filesystem::path& downloads, const std::string& repo,
                                const std::string& ref);
+// The name in `downloads` of the record of what unpacking `repo` wrote (see unzip).
+std::string unpackRecordName(std::string_view repo);
 // Removes a partial file and its record; a failure is ignored.
 void dropPart(const std::filesystem::path& part);
 
 // What a download left that nothing will use again: in `downloads`, everything but the partial
-// files (with their records) of `keep`, each a repository and a ref; and in the system's
+// files (with their records) of `keep`, each a repository and a ref, and the records of their
+// repositories' unpackings; and in the system's
 // temporary folder, the "recomp-<digits>.zip" files of earlier installers.
 void sweepDownloads(const std::filesystem::path& downloads,
                     const std::vector<std::pair<std::string, std::string>>& keep);

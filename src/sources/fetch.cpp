@@ -23,7 +23,10 @@ SourceFailure fetch(const SourceFetch& f) {
   if (commit)
     if (auto kept = keptArchive(f.repo, f.ref, pin)) {
       log("SHA-256 of " + name + ": " + kept->sha256 + ", kept from an earlier download\n");
-      return unzip(kept->file, f.dest, cancel, f.watch, f.downloads);
+      SourceFailure e = unzip(kept->file, f.dest, cancel, f.watch, f.downloads,
+                              {unpackRecordName(f.repo), kept->sha256});
+      confirmKept(*kept);
+      return e;
     }
 
   const fs::path part = partFile(f.downloads, f.repo, f.ref);
@@ -41,16 +44,17 @@ SourceFailure fetch(const SourceFetch& f) {
                         " has a SHA-256 that differs from the pinned one, so none of it was unpacked."},
                        SourceError::check};
   }
-  SourceFailure e = unzip(part, f.dest, cancel, f.watch, f.downloads);
-  // A whole archive stays for the next build: kept when it is a commit's, else as a partial file
-  // that the next download confirms with one byte. One that did not unpack is not trusted again.
-  if (e && !cancel) {
-    dropPart(part);
-  } else if (commit) {
-    keepArchive(f.repo, f.ref, part, got->sha256);
-    dropPart(part);
-  } else if (!e) {
-    dropPart(part);
+  // A commit's whole archive is kept first and unpacked from the cache. Else it stays, after a
+  // cancel, as a partial file that the next download confirms with one byte. One that did not
+  // unpack is not trusted again.
+  auto kept = commit ? keepArchive(f.repo, f.ref, part, got->sha256) : std::nullopt;
+  const UnpackRecord record{unpackRecordName(f.repo), got->sha256};
+  SourceFailure e = unzip(kept ? kept->file : part, f.dest, cancel, f.watch, f.downloads, record);
+  if (kept) {
+    if (e && !cancel) dropKept(*kept);
+    else
+      confirmKept(*kept);
   }
+  if (kept || !e || !cancel) dropPart(part);
   return e;
 }

@@ -64,6 +64,14 @@ struct SourceFetch {
 // aborts the transfer or the unpacking.
 SourceFailure fetch(const SourceFetch& f);
 
+// The record an unpacking keeps of the files it wrote: a file in the staging folder, and the
+// SHA-256 of the archive it is of. Unpacking the same archive into the same folder again writes
+// only what changed since.
+struct UnpackRecord {
+  std::string name;
+  std::string sha256;
+};
+
 // Unpacks the ZIP file at `zipPath` into `dest`. Refused before anything is written: an archive
 // whose entries overlap, or whose files need more than the free space at `dest`. Refused when
 // reached, after the entries before it: an entry that would land outside `dest`, through a ".."
@@ -72,6 +80,9 @@ SourceFailure fetch(const SourceFetch& f);
 // Raising `cancel` ends it between entries and inside long ones, with the error "cancelled".
 // `watch` is told the files written. The new content of a file being replaced is staged in
 // `staging` (made when missing), a folder that the start-up clean-up empties, so that a kill
-// leaves nothing partial in `dest`; without one it is staged beside the file.
+// leaves nothing partial in `dest`; without one it is staged beside the file. With a staging
+// folder and a `record`, the files that stand as the last unpacking of the same archive there
+// left them are not written again.
 SourceFailure unzip(const std::filesystem::path& zipPath, const std::filesystem::path& dest, const CancelFlag& cancel,
-                    const Watch& watch = {}, const std::filesystem::path& staging = {});
+                    const Watch& watch = {}, const std::filesystem::path& staging = {},
+                    const UnpackRecord& record = {});

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "sources/file_stamp.h"
 
 // Why something could not be opened for the archive. `link`: a symbolic link (a reparse point on
 // Windows) stands there.
@@ -50,6 +51,9 @@ class Folder {
   const std::filesystem::path& path() const { return p; }
   // Made by this unpacking: nothing stood in it before.
   bool fresh() const { return made; }
+  // The stamp of the plain file `name` in this folder; nothing for anything else.
+  std::optional<FileStamp> stamp(const std::string& name) const { return stampIn(h, p, name); }
+  std::optional<FolderId> id() const { return folderIdIn(h); }
 
  private:
   friend class OutFile;

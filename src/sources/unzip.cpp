@@ -3,7 +3,8 @@
 // refuse it before anything is written. Entries are then checked and folders made in the
 // archive's order, one element at a time, a link followed only where it leads inside; the files
 // are written in batches on a few threads, through the archive's one handle, while the next batch
-// is planned.
+// is planned. A file that stands as the last unpacking of the same archive left it, by the record
+// that unpacking kept, is not written again.
 #include <zip.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "sources/fetch.h"
 #include "sources/free_space.h"
 #include "sources/out_file.h"
+#include "sources/unpack_record.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +134,8 @@ constexpr int mostLinks = 40;
 // followed when it leads to a place inside the destination, which is then opened in the same way.
 class Folders {
  public:
-  explicit Folders(std::string root) : root_(std::move(root)) {}
+  // Each folder opened and each link followed go into `recorder`.
+  Folders(std::string root, StampRecorder& recorder) : root_(std::move(root)), recorder_(recorder) {}
 
   const std::string& root() const { return root_; }
   bool isLast(std::string_view rel) const { return last_ && *last_ == rel; }
@@ -162,6 +165,7 @@ class Folders {
       if (++links > mostLinks) return std::unexpected(Error{std::string(entry) + ": too many links at " + step.at});
       auto landed = step.target ? inside(step.parent, *step.target) : std::nullopt;
       if (!landed) return std::unexpected(outsideThrough(entry, step.at));
+      recorder_.link(step.rel, *step.target);
       want = landed->empty() && !step.rest.empty() ? step.rest.substr(1) : *landed + step.rest;
     }
   }
@@ -191,7 +195,7 @@ class Folders {
     FolderPtr folder;
     Error failure;
     bool link = false;
-    std::string at, parent, rest;
+    std::string at, rel, parent, rest;  // the link's full path and its path below the destination
     std::optional<std::string> target;
   };
 
@@ -214,12 +218,14 @@ class Folders {
         Step s{.link = true, .target = at->linkTarget(name)};
         size_t end = size_t(elements[i].data() - rel.data());
         s.parent = std::string(rel.substr(0, end == 0 ? 0 : end - 1));
-        s.at = full(rel.substr(0, end + name.size()));
+        s.rel = std::string(rel.substr(0, end + name.size()));
+        s.at = full(s.rel);
         s.rest = std::string(rel.substr(end + name.size()));
         return s;
       }
       if (!next) return {.failure = next.error().error};
       at = std::make_shared<const Folder>(std::move(*next));
+      recorder_.folder(rel.substr(0, size_t(elements[i].data() - rel.data()) + name.size()), *at);
       if (kept_.size() == i && i < keptDepth) kept_.push_back({name, at});
     }
     return {.folder = at};
@@ -232,6 +238,7 @@ class Folders {
     FolderPtr folder;
   };
   std::string root_, realRoot_;
+  StampRecorder& recorder_;
   FolderPtr root_folder_;
   std::vector<Level> kept_;
   std::optional<std::string> last_;
@@ -269,6 +276,10 @@ struct Job {
   FolderPtr folder;
   std::string leaf;
   unsigned mode;
+  std::string at;  // the file's path below the destination
+  // The file's stamp once written; set from the start for one that stands as an earlier
+  // unpacking of this archive left it, and is not written again.
+  std::optional<FileStamp> now;
 };
 
 // The archive's one handle, shared by the threads that write: libzip reads through it one call
@@ -334,7 +345,7 @@ class EntryData {
 // the data has been read to its end; the length is checked here as it arrives, against the size
 // the archive declares. On a failure a new file stays partly written; a file it was to replace
 // stays as it was. A replacement is staged in `staging`.
-Failure extract(Reader& r, const Job& j, const Folder* staging, const CancelFlag& cancel, char* buf) {
+Failure extract(Reader& r, Job& j, const Folder* staging, const CancelFlag& cancel, char* buf) {
   EntryData data(r, j.index);
   // The first chunk before the file: an entry that cannot be read leaves nothing behind.
   auto n = data.next(buf);
@@ -355,7 +366,9 @@ Failure extract(Reader& r, const Job& j, const Folder* staging, const CancelFlag
   }
   if (!n) return n.error();
   if (declared != UINT64_MAX && written != declared) return Error{j.name + ": less data than the archive declares"};
-  return out->finish(j.mode);
+  if (auto e = out->finish(j.mode)) return e;
+  j.now = j.folder->stamp(j.leaf);
+  return {};
 }
 
 // Files waiting to be written. None of them is one file on disk with another, or with a folder
@@ -365,6 +378,7 @@ struct Batch {
   std::vector<Job> jobs;
   std::unordered_set<std::uint64_t> paths;
   size_t folders = 0;  // runs of jobs in one folder, an upper bound on the folders held
+  size_t toWrite = 0;  // jobs whose file is to be written
 };
 
 // Writes one batch on threads of its own while the next one is planned. Each thread takes a run of
@@ -379,7 +393,7 @@ class Writing {
       : reader(r), zipPath(archive), own(ownHandles ? threadsWithOwnHandles : 0), staging(s), cancel(c), written(w) {}
 
   // Starts writing `b`, which stays untouched until wait() returns.
-  void start(const Batch& b) {
+  void start(Batch& b) {
     batch = &b;
     runs.clear();
     for (size_t n = 0; n < b.jobs.size(); ++n)
@@ -392,12 +406,12 @@ class Writing {
                                   own.empty() ? maxThreads : unsigned(own.size()));
     for (unsigned t = 0; t < threads && t + 1 < runs.size(); ++t) {
       try {
-        pool.emplace_back([this, t] { work(readerOf(t)); });
+        pool.emplace_back([this, t] { work(t); });
       } catch (const std::system_error&) {
         break;  // fewer threads, same work
       }
     }
-    if (pool.empty()) work(reader);
+    if (pool.empty()) work(sharedReader);
   }
 
   // Waits for the batch being written; its first failure.
@@ -411,12 +425,25 @@ class Writing {
   }
 
  private:
-  void work(Reader& through) {
-    auto buf = std::make_unique_for_overwrite<char[]>(chunk);
+  static constexpr unsigned sharedReader = ~0u;
+
+  // Thread `t`'s share of the batch; its reader is opened once it has a file to write.
+  void work(unsigned t) {
+    std::unique_ptr<char[]> buf;
+    Reader* through = nullptr;
     for (size_t r; (r = nextRun++) + 1 < runs.size();) {
       for (size_t n = runs[r]; n < runs[r + 1]; ++n) {
         if (n > failedAt.load()) return;
-        if (auto e = extract(through, batch->jobs[n], staging, cancel, buf.get())) {
+        Job& j = batch->jobs[n];
+        if (j.now) {
+          written.one();
+          continue;
+        }
+        if (!through) {
+          through = &readerOf(t);
+          buf = std::make_unique_for_overwrite<char[]>(chunk);
+        }
+        if (auto e = extract(*through, j, staging, cancel, buf.get())) {
           std::scoped_lock lock(mu);
           if (n < failedAt.load()) {
             failedAt = n;
@@ -452,7 +479,7 @@ class Writing {
   const Folder* staging;
   const CancelFlag& cancel;
   Written& written;
-  const Batch* batch = nullptr;
+  Batch* batch = nullptr;
   std::vector<size_t> runs;  // where each run of the batch begins, and its end
   std::atomic<size_t> nextRun{0};
   std::mutex mu;
@@ -464,12 +491,13 @@ class Writing {
 // The files planned: one batch being filled, the one before it being written.
 class Planned {
  public:
-  Planned(zip_t* za, const fs::path& zipPath, const Folder* s, const CancelFlag& c, Written& w)
+  Planned(zip_t* za, const fs::path& zipPath, const Folder* s, const CancelFlag& c, Written& w, StampRecorder& r)
       : reader(za),
         writing(reader, zipPath, zip_get_num_entries(za, 0) <= ownHandlesUpTo, s, c, w),
         staging(s),
         cancel(c),
-        counted(w) {}
+        counted(w),
+        recorder(r) {}
   ~Planned() { (void)writing.wait(); }
 
   Reader& archive() { return reader; }
@@ -494,6 +522,7 @@ class Planned {
   }
   void add(Job j, std::uint64_t path) {
     if (filling.jobs.empty() || j.folder != filling.jobs.back().folder) ++filling.folders;
+    if (!j.now) ++filling.toWrite;
     filling.paths.insert(path);
     filling.jobs.push_back(std::move(j));
   }
@@ -501,47 +530,63 @@ class Planned {
   // Hands the batch being filled to the writing threads, once the one before it is written; a
   // small batch is written at once. The first failure of the batches written so far.
   Failure send() {
-    Failure e = writing.wait();
-    sent = {};
-    if (e) {
+    if (Failure e = finishSent()) {
       filling = {};
       return e;
     }
     std::swap(filling, sent);
-    if (sent.jobs.size() >= parallelFrom) {
+    if (sent.toWrite >= parallelFrom) {
       writing.start(sent);
       return {};
     }
     auto buf = std::make_unique_for_overwrite<char[]>(chunk);
-    for (const Job& j : sent.jobs) {
-      if ((e = extract(reader, j, staging, cancel, buf.get()))) break;
+    for (Job& j : sent.jobs) {
+      if (j.now) {
+        counted.one();
+        continue;
+      }
+      if (Failure e = extract(reader, j, staging, cancel, buf.get())) {
+        sent = {};
+        return e;
+      }
       counted.one();
     }
-    sent = {};
-    return e;
+    return finishSent();
   }
 
   // Writes every file planned; the first failure in the archive's order.
   Failure flush() {
     if (auto e = send()) return e;
+    return finishSent();
+  }
+
+ private:
+  // Waits for the batch being written, whose files' stamps then go into the record in the
+  // archive's order; its first failure.
+  Failure finishSent() {
     Failure e = writing.wait();
+    if (!e)
+      for (const Job& j : sent.jobs)
+        if (j.now) recorder.file(j.index, *j.now, j.at);
     sent = {};
     return e;
   }
 
- private:
   Reader reader;
   Writing writing;
   const Folder* staging;
   const CancelFlag& cancel;
   Written& counted;
+  StampRecorder& recorder;
   Batch filling, sent;
 };
 
-// Where a file entry goes: a folder and a name in it.
+// Where a file entry goes: a folder and a name in it, and the stamp of the plain file that
+// stands there already.
 struct Target {
   Place place;
   std::string leaf;
+  std::optional<FileStamp> there;
 };
 
 // One unpacking's walk through the archive's entries in their order: folders made at once, files
@@ -549,8 +594,13 @@ struct Target {
 class Unpacking {
  public:
   Unpacking(zip_t* archive, const fs::path& zipPath, std::string root, const Folder* staging, const CancelFlag& c,
-            Written& w)
-      : za(archive), folders(std::move(root)), planned(archive, zipPath, staging, c, w), cancel(c) {}
+            Written& w, RecordedStamps& was, StampRecorder& now)
+      : za(archive),
+        folders(std::move(root), now),
+        planned(archive, zipPath, staging, c, w, now),
+        before(was),
+        recorder(now),
+        cancel(c) {}
 
   SourceFailure run() {
     zip_int64_t count = zip_get_num_entries(za, 0);
@@ -561,6 +611,9 @@ class Unpacking {
     if (auto e = planned.flush()) return unpackError(*e);
     return {};
   }
+
+  // The files planned, written or found as they were.
+  std::uint64_t files() const { return planned_; }
 
  private:
   // The first failure of the files planned, or `e` when they were all written.
@@ -591,14 +644,25 @@ class Unpacking {
       return {};
     }
     if (k.link) return {};
-    auto t = fileAt(std::move(l.path), name);
+    // What stands at the file's name is looked at where the record names the entry, and always
+    // where links are read: one look tells a plain file from a link as cheaply as reading one.
+    std::optional<FileStamp> was = before.at(i);
+    const bool look = was || !windows;
+    auto t = fileAt(std::move(l.path), name, look);
     if (!t) return t.error();
     std::uint64_t path = PathHash(windows).add(folders.full(t->place.real)).add({&sep, 1}).add(t->leaf).value();
-    if (planned.holds(path))
+    if (planned.holds(path)) {
       if (auto e = planned.flush()) return e;
+      if (look) t->there = t->place.folder->stamp(t->leaf);
+    }
     if (planned.full(t->place.folder))
       if (auto e = planned.send()) return e;
-    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111)}, path);
+    if (was != t->there) was.reset();
+    std::string at = below(t->place.real, t->leaf);
+    planned.add({i, std::string(name), t->place.folder, std::move(t->leaf), 0644 | (k.perm & 0111), std::move(at),
+                 was},
+                path);
+    ++planned_;
     return {};
   }
 
@@ -613,41 +677,65 @@ class Unpacking {
   }
 
   // Where the file at `path` goes: past a link at its own name that leads inside the destination.
-  // Only a folder that was there before can hold a link.
-  std::expected<Target, Error> fileAt(std::string path, std::string_view name) {
+  // Only a folder that was there before can hold a link. `look`: the stamp of a plain file there
+  // is wanted.
+  std::expected<Target, Error> fileAt(std::string path, std::string_view name, bool look) {
     for (int links = 0;;) {
       size_t cut = path.rfind(sep);
       auto place = folderAt(std::string_view(path).substr(0, cut), name);
       if (!place) return std::unexpected(place.error());
       std::string leaf = path.substr(cut + 1);
-      auto to = place->folder->fresh() ? std::nullopt : place->folder->linkTarget(leaf);
+      if (place->folder->fresh()) return Target{std::move(*place), std::move(leaf)};
+      if (auto there = look ? place->folder->stamp(leaf) : std::nullopt)
+        return Target{std::move(*place), std::move(leaf), there};
+      auto to = place->folder->linkTarget(leaf);
       if (!to) return Target{std::move(*place), std::move(leaf)};
       std::string link = folders.full(place->real) + sep + leaf;
       auto landed = folders.inside(place->real, *to);
       if (!landed) return std::unexpected(Folders::outsideThrough(name, link));
+      recorder.link(below(place->real, leaf), *to);
       if (landed->empty()) return std::unexpected(Error{link + ": not a plain file"});
       if (++links > mostLinks) return std::unexpected(Error{std::string(name) + ": too many links at " + link});
       path = folders.full(*landed);
     }
   }
 
+  static std::string below(const std::string& folder, const std::string& leaf) {
+    return folder.empty() ? leaf : folder + sep + leaf;
+  }
+
   zip_t* za;
   Folders folders;
   Planned planned;
+  RecordedStamps& before;
+  StampRecorder& recorder;
   const CancelFlag& cancel;
+  std::uint64_t planned_ = 0;
 };
 
 }  // namespace
 
 SourceFailure unzip(const fs::path& zipPath, const fs::path& dest, const CancelFlag& cancel, const Watch& watch,
-                    const fs::path& staging) {
+                    const fs::path& staging, const UnpackRecord& record) {
+  auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
+  if (!stage && !staging.empty()) return unpackError(stage.error().error);
+  std::string root = cleanPath(pathText(dest), windows);
+  const bool recorded = stage && !record.name.empty();
+  // Everything as the last unpacking of this archive left it: not even the archive is opened.
+  if (auto files = recorded ? standsAsRecorded(*stage, record, root) : std::nullopt) {
+    if (watch) watch({.unpacking = true, .done = *files, .total = *files});
+    return {};
+  }
   auto za = openArchive(zipPath);
   if (!za) return unpackError(za.error());
   std::uint64_t files = 0;
   if (auto e = checkArchive(za->get(), zipPath, dest, files)) return e;
-  auto stage = staging.empty() ? Result<Folder, Refusal>(std::unexpect) : Folder::root(staging);
-  if (!stage && !staging.empty()) return unpackError(stage.error().error);
   Written written(watch, files);
-  return Unpacking(za->get(), zipPath, cleanPath(pathText(dest), windows), stage ? &*stage : nullptr, cancel, written)
-      .run();
+  RecordedStamps before = recorded ? RecordedStamps(*stage, record, root) : RecordedStamps();
+  StampRecorder after = recorded ? StampRecorder(*stage, record, root) : StampRecorder();
+  Unpacking unpacking(za->get(), zipPath, root, stage ? &*stage : nullptr, cancel, written, before, after);
+  SourceFailure e = unpacking.run();
+  before.close();
+  if (!e) after.commit(unpacking.files());
+  return e;
 }

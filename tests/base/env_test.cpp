@@ -1,8 +1,11 @@
-// The environment in UTF-8: set, read back, unset, and the guard that tests use.
+// The environment in UTF-8: set, read back, unset, the guard that tests use, and the time zone.
 #include "base/env.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "base/os.h"
 #include "env_var.h"
 
 TEST(Env, SetReadAndUnset) {
@@ -31,4 +34,16 @@ TEST(EnvVar, PutsBackWhatWasThere) {
   unsetEnv(name);
   { EnvVar v(name, "during"); }
   EXPECT_EQ(getEnv(name), std::nullopt);
+}
+
+// A zone named already stays; without one, the system's zone file is named where the system has
+// one (Windows' C runtime reads the zone once by itself).
+TEST(Env, PinTimeZone) {
+  EnvVar tz("TZ", "Europe/Paris");
+  pinTimeZone();
+  EXPECT_EQ(getEnv("TZ"), "Europe/Paris");
+  tz.set(std::nullopt);
+  pinTimeZone();
+  const bool zoneFile = !windows && std::filesystem::exists("/etc/localtime");
+  EXPECT_EQ(getEnv("TZ"), zoneFile ? std::optional<std::string>(":/etc/localtime") : std::nullopt);
 }

@@ -22,6 +22,7 @@
 #include "fake_host.h"
 #include "run/build.h"
 #include "run/build_run.h"
+#include "sources/download.h"
 #include "hand_zip.h"
 #include "temp_home.h"
 #include "term/term.h"
@@ -174,6 +175,8 @@ TEST_F(Build, SucceedsAndShowsTheLaunchers) {
   EXPECT_FALSE(linesHave("SHA-256"));
   EXPECT_NE(text.find("[1/3] Checking the game\n[2/3] Building\n"), std::string::npos) << text;
   EXPECT_TRUE(lastLine(text, 0)) << text;
+  // The installer's log hears of the outcome after the screen does: once the task has ended.
+  endTask();
   EXPECT_NE(appLog().find(" setup exit 0:  (its output: " + app->logPath + ")\n"), std::string::npos);
 }
 
@@ -200,12 +203,16 @@ TEST_F(Build, TryAgainUsesTheKeptArchivesAndResumesACutOne) {
   endTask();
   EXPECT_EQ(reason(), "Could not download " + tools + ". Check the internet connection and try again.");
   EXPECT_EQ(treeOf(dir / "tmp"), std::set<std::string>{});
-  EXPECT_EQ(treeOf(dir / "root" / ".downloads").size(), 2u);
+  // Beside the records of the unpackings, the partial file and its record.
+  const std::set<std::string> records{unpackRecordName(recomp), unpackRecordName(tools)};
+  std::set<std::string> left = treeOf(dir / "root" / ".downloads"), part = left;
+  for (const std::string& r : records) EXPECT_EQ(part.erase(r), 1u) << r;
+  EXPECT_EQ(part.size(), 2u);
   host.archive(tools, toolsRef, zip);
   app->build();
   ASSERT_TRUE(until([&] { return scr() == doneScreen; })) << reason();
   EXPECT_EQ(host.seen().back().headers["Range"], "bytes=" + std::to_string(zip.size() / 2) + "-");
-  EXPECT_EQ(treeOf(dir / "root" / ".downloads"), std::set<std::string>{});
+  EXPECT_EQ(treeOf(dir / "root" / ".downloads"), records);
 }
 
 TEST_F(Build, FailingSetupGivesItsReason) {
@@ -443,6 +450,7 @@ TEST_F(Build, BuildAgainRightAfterCancel) {
   if (firstLog != app->logPath) {
     EXPECT_TRUE(lastLine(readFile(firstLog), -2));
   }
+  endTask();
   std::string log = appLog();
   EXPECT_NE(log.find(" setup exit -2: "), std::string::npos);
   EXPECT_LT(log.find(" setup exit -2: "), log.find(" setup exit 0: "));

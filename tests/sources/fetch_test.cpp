@@ -2,6 +2,7 @@
 // and stall, certificate checks, resuming cut downloads, pins, the kept archives, and that
 // nothing is left in the temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <random>
@@ -307,8 +308,8 @@ TEST_F(Fetch, CutDownloadResumesWithRangeAndIfRange) {
   EXPECT_EQ(again.headers["Range"], "bytes=" + std::to_string(zip.size() / 2) + "-");
   EXPECT_EQ(again.headers["If-Range"], "\"" + std::to_string(std::hash<std::string>{}(zip)) + "\"");
   EXPECT_EQ(host.sent(), zip.size());
-  // Done with: nothing of it is left.
-  EXPECT_EQ(treeOf(downloads), std::set<std::string>{});
+  // Done with: nothing of it is left but the record of what was unpacked.
+  EXPECT_EQ(treeOf(downloads), std::set<std::string>{unpackRecordName(repo)});
 }
 
 // A build that ends with a cut download (here after every retry failed) leaves the partial
@@ -468,6 +469,32 @@ TEST_F(Fetch, CommitArchivesAreKept) {
   ASSERT_FALSE(get(host, "main"));
   ASSERT_FALSE(get(host, "main"));
   EXPECT_EQ(host.requests(), before + 2);
+}
+
+// Try again after a failed setup: the kept archive is unpacked over the source as the setup left
+// it, and only what the setup changed is written again. The kept archive's check is noted beside it.
+TEST_F(Fetch, TryAgainWritesOnlyWhatTheSetupChanged) {
+  fake::Host host;
+  std::string zip = projectArchive();
+  host.archive(repo, commitA, zip);
+  ASSERT_FALSE(get(host, commitA));
+  // As a record written a tick after the files it names.
+  std::filesystem::last_write_time(downloads / unpackRecordName(repo),
+                                   std::filesystem::file_time_type::clock::now() + 2s);
+  const std::filesystem::path kept = s / "cache/quorvane/archives" /
+                                     ("owner-project@" + commitA + "-" + sha256Of(zip) + ".zip");
+  EXPECT_TRUE(std::filesystem::exists(kept.string() + ".checked"));
+  struct stat before {};
+  ASSERT_EQ(::stat((dest / "README.md").c_str(), &before), 0);
+  writeFile(dest / "src/main.c", "int main() { return 1; }\n");
+  writeFile(dest / "build.log", "the setup's own");
+  ASSERT_FALSE(get(host, commitA));
+  EXPECT_EQ(host.requests(), 1u);
+  EXPECT_EQ(readFile(dest / "src/main.c"), "int main() { return 0; }\n");
+  EXPECT_EQ(readFile(dest / "build.log"), "the setup's own");
+  struct stat after {};
+  ASSERT_EQ(::stat((dest / "README.md").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 TEST_F(Fetch, TheLastTwoCommitsAreKept) {

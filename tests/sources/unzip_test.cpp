@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <csignal>
 #include <optional>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "sources/fetch.h"
 
 using fake::Entry;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -711,6 +715,202 @@ TEST(Unzip, AKillWhileReplacingLeavesNothingPartialAfterTheCleanUp) {
 
 // A copy across file systems that a kill cut leaves a file beside the old one, named in a note in
 // the staging folder: the clean-up removes it, and nothing else a note names.
+namespace {
+
+ino_t inodeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// An archive unpacked once with a record, for a test to change what it left and unpack again.
+struct Unpacked {
+  Scratch s;
+  std::filesystem::path dest = s / "out", stage = s / "stage", zip;
+  UnpackRecord record{"src.unpacked", "sha-of-the-archive"};
+
+  // `prepare` makes what stands in the folder before.
+  explicit Unpacked(const std::vector<Entry>& entries,
+                    const std::function<void(const std::filesystem::path&)>& prepare = {})
+      : zip(writeZip(s, entries)) {
+    if (prepare) prepare(dest);
+    Failure e = again();
+    EXPECT_FALSE(e) << e->text;
+  }
+  Failure again(const UnpackRecord& r) { return unzip(zip, dest, never, {}, stage, r); }
+  Failure again() { return again(record); }
+  // The record's own time set to `t`; by default a while after the files it names, as a record
+  // written a tick later would be.
+  void recordAt(std::filesystem::file_time_type t = std::filesystem::file_time_type::clock::now() + 2s) {
+    std::filesystem::last_write_time(stage / record.name, t);
+  }
+};
+
+const std::vector<Entry> sourceTree = {{"top/same.c", "int same;"},     {"top/edited.c", "int edit;"},
+                                       {"top/gone.c", "int gone;"},     {"top/run.sh", "echo run", 0100755},
+                                       {"top/sub/deep.c", "int deep;"}, {"top/relinked.c", "int link;"}};
+
+}  // namespace
+
+// Unpacking the same archive into the same folder again writes only what changed since: a file
+// with other bytes, another mode, or gone is written again; one that stands as it was left keeps
+// its inode, so it was not written.
+TEST(Unzip, TheSameArchiveAgainWritesOnlyWhatChanged) {
+  Unpacked u(sourceTree);
+  u.recordAt();
+  const ino_t same = inodeOf(u.dest / "same.c"), deep = inodeOf(u.dest / "sub/deep.c");
+  writeFile(u.dest / "edited.c", "int EDIT;");
+  std::filesystem::remove(u.dest / "gone.c");
+  std::filesystem::permissions(u.dest / "run.sh", std::filesystem::perms(0644));
+  // The setup put a link in a file's place that leads to another file of the folder.
+  std::filesystem::remove(u.dest / "relinked.c");
+  std::filesystem::create_symlink("same.c", u.dest / "relinked.c");
+  Failure e = u.again();
+  ASSERT_FALSE(e) << e->text;
+  EXPECT_EQ(inodeOf(u.dest / "sub/deep.c"), deep);
+  for (const auto& entry : sourceTree) {
+    if (entry.name != "top/relinked.c" && entry.name != "top/same.c") {
+      EXPECT_EQ(readFile(u.dest / entry.name.substr(4)), entry.data) << entry.name;
+    }
+  }
+  EXPECT_EQ(modeOf(u.dest / "run.sh"), 0755u);
+  // The link is followed, as it is without a record: its target holds the last entry's bytes.
+  EXPECT_EQ(readFile(u.dest / "same.c"), "int link;");
+  EXPECT_NE(inodeOf(u.dest / "same.c"), same);
+  EXPECT_EQ(treeOf(u.stage), std::set<std::string>{u.record.name});
+}
+
+// Among enough files to be written on several threads, half of them changed.
+TEST(Unzip, TheSameArchiveAgainOnSeveralThreads) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 400; ++i)
+    entries.push_back({"top/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "file " + std::to_string(i)});
+  Unpacked u(entries);
+  u.recordAt();
+  std::vector<ino_t> inodes;
+  for (int i = 0; i < 400; ++i) {
+    const auto file = u.dest / ("d" + std::to_string(i % 7)) / ("f" + std::to_string(i));
+    inodes.push_back(inodeOf(file));
+    if (i % 2) writeFile(file, "changed");
+  }
+  Failure e = u.again();
+  ASSERT_FALSE(e) << e->text;
+  for (int i = 0; i < 400; ++i) {
+    const auto file = u.dest / ("d" + std::to_string(i % 7)) / ("f" + std::to_string(i));
+    EXPECT_EQ(readFile(file), "file " + std::to_string(i));
+    EXPECT_EQ(inodeOf(file) == inodes[i], i % 2 == 0) << i;
+  }
+}
+
+// A record counts only for the archive and the folder it names, and only for files it is
+// younger than: a file changed in the same tick as its stamp was taken would look the same.
+TEST(Unzip, ARecordTrustsNothingOfAnotherArchiveOrNotOlderThanItsFiles) {
+  struct {
+    const char* what;
+    std::function<void(Unpacked&)> change;
+    bool written;
+  } cases[] = {
+      {"as it was left", [](Unpacked& u) { u.recordAt(); }, false},
+      {"another archive", [](Unpacked& u) { u.recordAt(), u.record.sha256 = "sha-of-another"; }, true},
+      {"record as old as the file",
+       [](Unpacked& u) {
+         struct stat st {};
+         ASSERT_EQ(::lstat((u.dest / "same.c").c_str(), &st), 0);
+         const timespec times[2] = {st.st_ctim, st.st_ctim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (u.stage / u.record.name).c_str(), times, 0), 0);
+       },
+       true},
+      {"record cut short",
+       [](Unpacked& u) {
+         u.recordAt();
+         std::string text = readFile(u.stage / u.record.name);
+         writeFile(u.stage / u.record.name, text.substr(0, text.find('\n', text.find('\n') + 1) + 4));
+         u.recordAt();
+       },
+       true},
+      {"record of nonsense",
+       [](Unpacked& u) {
+         writeFile(u.stage / u.record.name, "recomp-installer unpacked 2 sha-of-the-archive\n" + u.dest.string() +
+                                                "\nf 0 1 2 x\n\nf -4 5\nd 1\nl 99 a\n" + std::string(300, '7') +
+                                                "\nend 6\nend 6\n");
+         u.recordAt();
+       },
+       true},
+  };
+  for (auto& c : cases) {
+    Unpacked u(sourceTree);
+    const ino_t before = inodeOf(u.dest / "same.c");
+    c.change(u);
+    Failure e = u.again();
+    ASSERT_FALSE(e) << c.what << ": " << e->text;
+    EXPECT_EQ(inodeOf(u.dest / "same.c") != before, c.written) << c.what;
+    EXPECT_EQ(readFile(u.dest / "same.c"), "int same;") << c.what;
+  }
+}
+
+// Where everything the record names stands as it was left, the archive is not even opened: with
+// it gone, unpacking still succeeds. Anything changed, and it is needed again.
+TEST(Unzip, EverythingAsItWasLeftNeedsNotEvenTheArchive) {
+  const struct {
+    const char* what;
+    std::function<void(Unpacked&)> change;
+    bool stands;
+  } cases[] = {
+      {"as it was left", [](Unpacked&) {}, true},
+      {"a file changed", [](Unpacked& u) { writeFile(u.dest / "sub/deep.c", "int DEEP;"); }, false},
+      {"a file gone", [](Unpacked& u) { std::filesystem::remove(u.dest / "sub/deep.c"); }, false},
+      {"a folder moved and linked back",
+       [](Unpacked& u) {
+         std::filesystem::rename(u.dest / "sub", u.dest / "moved");
+         std::filesystem::create_directory_symlink("moved", u.dest / "sub");
+       },
+       false},
+      {"a followed link that leads elsewhere now",
+       [](Unpacked& u) {
+         std::filesystem::copy(u.dest / "lib", u.dest / "lib2");
+         std::filesystem::remove(u.dest / "lib64");
+         std::filesystem::create_directory_symlink("lib2", u.dest / "lib64");
+       },
+       false},
+      {"a record without its end",
+       [](Unpacked& u) {
+         std::string text = readFile(u.stage / u.record.name);
+         writeFile(u.stage / u.record.name, text.substr(0, text.rfind("end ")));
+         u.recordAt();
+       },
+       false},
+  };
+  std::vector<Entry> entries = sourceTree;
+  entries.push_back({"top/lib64/so.c", "int so;"});
+  for (const auto& c : cases) {
+    // A folder link the setup made, followed on the way to a file.
+    Unpacked u(entries, [](const std::filesystem::path& dest) {
+      std::filesystem::create_directories(dest / "lib");
+      std::filesystem::create_directory_symlink("lib", dest / "lib64");
+    });
+    u.recordAt();
+    const ino_t deep = inodeOf(u.dest / "sub/deep.c");
+    c.change(u);
+    std::filesystem::remove(u.zip);
+    Failure e = u.again();
+    EXPECT_EQ(!e, c.stands) << c.what << ": " << (e ? e->text : "");
+    if (c.stands) {
+      EXPECT_EQ(inodeOf(u.dest / "sub/deep.c"), deep);
+      EXPECT_EQ(readFile(u.dest / "lib/so.c"), "int so;");
+    }
+  }
+}
+
+// An unpacking that fails leaves the record as it was, and nothing of the new one.
+TEST(Unzip, AFailedUnpackingKeepsTheOldRecord) {
+  Unpacked u(sourceTree);
+  const std::string record = readFile(u.stage / u.record.name);
+  ASSERT_NE(record.find("\n"), std::string::npos);
+  u.zip = writeZip(u.s, {{"top/same.c", "int same;"}, {"top/../evil", "x"}});
+  ASSERT_TRUE(u.again());
+  EXPECT_EQ(treeOf(u.stage), std::set<std::string>{u.record.name});
+  EXPECT_EQ(readFile(u.stage / u.record.name), record);
+}
+
 TEST(SweepDownloads, RemovesWhatNotesNameWhenItIsAPartialCopy) {
   Scratch s;
   const std::string partial = ".recomp-0123456789abcdef.part";

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "hand_zip.h"
+#include "base/win32.h"
 #include "scratch.h"
 #include "sources/fetch.h"
 
@@ -127,4 +130,35 @@ TEST(UnzipWindows, HardLinksAreNotWrittenThrough) {
       EXPECT_EQ(treeOf(staging), std::set<std::string>{});
     }
   }
+}
+
+// The same archive again with its record: a file changed since is written again, one that stands
+// as it was left keeps its file index, so it was not written.
+TEST(UnzipWindows, TheSameArchiveAgainWritesOnlyWhatChanged) {
+  Scratch s;
+  const fs::path dest = s / "out", staging = s / ".downloads";
+  writeFile(s / "in.zip", handzip::archive({handzip::stored("top/same.c", "int same;"),
+                                            handzip::stored("top/edited.c", "int edit;")}));
+  const UnpackRecord record{"src.unpacked", "sha-of-the-archive"};
+  ASSERT_FALSE(unzip(s / "in.zip", dest, never, {}, staging, record));
+  // As a record written a tick after the files it names.
+  fs::last_write_time(staging / "src.unpacked", fs::file_time_type::clock::now() + std::chrono::seconds(2));
+  auto indexOf = [](const fs::path& p) {
+    Handle h(CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_TRUE(GetFileInformationByHandle(h.get(), &info));
+    return (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  };
+  const std::uint64_t same = indexOf(dest / "same.c"), edited = indexOf(dest / "edited.c");
+  writeFile(dest / "edited.c", "int EDIT;");
+  ASSERT_FALSE(unzip(s / "in.zip", dest, never, {}, staging, record));
+  EXPECT_EQ(readFile(dest / "edited.c"), "int edit;");
+  EXPECT_NE(indexOf(dest / "edited.c"), edited);
+  EXPECT_EQ(indexOf(dest / "same.c"), same);
+  EXPECT_EQ(treeOf(staging), std::set<std::string>{"src.unpacked"});
+  // All as it was left: the archive is not needed.
+  fs::last_write_time(staging / "src.unpacked", fs::file_time_type::clock::now() + std::chrono::seconds(2));
+  fs::remove(s / "in.zip");
+  EXPECT_FALSE(unzip(s / "in.zip", dest, never, {}, staging, record));
 }

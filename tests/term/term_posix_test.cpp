@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "env_var.h"
@@ -57,11 +59,12 @@ char state(int pid) {
   return line[line.rfind(')') + 2];
 }
 
-// One field of /proc/<pid>/stat after the command name (1 = state, 2 = ppid, 4 = session).
+// One field of /proc/<pid>/stat after the command name (1 = state, 2 = ppid, 4 = session); 0 for
+// a process that is gone, as another test's may be by the time its entry is read.
 int statField(int pid, int n) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  std::getline(in, line);
+  if (!std::getline(in, line)) return 0;
   std::istringstream rest(line.substr(line.rfind(')') + 2));
   std::string f;
   for (int i = 0; i < n; ++i) rest >> f;
@@ -341,16 +344,51 @@ TEST(Kill, StopsTheWholeTree) {
   EXPECT_EQ((*p)->Wait(), 128 + SIGTERM);
 }
 
+// A child of the test, its pid its own until it is collected: killed and collected however the
+// test ends.
+struct Child {
+  pid_t pid;
+  // Its wait status; its pid may name another process after this.
+  int collect() {
+    int status = 0;
+    ::waitpid(std::exchange(pid, 0), &status, 0);
+    return status;
+  }
+  ~Child() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    collect();
+  }
+};
+
+// Kill touches nothing for a pid that names no running program: one that has ended, whose pid
+// its zombie keeps from any other process until the test collects it; one that no process can
+// have, as a collected one's; 0 and -1, which kill(2) would take as a group and as every process;
+// and the installer itself, whose tree holds the bystander, a sleeping child of the test.
 TEST(Kill, ProcessesThatAreGoneOrNotOurs) {
-  auto p = term::Start({}, "true", {});
-  ASSERT_TRUE(p.has_value()) << p.error().text;
-  drain(**p);
-  (*p)->Wait();
-  term::Kill((*p)->Pid());  // ended and collected
-  term::Kill(0);
-  term::Kill(-1);
-  term::Kill(::getpid());
-  SUCCEED() << "the test process is still here";
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(7);
+  Child endedChild{ended};
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
+  const pid_t bystander = ::fork();
+  ASSERT_GE(bystander, 0);
+  if (bystander == 0)
+    for (;;) ::pause();
+  Child bystanderChild{bystander};
+
+  constexpr int beyondAnyPid = 1 << 22;  // the kernel's pid_max is at most this
+  for (const int pid : {int(ended), beyondAnyPid, 0, -1, int(::getpid())}) term::Kill(pid);
+
+  // The bystander was neither stopped, continued nor ended.
+  info = {};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(bystander), &info, WEXITED | WSTOPPED | WCONTINUED | WNOHANG | WNOWAIT),
+            0);
+  EXPECT_EQ(info.si_pid, 0) << "the bystander was signalled: " << info.si_code;
+  // The ended child is still there for the test to collect, as it ended.
+  const int status = endedChild.collect();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
 }
 
 TEST(Command, OutputFolderAndEnvironment) {
