@@ -93,7 +93,7 @@ set_tests_properties(release_e2e PROPERTIES TIMEOUT 120)
 #     drivers: xdotool.
 set(shared_unit_tests base/utf8_test app/state_test app/flags_test ui/frame_test
   game/manifest_test game/glob_test run/output_test term/term_test gfx/kit_test ui/draw_test
-  ui/screens_build_test ui/taskbar_test gfx/damage_test)
+  ui/screens_build_test ui/taskbar_test gfx/damage_test sources/part_writer_test)
 set(PEER_DIR "${CMAKE_SOURCE_DIR}/../shared/peer" CACHE PATH "the shared sample files of real tools")
 foreach(t ${shared_unit_tests})
   get_filename_component(name ${t} NAME)

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <system_error>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -22,7 +20,7 @@
 #include "sources/free_space.h"
 #include "sources/http.h"
 #include "sources/out_file.h"
-#include "sources/sha256.h"
+#include "sources/part_writer.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -110,71 +108,6 @@ std::uint64_t number(const std::string& v) {
   return n;
 }
 
-// SHA-256 on a thread of its own, beside the transfer: hashing costs about half as much as
-// receiving and writing the bytes, and would otherwise add to the download's time. What waits to
-// be hashed is bounded, so that memory stays flat when the hash falls behind. Without a thread
-// to spare, the bytes are hashed as they come.
-class HashBeside {
- public:
-  HashBeside() {
-    try {
-      worker = std::thread([this] { run(); });
-    } catch (const std::system_error&) {}
-  }
-  ~HashBeside() { finish(); }
-  HashBeside(const HashBeside&) = delete;
-  HashBeside& operator=(const HashBeside&) = delete;
-
-  void add(std::string_view b) {
-    if (!worker.joinable()) return hash.add(b);
-    std::unique_lock lock(mu);
-    room.wait(lock, [&] { return waiting < maxWaiting; });
-    pieces.emplace_back(b);
-    waiting += b.size();
-    ready.notify_one();
-  }
-  std::string hex() {
-    finish();
-    return hash.hex();
-  }
-
- private:
-  static constexpr size_t maxWaiting = 8 << 20;
-
-  void run() {
-    for (;;) {
-      std::string piece;
-      {
-        std::unique_lock lock(mu);
-        ready.wait(lock, [&] { return !pieces.empty() || ending; });
-        if (pieces.empty()) return;
-        piece = std::move(pieces.front());
-        pieces.pop_front();
-      }
-      hash.add(piece);
-      std::scoped_lock lock(mu);
-      waiting -= piece.size();
-      room.notify_one();
-    }
-  }
-  void finish() {
-    {
-      std::scoped_lock lock(mu);
-      ending = true;
-    }
-    ready.notify_one();
-    if (worker.joinable()) worker.join();
-  }
-
-  Sha256 hash;  // the worker's until it is joined
-  std::mutex mu;
-  std::condition_variable ready, room;
-  std::deque<std::string> pieces;  // mu
-  size_t waiting = 0;              // mu: bytes in pieces
-  bool ending = false;             // mu
-  std::thread worker;              // last: it starts once the rest stands
-};
-
 // One request: it resumes the partial file when it can, and says how it ended.
 class Attempt {
  public:
@@ -193,7 +126,7 @@ class Attempt {
   }
 
   std::optional<SourceError> failure;
-  HashBeside hash;
+  PartWriter part;  // the body, into the partial file and its hash
 
  private:
   // Where the request begins: after what the partial file holds, when its record says it is
@@ -232,8 +165,9 @@ class Attempt {
     from = done = 0;
     total = rec.length;
     if (!roomFor(total)) return false;
-    out = openFile(pathText(d.part), "wb");
+    FilePtr out = openFile(pathText(d.part), "wb");
     if (!out) return fail(fileError(d.part, errno));
+    part.open(std::move(out));
     // Without its record the partial file is never resumed; the download itself goes on.
     (void)writeRecord(d.part, rec);
     return true;
@@ -256,8 +190,9 @@ class Attempt {
     fs::resize_file(d.part, from, ec);
     if (ec) return fail(Error{pathText(d.part) + ": " + ec.message()});
     if (auto e = hashPrefix()) return fail(*e);
-    out = openFile(pathText(d.part), "ab");
+    FilePtr out = openFile(pathText(d.part), "ab");
     if (!out) return fail(fileError(d.part, errno));
+    part.open(std::move(out));
     done = from;
     return true;
   }
@@ -266,7 +201,7 @@ class Attempt {
     FilePtr in = openFile(pathText(d.part), "rb");
     if (!in) return fileError(d.part, errno);
     std::vector<char> buf(1 << 20);
-    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0;) hash.add({buf.data(), n});
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0;) (void)part.add({buf.data(), n});
     if (std::ferror(in.get())) return fileError(d.part, EIO);
     return {};
   }
@@ -282,11 +217,10 @@ class Attempt {
   }
 
   Failure onBody(std::string_view b) {
-    if (std::fwrite(b.data(), 1, b.size(), out.get()) != b.size()) {
-      failure = localError(wrap(prefix, fileError(d.part, errno ? errno : EIO)));
+    if (int err = part.add(b)) {
+      failure = localError(wrap(prefix, fileError(d.part, err)));
       return failure;
     }
-    hash.add(b);
     done += b.size();
     fetched += b.size();
     report(false);
@@ -303,6 +237,9 @@ class Attempt {
   }
 
   Ended ended(const http::Outcome& o) {
+    // What arrived is in the partial file before anything looks at it.
+    const bool opened = part.isOpen();
+    const int unwritten = part.close();
     if (failure) return failed;
     if (restarting) return restart;
     if (o.failure) {
@@ -314,12 +251,12 @@ class Attempt {
       failure = o.head || o.interrupted ? downloadError(wrap(prefix, *o.failure)) : downloadError(*o.failure);
       return o.head || o.interrupted ? retry : failed;
     }
-    if (!out) {
+    if (!opened) {
       failure = downloadError({prefix + "no response"});
       return failed;
     }
-    if (std::fclose(out.release()) != 0) {
-      (void)fail(fileError(d.part, errno));
+    if (unwritten != 0) {
+      (void)fail(fileError(d.part, unwritten));
       return failed;
     }
     if (total != 0 && done != total) {
@@ -336,7 +273,6 @@ class Attempt {
   Record rec;
   std::uint64_t from = 0, done = 0, total = 0;
   bool restarting = false;
-  FilePtr out;
   RateMeter meter;
   Clock::time_point told;
 };
@@ -361,7 +297,7 @@ std::expected<Downloaded, SourceError> download(const Download& d) {
   for (int tries = 0;;) {
     Attempt a(d, got.fetched);
     switch (a.run()) {
-      case Attempt::whole: got.sha256 = a.hash.hex(); return got;
+      case Attempt::whole: got.sha256 = a.part.hex(); return got;
       case Attempt::restart:
         // Once: the next request asks for no Range.
         if (restarted)
