@@ -179,6 +179,14 @@ std::size_t stopTree(int pid, int keep) {
   return stop.taken;
 }
 
-void Kill(int pid) { stopTree(pid, 0); }
+void Kill(int pid) {
+  // The installer's own only: the number of one collected already may be another's now.
+  const int self = ::getpid();
+  auto e = readStat(pid);
+  if (!e) return;
+  // A program runs below a holder that the installer started.
+  auto parent = e->ppid == self ? e : readStat(e->ppid);
+  if (parent && parent->ppid == self) stopTree(pid, 0);
+}
 
 }  // namespace term

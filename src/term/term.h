@@ -67,7 +67,9 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
                                     const std::vector<std::string>& args);
 
 // Stops `pid` and every process it started; returns once they are gone (or the stopping tool has
-// ended). Reports nothing.
+// ended). Reports nothing. On POSIX `pid` must be the installer's child or grandchild, as Start's
+// programs are (below their holders): the number of a process collected already may be another
+// process's by now, and such a number is left alone.
 void Kill(int pid);
 
 // An external command that runs without any window, prepared and not yet started.

@@ -378,8 +378,32 @@ TEST(Kill, ProcessesThatAreGoneOrNotOurs) {
     for (;;) ::pause();
   Child bystanderChild{bystander};
 
+  // A live process that is no child of the installer: what a collected setup's number may be now.
+  int handOver[2];
+  ASSERT_EQ(::pipe(handOver), 0);
+  const pid_t middle = ::fork();
+  ASSERT_GE(middle, 0);
+  if (middle == 0) {
+    const pid_t orphan = ::fork();
+    if (orphan == 0) {
+      ::close(handOver[0]);
+      ::close(handOver[1]);
+      for (;;) ::pause();
+    }
+    (void)!::write(handOver[1], &orphan, sizeof orphan);
+    ::_exit(0);
+  }
+  ::close(handOver[1]);
+  pid_t stranger = 0;
+  ASSERT_EQ(::read(handOver[0], &stranger, sizeof stranger), ssize_t(sizeof stranger));
+  ::close(handOver[0]);
+  Child{middle}.collect();
+
   constexpr int beyondAnyPid = 1 << 22;  // the kernel's pid_max is at most this
-  for (const int pid : {int(ended), beyondAnyPid, 0, -1, int(::getpid())}) term::Kill(pid);
+  for (const int pid : {int(ended), beyondAnyPid, 0, -1, int(::getpid()), int(stranger)}) term::Kill(pid);
+  const bool strangerLives = alive(stranger) && state(stranger) != 'T';
+  ::kill(stranger, SIGKILL);
+  EXPECT_TRUE(strangerLives) << "a process that is no child of the installer was stopped";
 
   // The bystander was neither stopped, continued nor ended.
   info = {};
