@@ -906,7 +906,7 @@ TEST(Unzip, AFailedUnpackingKeepsTheOldRecord) {
   const std::string record = readFile(u.stage / u.record.name);
   ASSERT_NE(record.find("\n"), std::string::npos);
   u.zip = writeZip(u.s, {{"top/same.c", "int same;"}, {"top/../evil", "x"}});
-  ASSERT_TRUE(u.again());
+  ASSERT_TRUE(u.again({u.record.name, "sha-of-another"}));
   EXPECT_EQ(treeOf(u.stage), std::set<std::string>{u.record.name});
   EXPECT_EQ(readFile(u.stage / u.record.name), record);
 }
