@@ -67,13 +67,15 @@ bool keepFolder(BuildRun& run) {
   return run.folder.state() != FolderLock::busy;
 }
 
-// Hands the setup's output to `give`, cleaned, until the end of the stream. A read can end
-// inside a character or an escape sequence; that tail waits for the next read.
-void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& give) {
+}  // namespace
+
+Failure readOutput(term::Proc& proc, const std::function<void(std::string_view)>& give) {
   std::string pending;
   char buf[4096];
+  Failure failed;
   for (;;) {
     auto got = proc.Read(buf, sizeof buf);
+    if (!got) failed = got.error();
     if (!got || *got == 0) break;
     pending.append(buf, *got);
     std::size_t keep = unfinishedTail(pending);
@@ -83,9 +85,8 @@ void readOutput(term::Proc& proc, const std::function<void(std::string_view)>& g
     }
   }
   if (!pending.empty()) give(term::Clean(pending));
+  return failed;
 }
-
-}  // namespace
 
 std::size_t unfinishedTail(std::string_view s) {
   if (auto esc = s.rfind('\x1b'); esc != std::string_view::npos && openEscape(s.substr(esc))) return s.size() - esc;
@@ -299,7 +300,9 @@ std::int64_t BuildRun::runSetup(const std::vector<std::string>& words) {
   }
   if (stop) term::Kill(proc.Pid());
 
-  readOutput(proc, [&](std::string_view piece) { out(piece); });
+  // A read that failed ends the output early: the log says so, or the reason may be missing unseen.
+  if (Failure e = readOutput(proc, [&](std::string_view piece) { out(piece); }))
+    log.write("\n== the setup's output could not be read further: " + oneLine(e->text) + "\n");
   std::int64_t code = proc.Wait();
   // Stopped when the setup ended: a line of its own in the log, the screen keeps the setup's.
   if (std::size_t left = proc.LeftRunning(); left > 0)

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "base/folder_lock.h"
 #include "base/open_file.h"
 #include "run/output.h"
+#include "term/term.h"
 
 // The build log: made, written and closed by the build's own task alone. Unbuffered: each piece
 // of output is one write, and the log is whole up to the last one if the installer is stopped.
@@ -32,6 +34,11 @@ class BuildLog {
   FilePtr f_;
   bool lost_ = false;
 };
+
+// Hands the setup's output to `give`, cleaned, until the end of the stream. A read can end
+// inside a character or an escape sequence; that tail waits for the next read. A read that
+// failed, which ended the output early.
+Failure readOutput(term::Proc& proc, const std::function<void(std::string_view)>& give);
 
 // What the screen that ends a build and the application log say of a log that lost lines.
 inline constexpr std::string_view logLostNote =

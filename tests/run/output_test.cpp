@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "start.h"
@@ -18,6 +19,7 @@
 #include "base/paths.h"
 #include "run/build_run.h"
 #include "run/output.h"
+#include "term/term.h"
 #include "staged_work.h"
 #include "temp_home.h"
 
@@ -234,6 +236,55 @@ TEST(UnfinishedTail, HoldsBackWhatTheNextReadCompletes) {
       {"ok \x1b]" + std::string(600, 't'), 0},  // too long to be a title: let it through
   };
   for (const auto& c : cases) EXPECT_EQ(unfinishedTail(c.s), c.held) << testing::PrintToString(c.s);
+}
+
+namespace {
+
+// A program whose output arrives in the pieces given, then fails to be read with `failure`, or
+// ends when there is none.
+class ScriptedProc final : public term::Proc {
+ public:
+  ScriptedProc(std::vector<std::string> pieces, std::optional<Error> failure)
+      : reader_(std::move(pieces), std::move(failure)) {}
+  term::ReadStream& Reader() override { return reader_; }
+  term::WriteStream& Writer() override { std::abort(); }
+  int Pid() const override { return 0; }
+  std::int64_t Wait() override { return 0; }
+  std::size_t LeftRunning() override { return 0; }
+
+ private:
+  struct Pieces final : term::ReadStream {
+    Pieces(std::vector<std::string> p, std::optional<Error> f) : pieces(std::move(p)), failure(std::move(f)) {}
+    Result<std::size_t> Read(char* buf, std::size_t n) override {
+      if (next == pieces.size()) return failure ? Result<std::size_t>(std::unexpected(*failure)) : 0;
+      const std::string& p = pieces[next++];
+      EXPECT_LE(p.size(), n);
+      std::copy(p.begin(), p.end(), buf);
+      return p.size();
+    }
+    void close() override {}
+    std::vector<std::string> pieces;
+    std::optional<Error> failure;
+    std::size_t next = 0;
+  } reader_;
+};
+
+}  // namespace
+
+// A read that fails ends the output, and is told: what came before it is handed on whole, the
+// character cut by it among it.
+TEST(ReadOutput, AFailedReadEndsTheOutputAndIsTold) {
+  for (const bool fails : {false, true}) {
+    ScriptedProc proc({"Setup stopped: no ", "compiler caf\xc3", "\xa9\n", "last caf\xc3"},
+                      fails ? std::optional<Error>(Error{"Input/output error"}) : std::nullopt);
+    std::string got;
+    Failure e = readOutput(proc, [&](std::string_view piece) { got += piece; });
+    EXPECT_EQ(got, "Setup stopped: no compiler caf\xc3\xa9\nlast caf\xc3") << fails;
+    EXPECT_EQ(e.has_value(), fails);
+    if (e) {
+      EXPECT_EQ(e->text, "Input/output error");
+    }
+  }
 }
 
 TEST_F(Output, SetReasonIsKeptAndNotSearched) {
