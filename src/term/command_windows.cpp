@@ -102,6 +102,7 @@ Result<std::int64_t> exitCode(const Handle& process) {
 Result<std::int64_t> Command::run() {
   auto process = launch(name_, args_, dir_, env_, verbatim_, nullptr);
   if (!process) return std::unexpected(process.error());
+  KnownToKill known(int(GetProcessId(process->get())));
   if (started_) started_(int(GetProcessId(process->get())));
   return exitCode(*process);
 }
@@ -114,6 +115,7 @@ Result<std::pair<std::string, std::int64_t>> Command::output() {
   SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
   auto process = launch(name_, args_, dir_, env_, verbatim_, write.get());
   if (!process) return std::unexpected(process.error());
+  KnownToKill known(int(GetProcessId(process->get())));
   if (started_) started_(int(GetProcessId(process->get())));
   write.reset();  // the child's copy is now the only writer: its end is the end of the stream
 

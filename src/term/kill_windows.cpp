@@ -78,15 +78,24 @@ std::size_t stopJob(HANDLE job) {
 }
 
 void Kill(int pid) {
+  // Held first: while it is, the number stays this process's, and taskkill reaches it.
+  Handle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
+  if (!process) return;
   std::shared_ptr<Handle> job;
   {
     Jobs& all = jobs();
     std::scoped_lock lock(all.mu);
-    if (auto it = all.byPid.find(pid); it != all.byPid.end()) job = it->second;
+    auto it = all.byPid.find(pid);
+    // Not the installer's program (any more): another process may have its number now.
+    if (it == all.byPid.end()) return;
+    job = it->second;
   }
   if (job) stopJob(job->get());
   // Kill reports nothing: a tree that is gone already makes taskkill fail, and that is success.
   (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
+  // Where taskkill did not reach it, the program itself still ends.
+  TerminateProcess(process.get(), 1);
+  WaitForSingleObject(process.get(), 5000);
 }
 
 }  // namespace term

@@ -81,9 +81,22 @@ std::wstring commandLine(std::wstring_view program, const std::vector<std::wstri
 // A job holding `process` (still suspended) and everything it will start, which ends with its
 // last handle; null when the system refuses one.
 std::shared_ptr<Handle> treeJob(HANDLE process);
-// The job of the setup `pid`, kept for Kill until the setup's waiter takes it back.
+// The program `pid` that the installer started and holds a handle to, with its job (null when
+// there is none), known to Kill until it is taken back, before that handle is let go: Kill
+// stops only such programs, as a number let go of may be another process's.
 void keepTree(int pid, std::shared_ptr<Handle> job);
 std::shared_ptr<Handle> releaseTree(int pid);
+// keepTree and releaseTree for a program without a job, for as long as it lives.
+class KnownToKill {
+ public:
+  explicit KnownToKill(int pid) : pid_(pid) { keepTree(pid, nullptr); }
+  ~KnownToKill() { (void)releaseTree(pid_); }
+  KnownToKill(const KnownToKill&) = delete;
+  KnownToKill& operator=(const KnownToKill&) = delete;
+
+ private:
+  int pid_;
+};
 // Ends every process in `job` and waits until they are gone; how many were running.
 std::size_t stopJob(HANDLE job);
 

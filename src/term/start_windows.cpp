@@ -182,7 +182,7 @@ Result<std::unique_ptr<Proc>> Start(const std::filesystem::path& dir, const std:
     return std::unexpected(e);
   }
   thread.reset();
-  if (job) keepTree(pid, std::move(job));
+  keepTree(pid, std::move(job));
 
   auto exit = std::make_shared<Exit>();
   std::promise<void> done;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,29 @@ TEST(Kill, EndsTheWholeTree) {
     if (!n || *n == 0) break;
   }
   EXPECT_EQ((*proc)->Wait(), 1);
+}
+
+// Kill stops what the installer started and still holds, a helper command too, and nothing else:
+// the number of a program that ended may be another process's.
+TEST(Kill, OnlyWhatTheInstallerStarted) {
+  std::wstring line = L"\"" + widen(child()) + L"\" sleep";
+  STARTUPINFOW si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+  Handle stranger(pi.hProcess), strangerThread(pi.hThread);
+  term::Kill(static_cast<int>(pi.dwProcessId));
+  EXPECT_EQ(WaitForSingleObject(stranger.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "a stranger was stopped";
+  TerminateProcess(stranger.get(), 0);
+
+  std::atomic<int> started{0};
+  std::thread helper([&] { (void)term::Command(child(), {"sleep"}).onStart([&](int pid) { started = pid; }).run(); });
+  for (int i = 0; i < 1000 && started == 0; ++i) Sleep(10);
+  ASSERT_NE(started.load(), 0);
+  Handle running(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(started.load())));
+  term::Kill(started);
+  EXPECT_EQ(WaitForSingleObject(running.get(), 0), WAIT_OBJECT_0) << "the helper outlived Kill";
+  helper.join();
 }
 
 // The installer's part in the next test, run in a process of its own: it starts a tree, writes
