@@ -50,9 +50,10 @@ void removeKept(const fs::path& kept) {
   fs::remove(checkOf(kept), ec);
 }
 
-// Whether the kept archive stands as it stood when its SHA-256 was last found right.
-bool stillChecked(const fs::path& kept) {
-  auto now = stampOf(kept), check = stampOf(checkOf(kept));
+// Whether the kept archive, with the stamp `now`, stands as it stood when its SHA-256 was last
+// found right.
+bool stillChecked(const fs::path& kept, const std::optional<FileStamp>& now) {
+  auto check = stampOf(checkOf(kept));
   auto text = readFile(pathText(checkOf(kept)), 256);
   return now && check && text && stampFromText(*text) == now && stampedBefore(*now, check->modified);
 }
@@ -95,7 +96,7 @@ std::optional<Kept> keptArchive(const std::string& repo, const std::string& comm
   for (const Entry& e : keptOf(repo)) {
     if (e.commit != asciiLower(commit)) continue;
     Kept k{e.file, e.sha256, stampOf(e.file)};
-    if (!stillChecked(e.file)) {
+    if (!stillChecked(e.file, k.stamp)) {
       if (fileSha256(e.file) != e.sha256) {
         removeKept(e.file);
         continue;

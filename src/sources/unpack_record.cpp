@@ -31,6 +31,21 @@ bool takeNumber(std::string_view& text, std::uint64_t& out) {
   return true;
 }
 
+// What a file's line says after its "f ": nothing for a line that says something else.
+struct FileLine {
+  std::uint64_t index;
+  FileStamp stamp;
+  std::string_view path;
+};
+
+std::optional<FileLine> fileLine(std::string_view text) {
+  std::uint64_t index = 0;
+  if (!takeNumber(text, index)) return std::nullopt;
+  auto s = takeStamp(text);
+  if (!s || !text.starts_with(' ')) return std::nullopt;
+  return FileLine{index, *s, text.substr(1)};
+}
+
 // An earlier record of the same archive and folder, its header read, and its own last change.
 struct OpenRecord {
   LineReader lines;
@@ -54,12 +69,8 @@ std::optional<OpenRecord> openRecord(const Folder& staging, const UnpackRecord& 
 bool standsAsItWas(std::string_view line, const std::string& dest, std::int64_t written) {
   std::uint64_t a = 0, b = 0;
   if (line.starts_with("f ")) {
-    line.remove_prefix(2);
-    if (!takeNumber(line, a)) return false;
-    auto s = takeStamp(line);
-    if (!s || !line.starts_with(' ') || !stampedBefore(*s, written)) return false;
-    line.remove_prefix(1);
-    return stampOf(pathOf(dest + sep + std::string(line))) == s;
+    auto f = fileLine(line.substr(2));
+    return f && stampedBefore(f->stamp, written) && stampOf(pathOf(dest + sep + std::string(f->path))) == f->stamp;
   }
   if (line.starts_with("d ")) {
     line.remove_prefix(2);
@@ -127,14 +138,10 @@ RecordedStamps::RecordedStamps(const Folder& staging, const UnpackRecord& r, std
 
 bool RecordedStamps::readNext() {
   while (auto line = lines->next()) {
-    std::string_view text = *line;
-    if (!text.starts_with("f ")) continue;
-    text.remove_prefix(2);
-    std::uint64_t i = 0;
-    auto s = takeNumber(text, i) ? takeStamp(text) : std::nullopt;
-    if (s && i >= index) {
-      index = i;
-      stamp = *s;
+    auto f = line->starts_with("f ") ? fileLine(line->substr(2)) : std::nullopt;
+    if (f && f->index >= index) {
+      index = f->index;
+      stamp = f->stamp;
       return true;
     }
   }
