@@ -78,6 +78,8 @@ tail -n1 "$log" | grep -Eq '^== exit code 0 after [0-9]+s$' || fail "the build d
 grep -qx "game: $game" "$log" || fail "the build's game folder"
 grep -qx "choices=extra" "$log" || fail "the build's targets"
 grep -q "\"game\": \"$game\"" "$state" || fail "state: $(cat "$state")"
+# The log ends a moment before the done screen shows; a close on the work screen would only ask.
+waitfor titled "Test Verge — recomp installer*" || fail "no done screen: '$(xdotool getwindowname "$win")'"
 close_installer "$win"
 
 # Cobalt Verge: a build root, then the game folder; "Build my recomp" stays off.

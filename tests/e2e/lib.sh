@@ -23,6 +23,14 @@ start_installer() {
   [ -n "$win" ] || fail "no window appeared"
 }
 
+# waitfor COMMAND...: runs COMMAND until it succeeds, for up to 30 s; its last status.
+waitfor() {
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  "$@"
+}
+# titled PATTERN: whether the window `win` has a title that PATTERN matches.
+titled() { case "$(xdotool getwindowname "$win")" in $1) return 0 ;; esac; return 1; }
+
 # installer_ended WHAT: waits for the installer to end with status 0 after WHAT.
 installer_ended() {
   for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

@@ -13,11 +13,6 @@ stage_test_home
 applog=$home/.config/quorvane/launcher.log
 repo=$home/root/test-verge-recomp
 
-# Runs the command until it succeeds, for at most 30 seconds.
-waitfor() {
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  "$@"
-}
 # The newest build's log, once it has its last line.
 logged_end() {
   log=$(ls -t "$home"/root/logs/test-verge-recomp-*.log 2>/dev/null | head -n1)
@@ -28,7 +23,6 @@ logged_end() {
 is() { [ "$("$probe" window "$win" "$1,$2")" = "$3" ]; }                           # x y colour
 inked() { [ "$("$probe" ink window "$win" "$@")" -gt 0 ]; }                        # x0 y0 x1 y1 background
 has() { [ "$("$probe" ink window "$win" "$@")" -lt $((($3 - $1) * ($4 - $2))) ]; }  # x0 y0 x1 y1 colour
-titled() { case "$(xdotool getwindowname "$win")" in $1) return 0 ;; esac; return 1; }  # pattern
 # Moves the pointer off the window, where it lights up no button: each click is followed by it.
 park() { xdotool mousemove 1279 1023; }
 # start_build SETUP_MODE: a build with the test setup in that mode, its window `win`, the logs of
