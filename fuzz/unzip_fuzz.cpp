@@ -37,10 +37,12 @@ struct Scratch {
   }
 };
 
+// Each thing below `dir`: "l ", "d " or "f " (a link, a folder, anything else) and its path. A
+// kind in a mark of its own: any character but "/" may end a name.
 std::set<std::string> tree(const fs::path& dir) {
   std::set<std::string> out;
   for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
-    out.insert(fs::relative(it->path(), dir).string() + (it->is_symlink() ? "@" : it->is_directory() ? "/" : ""));
+    out.insert((it->is_symlink() ? "l " : it->is_directory() ? "d " : "f ") + fs::relative(it->path(), dir).string());
   return out;
 }
 
@@ -87,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::set<std::string> after = tree(s);
   for (const std::string& p : after) {
-    if (before.contains(p) || p == "stage/" || p == "stage/" + record.name) continue;
+    if (before.contains(p) || p == "d stage" || p == "f stage/" + record.name) continue;
     // Only new folders and plain files, and only below the folder.
-    if (!p.starts_with("out/") || p.ends_with("@")) std::abort();
+    if (p.starts_with("l ") || !p.substr(2).starts_with("out/")) std::abort();
   }
   for (const std::string& p : before)
     if (!after.contains(p)) std::abort();  // nothing removed, no link replaced
